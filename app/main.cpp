@@ -1,0 +1,7 @@
+// velmor: the program's entry point.
+#include <cstdio>
+
+int main() {
+    std::printf("VELMOR\n");
+    return 0;
+}

@@ -1,0 +1,16 @@
+// Drawing calls of the core. Until the display draws, they are in their
+// drawing-off form: each returns at once and changes nothing.
+#include "workpiece/display_services.h"
+
+void RedrawDirtyRect(void*, int) {}
+void RedrawTool(void*, void*, const double*) {}
+void DrawNcLinePanes() {}
+void DrawStatusPanel() {}
+void DrawPickedPointPanes() {}
+void DrawWorkExtentPanes() {}
+void DrawReferenceDifferencePanes(int, double, double) {}
+void DrawCurrentMove() {}
+void DrawAxisTriad(void*) {}
+void BeginViewDraw(uintptr_t) {}
+void EndViewDraw(uintptr_t) {}
+void AllocToolOutline() {}

@@ -1,0 +1,4 @@
+// The process-wide INI settings record.
+#include "settings/ini_settings.h"
+
+IniSettings gIniSettings;

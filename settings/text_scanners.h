@@ -1,0 +1,23 @@
+// The small scanners every setting-file reader walks its lines with. Each
+// takes the scan position (an index into the line, moved in place), the line
+// (NUL-terminated) and, where it reads something, the place of the result.
+#pragma once
+
+#include <string>
+
+void SkipBlanksEquals(int& pos, const char* line);
+// Also skips tabs and the full-width space of the Japanese code page (0x81 0x40).
+void SkipBlanksWide(int& pos, const char* line);
+// Next number at or right of pos: moves to its first character of
+// "1234567890-." (or the newline, which reads as 0); 0 and no move when none.
+void ScanFloat(int& pos, const char* line, float& value);
+void ScanDouble(int& pos, const char* line, double& value);
+// The number after the next "," anywhere to the right; 0 and no move when none.
+void ScanFloatAfterComma(int& pos, const char* line, float& value);
+void ScanDoubleAfterComma(int& pos, const char* line, double& value);
+// The number after the next ";", taken only when no "," lies before it.
+void ScanFloatAfterSemicolon(int& pos, const char* line, float& value);
+// Text between the next two double quotes: returns 1 with the name and the
+// position on the closing quote; else 0, an empty name and the position moved
+// to the next blank or tab (or the end of the line).
+int ScanQuotedName(int& pos, const char* line, std::string& name);

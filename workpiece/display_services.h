@@ -1,0 +1,118 @@
+// What the core (workpiece, settings, engine, nc) uses of the display: the
+// view record, the per-cell screen points, the dirty rectangle, the
+// projection and the drawing calls. Declared here, below the core; defined in
+// display/. With drawing off every drawing call returns at once.
+#pragma once
+
+#include <cstdint>
+
+struct ScreenPoint32 {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// The camera of the 3-D view. Written on the window thread only, never while a
+// cutting worker is inside a position, so the projection may run on workers.
+struct ViewState {
+    float azimuthInput = 315.0f, elevationInput = 45.0f; // INI "ANGLE-A", "ANGLE-B"
+    float homeAzimuth = 315.0f, homeElevation = 45.0f;
+    double azimuth = 315.0, elevation = 45.0;
+    double cosAzimuth = 0.0, sinAzimuth = 0.0;
+    double cosTilt = 0.0, sinTilt = 0.0; // cos and sin of -elevation
+    double viewVector[3] = {0.0, 0.0, 1.0};
+    double centre[3] = {100.0, 100.0, 100.0};
+    double scale = 1.0;
+    double screenOffsetX = 50.0, screenOffsetY = 50.0;
+    int screenCentreX = 50, screenCentreY = 50;
+    double eyeDistance = 300.0;
+    int perspective = 1; // INI "PERSPECTIVE"
+    int azimuthSector = 0;
+    double lightAzimuth = 0.0, lightElevation = 0.0;
+    double lightVector[3] = {0.0, 0.0, 1.0}; // INI "LIGHT VECTOR"
+    double lightTurn = 0.0, lightRelAzimuth = 0.0, lightAlong = 0.0, lightAcross = 0.0;
+    double lightRadius = 0.0, lightTilt = 0.0;
+    int dragSteps = 0, dragKind = 0;
+    int targetAreaOn = 0;           // INI "TARGET AREA"
+    double targetArea[6] = {0, 0, 0, 0, 0, 0}; // x0, y0, z0, x1, y1, z1
+};
+
+extern ViewState gViewState;
+
+// Screen point of every grid cell in two planes: x of cell k at points[k], y at
+// points[cellCount + k]; and the two side outlines. Allocated with the grid.
+struct GridScreenPoints {
+    int16_t* points = nullptr;      // 2 * capacity entries
+    int64_t capacity = 0;           // cells
+    ScreenPoint32* sideX = nullptr; // nx + 2 points
+    ScreenPoint32* sideY = nullptr; // ny + 2 points
+};
+
+extern GridScreenPoints gGridScreenPoints;
+
+// Scratch polygon list of the display: max(300, max(nx, ny)) + 3 points.
+struct ViewPolygonPoints {
+    ScreenPoint32* points = nullptr;
+    int64_t capacity = 0;
+};
+
+extern ViewPolygonPoints gViewPolygonPoints;
+
+// Screen area changed since the last redraw: max x, max y, min x, min y.
+struct DirtyRect {
+    int32_t maxX = -999999, maxY = -999999, minX = 999999, minY = 999999;
+};
+
+extern DirtyRect gDirtyRect;
+
+// Fields of the thinned drawing mesh that the core reads.
+struct DisplayMesh {
+    int step = 1;
+    int lastRenderedStep = 1;
+    uint16_t meshCols = 0, meshRows = 0;
+    uint16_t meshCellsX = 0, lastMeshCellX = 0, meshColsPlus2 = 0;
+    uint16_t meshCellsY = 0, lastMeshCellY = 0, meshRowsPlus2 = 0;
+    int lastColWidth = 1, lastRowWidth = 1;
+    int colDir = 1, rowDir = 1;
+    int colFirst = 0, colLast = 0, rowFirst = 0, rowLast = 0;
+    int meshColFirst = 0, meshColLast = 0, meshRowFirst = 0, meshRowLast = 0;
+    int colStride = 1, rowStride = 1;
+    int visColFirst = 0, visColLast = 0, visRowFirst = 0, visRowLast = 0;
+    int visMaxCol = 0, visMaxRow = 0, visMinCol = 0, visMinRow = 0;
+    int flatLevel = 0;
+};
+
+extern DisplayMesh gDisplayMesh;
+
+// Projection of a point in grid coordinates (X, Y less the grid origin, Z
+// absolute). Reads gViewState only; safe on any thread.
+void ProjectToScreen(double x, double y, double z, int16_t* sx, int16_t* sy);
+void ProjectToScreenInt(double x, double y, double z, int32_t* sx, int32_t* sy);
+void MapScreenToWorld(int px, int py, double out[3]);
+
+void SetViewAngles();
+void SetDrawOrder();
+void UpdateDisplayStep(int thin);
+void CenterViewOnStock();
+void CenterViewOnGridPoint(int col, int row);
+
+// Workpiece set-up and undo hooks into the view.
+void SetEyeDistanceForStock(double topZ, double floorZ);
+void ShiftViewCentre(double dx, double dy);
+// Sets the discoloration band to the floor up to two thirds of the stock
+// height, unless the INI's discoloration mode is on.
+void ResetDiscolorationBand(double floorZ, double topZ);
+
+// Drawing calls of the core; with drawing off they return at once.
+void RedrawDirtyRect(void* drawingContext, int toolShown);
+void RedrawTool(void* windowContext, void* backBufferContext, const double position[3]);
+void DrawNcLinePanes();
+void DrawStatusPanel();
+void DrawPickedPointPanes();
+void DrawWorkExtentPanes();
+void DrawReferenceDifferencePanes(int kind, double a, double b);
+void DrawCurrentMove();
+void DrawAxisTriad(void* drawingContext);
+void BeginViewDraw(uintptr_t window);
+void EndViewDraw(uintptr_t window);
+void AllocToolOutline();
+void ResetDisplayServices();

@@ -1,0 +1,137 @@
+// What the core uses of the main window: the run state, the tool positions,
+// the watch point, the window handles, the file and path helpers, the output
+// opener and run log, the progress display and the message pump. Declared
+// here, below the core; defined in shell/.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "geometry/vec3.h"
+
+// Process-wide run and user-interface state.
+struct RunState {
+    int runMode = 0;           // 0 idle, 1 real, 2 skip, 3 result only, 4 and 5 path displays
+    int runPaused = 0;         // the next NC line has been read and is held
+    int abortRun = 0;
+    int stopAtNextBlock = 0;   // one-shot stop request
+    int stopMode = 0;          // 0 non-stop, 1 M00, 2 M00/M01, 3 single block, 4 stop strings
+    int fastRun = 0;
+    int optimizing = 0;
+    int startBlockPending = 0;
+    int noDisplay = 0;         // drawing off; set only by the command line
+    int batchLevel = -1;
+    int englishMode = 0;
+    int handToolMode = 0;
+    int rapidCheckMode = 0;
+    int holderCheckMode = 0;
+    int fluteLengthCheckMode = 0;
+    int chipCheckMode = 0;
+    int spindleCheckMode = 0;
+    int cutSoundState = 0;     // 0 rapid or idle, 1 cutting, 2 air feed, 4 interference
+    int waitActive = 0;
+    int waitIndex = 0;
+    int simPluginSlot = 0;
+    int exitOnAbort = 0;
+    int exitCode = 0;
+    int blinkPhase = 0;
+    int pumpDuringWork = 0;
+    int syncDisplayCounter = 0;
+    int overloadFlag = 0;      // also read as "overloadStop"
+    int zOnlyMove = 0;
+    int toolMoved = 0;
+    int alarmCode = 0;
+    int runTimerId = 0;
+    int inRunTimer = 0;
+    Vec3 abortPosition;
+    int shiftAtRunStart = 0;
+    int toolPanelMode = 0;
+    uint8_t syncMode = 0, syncTotal = 0, syncIndex = 0;
+};
+
+extern RunState gRunState;
+
+// Per-position measures handed to the optimised output and the load limits.
+struct StepMeasure {
+    double stepLength = 0.0;
+    double removalPerLength = 0.0;
+    double momentPerLength = 0.0;
+    double removalRate = 0.0;
+};
+
+extern StepMeasure gStepMeasure;
+
+extern Vec3 gToolPosition;         // control point, program coordinates after transforms
+extern Vec3 gPreviousToolPosition; // control point of the step before
+extern Vec3 gCutPosition;          // ToolPosition less the grid origin in X and Y
+
+// A picked cell watched during a run.
+struct WatchPoint {
+    int32_t index = 0;      // grid index; cellCount + 1 for none
+    float height = 0.0f;
+    int32_t matchHeight = 0;
+};
+
+extern WatchPoint gWatchPoint;
+extern int32_t gWatchPointCut;
+
+struct MainWindowHandles {
+    uintptr_t mainWindow = 0;
+    uintptr_t mainMenu = 0;
+    uintptr_t toolPanel = 0;
+};
+
+extern MainWindowHandles gMainWindowHandles;
+
+// Selected files (paths as the operating system gives them).
+extern std::string gNcProgramPath;
+extern std::string gWorkpiecePath;
+extern std::string gReferenceModelPath;
+extern std::string gMergeModelPath;
+
+extern int gProcessorCount;
+
+// File, path and text helpers.
+FILE* OpenStream(const char* path, const char* mode);
+int FormatDouble(char* buffer, size_t capacity, const char* format, double value);
+void FileNameOfPath(const char* path, int withExtension, char* out);
+void DirectoryOfPath(const char* path, char* out);
+int EndsWithExtension(const char* fileName, const char* endings);
+
+// Output files and the run log.
+FILE* OpenOutputFile(int append, const char* path, const char* folder, int showMessage);
+
+struct RunLog {
+    FILE* file = nullptr;
+    std::string path;
+    int openForRun = 0;
+};
+
+extern RunLog gRunLog;
+
+FILE* OpenRunLog();
+void WriteLogStamp(const char* path);
+void CloseRunLog();
+
+// Progress display; with drawing off the progress goes to the owner's title.
+void OpenProgress(uintptr_t owner, int kind, uint32_t count, const char* path,
+                  const char* captionJapanese, const char* captionEnglish);
+void OpenRunProgress(uintptr_t owner, const char* ncPath, const char* captionJapanese,
+                     const char* captionEnglish);
+void AddProgress(int n);
+void StepProgress();
+uint32_t GetProgress();
+void UpdateProgress();
+void UpdateRunProgress();
+void CloseProgress();
+void CloseRunProgress();
+void PumpMessagesSlowly();
+
+// Topmost message box in the language of englishMode; in batch and log mode
+// the text goes to the run log instead. Returns the answer.
+int ShowTopmostMessage(const char* textJapanese, const char* textEnglish, const char* caption,
+                       unsigned flags);
+
+void ComposeWindowTitle(uintptr_t window);
+void ResetShellServices();
