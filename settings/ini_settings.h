@@ -1,4 +1,5 @@
-// IniSettings: the values of "velmor.ini", one field per key.
+// IniSettings: the values of "velmor.ini", one field per key; and
+// SettingFilePaths: the resolved paths of the setting files and data folders.
 #pragma once
 
 #include <string>
@@ -19,3 +20,18 @@ struct IniSettings {
 };
 
 extern IniSettings gIniSettings;
+
+struct SettingFilePaths {
+    std::string toolFile, controllerFile, machineFile;
+    std::string defaultArborFile;    // from the tool file's ATL line
+    std::string toolFolder, controllerFolder, machineFolder, workpieceFolder, ncFolder;
+    std::string workpieceDialogFolder;
+    std::string iniFile;
+    std::string iniName = "velmor.ini";
+    std::string helpFile;
+    std::string startDirectory;      // ends with a separator
+    std::string programFolder;       // ends with a separator
+    std::string colourFileArg;
+};
+
+extern SettingFilePaths gSettingFilePaths;

@@ -133,5 +133,4 @@ void PumpMessagesSlowly();
 int ShowTopmostMessage(const char* textJapanese, const char* textEnglish, const char* caption,
                        unsigned flags);
 
-void ComposeWindowTitle(uintptr_t window);
 void ResetShellServices();
