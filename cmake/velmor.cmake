@@ -28,7 +28,7 @@ function(velmor_link_all target)
 endfunction()
 
 function(velmor_folder_tests folder)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(sources)
     set(name velmor_tests_${folder})
     add_executable(${name} ${sources})
