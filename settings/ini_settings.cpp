@@ -3,7 +3,13 @@
 
 IniSettings gIniSettings;
 SettingFilePaths gSettingFilePaths;
+WindowPlacementQuery gWindowPlacementQuery = nullptr;
 
 #include "settings/setting_file_watch.h"
 
 SettingFileWatch gSettingFileWatch;
+
+void ResetSettings() {
+    gIniSettings = IniSettings{};
+    gSettingFilePaths = SettingFilePaths{};
+}

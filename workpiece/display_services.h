@@ -116,3 +116,86 @@ void BeginViewDraw(uintptr_t window);
 void EndViewDraw(uintptr_t window);
 void AllocToolOutline();
 void ResetDisplayServices();
+
+// Display colours: COLORREF words, red in the low byte, green in the second
+// and blue in the third. The INI reader fills the table; the colour dialog and
+// the colour file edit the working set (display/colour_table.cpp).
+inline constexpr int kColourTableSize = 25;
+inline constexpr int kColourWorkingSetSize = 24;
+
+// ColourTable entries. The first eight are indexed by pen number.
+enum ColourIndex : int {
+    kColourWork = 0,
+    kColourPen1 = 1, // pens 1 to 7 at 1..7
+    kColourVerticalCut = 8,
+    kColourUpCut = 9,
+    kColourDownCut = 10,
+    kColourPaint = 11, // "PENKI COLOR"
+    kColourWork2 = 12, // second work colour (discoloration zone)
+    kColourToolTop = 13,
+    kColourEffectiveToolTop = 14, // the colour the tool-top pen has now; no setting fills it
+    kColourToolSide = 15,
+    kColourArbor = 16,
+    kColourAttachment = 17,
+    kColourTopPath = 18,
+    kColourControlPath = 19,
+    kColourCutPath = 20,
+    kColourConstruction = 21,
+    kColourPlus = 22,
+    kColourMinus = 23,
+    kColourBackground = 24,
+};
+
+struct ColourTable {
+    uint32_t colours[kColourTableSize] = {
+        0xFF7F7F, 0x00FF00, 0x00FFFF, 0xC0C0C0, 0x00BFBF, 0xBF00BF, 0xBFBF00, 0x7F00FF,
+        0xFF007F, 0xB5B56A, 0xFF7F00, 0x007FFF, 0xFF80FF, 0x8000FF, 0x8000FF, 0xC08080,
+        0x008000, 0x808000, 0x0000FF, 0x0080FF, 0xFF00FF, 0x00FFFF, 0x00FFFF, 0x0000FF,
+        0xFFFFFF};
+};
+
+extern ColourTable gColourTable;
+
+// The editable copy: every colour but the effective tool-top colour, in the
+// order work, pens 1-7, second work colour, paint, vertical cut, up-cut,
+// down-cut, tool top, tool side, arbor, attachment, tool-tip path,
+// control-point path, cutting path, construction, plus, minus, background.
+struct ColourWorkingSet {
+    uint32_t colours[kColourWorkingSetSize] = {};
+};
+
+extern ColourWorkingSet gColourWorkingSet;
+
+// ColourTable index of each working-set entry.
+inline constexpr int kWorkingSetColourIndex[kColourWorkingSetSize] = {
+    kColourWork,         1, 2, 3, 4, 5, 6, 7,
+    kColourWork2,        kColourPaint,       kColourVerticalCut, kColourUpCut,
+    kColourDownCut,      kColourToolTop,     kColourToolSide,    kColourArbor,
+    kColourAttachment,   kColourTopPath,     kColourControlPath, kColourCutPath,
+    kColourConstruction, kColourPlus,        kColourMinus,       kColourBackground};
+
+// "COLOR MODE": 0 cut cells in their tool's pen colour, 1 in their cutting
+// direction's colour. "TOOL-TOP COLOR MODE": 0 the tool top in the active
+// tool's pen colour, 1 in the tool-top colour.
+extern int gColourMode;
+extern int gToolTopColourMode;
+
+void CopyColoursToWorkingSet();
+void CopyWorkingSetToColours();
+// Takes every working-set colour that differs into the table (and remakes
+// what is drawn with it once pens and brushes exist).
+void ApplyColourChanges();
+void ResetColourTable();
+
+// The status panes: fixed client rectangles laid out by the INI reader.
+inline constexpr int kStatusPaneCount = 71;
+
+struct PaneRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct StatusPaneRects {
+    PaneRect panes[kStatusPaneCount];
+};
+
+extern StatusPaneRects gStatusPaneRects;

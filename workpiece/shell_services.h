@@ -134,3 +134,30 @@ int ShowTopmostMessage(const char* textJapanese, const char* textEnglish, const 
                        unsigned flags);
 
 void ResetShellServices();
+
+// Tool panel state that the tool-file reader writes (shell/tool_panel_state.cpp).
+extern int32_t gPanelToolNumber;   // PanelToolNumber: the tool number the panel shows
+extern int32_t gToolPanelViewMode; // ToolPanelViewMode: profile view mode 0, 1 or 2
+// CommandLineRequest.toolNumber: the tool number named on the command line, 0 = none.
+extern int32_t gCommandLineToolNumber;
+void ResetToolPanelState();
+
+// What the command line asked for, as far as the setting readers test it
+// (shell/command_line_request.cpp). All 0 at start; the tool number named on
+// the command line is gCommandLineToolNumber above.
+struct CommandLineRequest {
+    int placementGiven = 0;    // window placement given: [Save] X, Y, WIDE, HEIGHT not read
+    int iniGiven = 0;          // the INI file was named (gSettingFilePaths.iniName)
+    int colourFileGiven = 0;   // a colour file was named (gSettingFilePaths.colourFileArg)
+    int toolFileGiven = 0;     // the tool, controller or machine file was named; its name is
+    int controllerGiven = 0;   // already in gSettingFilePaths
+    int machineGiven = 0;
+    int workpieceGiven = 0;    // a workpiece file or a stock was given
+    int stockGiven = 0;        // the stock box was given: INITIAL SIZE and INITIAL SIZE2 not read
+    int startPointGiven = 0;   // the start point was given: CONTROL POINT not read
+    int offsetGiven = 0;       // an offset amount was given: OFFSET VALUE not read
+    int differenceRequest = 0; // difference options given: the DIFFERENCE keys not read
+    int noOpenOutputs = 0;     // also read as "noOpen": reports are not opened with the shell
+};
+
+extern CommandLineRequest gCommandLineRequest;

@@ -31,10 +31,11 @@ struct WorkpieceGrid {
     std::string shareName = kDefaultShareName;
     int32_t arraysAllocated = 0;
     int32_t capacityNx = 0, capacityNy = 0;
+    std::string shareError; // why the last shared block could not be opened
 
     float* heightsA = nullptr;
     float* heightsB = nullptr;
-    float* heights = nullptr;         // heightsA or heightsB
+    float* heights = nullptr; // heightsA or heightsB
     uint8_t* attributesA = nullptr;
     uint8_t* attributesB = nullptr;
     uint8_t* attributes = nullptr;    // always the same letter as heights
@@ -55,18 +56,38 @@ extern WorkpieceGrid gWorkpieceGrid;
 inline constexpr uint8_t kPenCodes[9] = {0x00, 0x02, 0x04, 0x06, 0x08, 0x0A, 0x0C, 0x0E, 0x01};
 
 // CellAttribute bit layout.
-inline constexpr uint8_t kAttrPaintMark = 0x01;      // bit 0
-inline constexpr uint8_t kAttrColourBits = 0x4E;     // bits 1-3 and 6
-inline constexpr uint8_t kAttrDirectionBits = 0x30;  // bits 4-5
+inline constexpr uint8_t kAttrPaintMark = 0x01;     // bit 0
+inline constexpr uint8_t kAttrColourBits = 0x4E;    // bits 1-3 and 6
+inline constexpr uint8_t kAttrDirectionBits = 0x30; // bits 4-5
 inline constexpr int kAttrDirectionShift = 4;
 
+inline constexpr uint8_t kAttrPenBits = 0x4F;  // bits 0-3 and 6, set by a cut
+inline constexpr uint8_t kAttrSpareBit = 0x80; // bit 7, kept by every writer but the fast run
+
 // Colour index c (0-15) in bits 1-3 and 6, and back.
-inline uint8_t EncodeColourIndex(int c) { return uint8_t((c < 8 ? c : c + 24) << 1); }
+inline uint8_t EncodeColourIndex(int c) {
+    return uint8_t((c < 8 ? c : c + 24) << 1);
+}
 inline int DecodeColourIndex(uint8_t attribute) {
     int v = (attribute >> 1) & 0x27;
     return v < 8 ? v : v - 24;
 }
 
+// Byte of a cell cut with a pen code and a direction class (0-3): bits 0-3 and
+// 6 from the pen, 4-5 the direction, bit 7 kept. The fast run instead writes
+// the pen code as the whole byte.
+inline uint8_t CutAttribute(uint8_t attribute, uint8_t penCode, int directionClass) {
+    return uint8_t((attribute & kAttrSpareBit) | (penCode & kAttrPenBits) |
+                   ((directionClass << kAttrDirectionShift) & kAttrDirectionBits));
+}
+
+// Byte of a cell marked in colour index c: bits 1-3 and 6 replaced, the rest kept.
+inline uint8_t ColourMarkAttribute(uint8_t attribute, int c) {
+    return uint8_t((attribute & ~kAttrColourBits) | EncodeColourIndex(c));
+}
+
+// The undo state: these values, and the height and attribute buffers of the
+// letter that is not current.
 struct UndoSnapshot {
     Vec3 toolPosition;
     Vec3 totalWorkOffset;
@@ -77,20 +98,54 @@ struct UndoSnapshot {
     int32_t nx = 0, ny = 0;
     int32_t markLevel = 0;
     int32_t surfaceState = 0;
+    // 1 from a SaveUndoState until AllocGridArrays reallocates an array or
+    // FreeGridArrays runs: the buffers then no longer hold, or fit, this state.
+    int32_t valid = 0;
 };
 
 extern UndoSnapshot gUndoSnapshot;
 
+// Test hook: n >= 0 makes the (n+1)-th following grid allocation or mapping
+// fail; -1 (the start value) is off.
+extern int gGridAllocFailCountdown;
+
+// Results of DefineStockGrid besides 1 and 0 (memory, or a size too large).
+inline constexpr int kDefineBadPitch = -1; // zero, negative or not finite
+inline constexpr int kDefineBadBox = -2;   // a maximum not above its minimum, or not finite
+
+// Allocates what the current nx, ny (set by the caller, with cellCount) need,
+// growing only arrays whose recorded capacity is too small; fills gridCoords
+// when fillCoords is nonzero. 1, or 0 with every grid array freed (sizes that
+// do not fit, memory short, or a shared block refused: see shareError).
 int AllocGridArrays(int fillCoords);
+// Releases the arrays whose capacity is too small for nx, ny (AllocGridArrays only).
 void FreeUndersizedGridArrays();
+// Releases every grid array, shared blocks included (not the reference
+// heights); surfaceState and arraysAllocated become 0.
 void FreeGridArrays();
+// Bytes held by the grid arrays, for the system information.
 uint64_t CountGridMemoryBytes();
+// One reference height per cell, kept when it already has cellCount; the
+// contents are left to the caller. 1, or 0 when memory is short.
 int AllocReferenceHeights();
 void FreeReferenceHeights();
+// Copies the current state into the undo snapshot and the other letter's
+// buffers; nothing without undo copies.
 void SaveUndoState();
+// Exchanges the current state and the snapshot (undo, and redo when repeated).
 void SwapUndoState();
 void ClearLineNumbers();
-void ClearAttributes();
+void ClearAttributes(); // both letters
+// After every definition or load: a new grid (surfaceState 0) becomes a flat
+// block at topZ; the watch point, the view and the discoloration band follow.
 void FinishWorkpieceSetup();
+// Raises every height to at least the floor (origin Z).
 void ClampHeightsToFloor();
+// Frees everything and restores the start values (tests).
 void ResetWorkpieceGrid();
+
+// A stock box as a flat grid of the given pitch: sets the grid fields,
+// allocates, fills and finishes it and saves the undo state. Returns 1, 0 when
+// memory is short or the grid too large (the grid is then undefined), or a
+// kDefine code (nothing changed).
+int DefineStockGrid(const Vec3& boxMin, const Vec3& boxMax, double pitch);

@@ -1,0 +1,17 @@
+// Text encodings of the files the program reads. Inside the program all text
+// is UTF-8; a setting file's text that is not valid UTF-8 is Shift-JIS (CP932)
+// and is decoded here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF). The empty text is valid.
+bool IsValidUtf8(std::string_view text);
+
+// CP932 bytes as UTF-8. A byte or pair that CP932 does not map becomes U+FFFD.
+std::string DecodeCp932ToUtf8(std::string_view text);
+
+// Valid UTF-8 as it is; anything else decoded as CP932.
+std::string DecodeSettingText(std::string_view text);

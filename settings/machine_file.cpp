@@ -1,0 +1,420 @@
+// The machine definition file (".MTL"): each line is matched, from its first
+// character and without regard to case, against the keywords in their fixed
+// order (a longer keyword before its prefix) and its value is taken into
+// gMachineSettings. Values that later steps divide by or use as indexes are
+// checked; a refused value is reported with the file and line.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "platform/text_encoding.h"
+#include "platform/text_file.h"
+#include "plugins/plugin_host.h"
+#include "settings/ini_settings.h"
+#include "settings/machine_settings.h"
+#include "settings/setting_file_watch.h"
+#include "settings/text_scanners.h"
+#include "workpiece/shell_services.h"
+
+MachineSettings gMachineSettings;
+
+namespace {
+
+// NOTE: the format reads lines through a buffer of 1024 bytes, so a longer
+// line is taken as several lines of at most 1023 characters.
+constexpr size_t kLineChunk = 1023;
+constexpr const char* kMessageCaption = "VELMOR2000";
+constexpr int kMaxProblemsShown = 20;
+// Fixed columns of the format (0-based).
+constexpr int kNameColumn = 5;              // "NAME" value from the sixth character
+constexpr int kAtcTypeColumn = 9;           // "ATC TYPE" value from the tenth character
+constexpr int kIniColumn = 4;               // "INI" value from the fifth character
+constexpr int kIniNumberOffset = 10;        // "ATTACHMENT" and its blank after that
+constexpr int kAttachmentNumberColumn = 11; // ATTACHMENT n: n at the twelfth character
+constexpr int kAttachmentShapeColumn = 13;  // the shape word from the fourteenth
+// The T-word split divides T by 10 to the power of its second number.
+constexpr int kMaxSplitDigits = 9;
+
+enum class MachineKey {
+    name,
+    atcType,
+    toolChangeTime,
+    rapid,
+    rapidAcceleration,
+    maximumFeed,
+    maximumFeedAll,
+    acceleration,
+    ini,
+    attachment
+};
+
+struct MachineKeyword {
+    const char* word;
+    MachineKey key;
+    int axis;
+};
+
+// In the order the lines are tested: the first keyword that matches over its
+// own length decides the line.
+const MachineKeyword kKeywords[] = {
+    {"NAME", MachineKey::name, 0},
+    {"ATC TYPE", MachineKey::atcType, 0},
+    {"TOOL CHANGE TIME", MachineKey::toolChangeTime, 0},
+    {"RAPID(X)", MachineKey::rapid, 0},
+    {"RAPID(Y)", MachineKey::rapid, 1},
+    {"RAPID(Z)", MachineKey::rapid, 2},
+    {"RAPID ACCELERATION(X)", MachineKey::rapidAcceleration, 0},
+    {"RAPID ACCELERATION(Y)", MachineKey::rapidAcceleration, 1},
+    {"RAPID ACCELERATION(Z)", MachineKey::rapidAcceleration, 2},
+    {"MAXIMUM FEEDRATE(X)", MachineKey::maximumFeed, 0},
+    {"MAXIMUM FEEDRATE(Y)", MachineKey::maximumFeed, 1},
+    {"MAXIMUM FEEDRATE(Z)", MachineKey::maximumFeed, 2},
+    {"MAXIMUM FEEDRATE", MachineKey::maximumFeedAll, 0},
+    {"ACCELERATION(X)", MachineKey::acceleration, 0},
+    {"ACCELERATION(Y)", MachineKey::acceleration, 1},
+    {"ACCELERATION(Z)", MachineKey::acceleration, 2},
+    {"MAXIMUM ACCELERATION(X)", MachineKey::acceleration, 0},
+    {"MAXIMUM ACCELERATION(Y)", MachineKey::acceleration, 1},
+    {"MAXIMUM ACCELERATION(Z)", MachineKey::acceleration, 2},
+    {"INI", MachineKey::ini, 0},
+    {"ATTACHMENT", MachineKey::attachment, 0},
+};
+
+// State of one machine-file read.
+struct MachineFileRead {
+    std::string path;
+    int lineNumber = 0; // 1-based line of the file
+    int iniLine = 0;    // line of the last INI line
+    std::vector<std::string> problemsEnglish, problemsJapanese;
+};
+
+// 1 when the text begins with the word, compared without regard to case over
+// the word's length.
+int MatchWord(const char* text, const char* word) {
+    for (; *word; ++text, ++word) {
+        char a = *text, b = *word;
+        if (a >= 'a' && a <= 'z') a = char(a - 'a' + 'A');
+        if (b >= 'a' && b <= 'z') b = char(b - 'a' + 'A');
+        if (a != b) return 0;
+    }
+    return 1;
+}
+
+int LineLength(const char* line) {
+    return int(std::strlen(line));
+}
+
+// A fixed column, never past the line's terminating NUL.
+int ColumnWithin(const char* line, int column) {
+    return std::min(column, LineLength(line));
+}
+
+// The integer at pos as the C library's atoi reads it (blanks skipped, an
+// optional sign, the digits), in the C locale and clamped to the int range.
+// found := 0 when no digit follows.
+int ReadIntAt(const char* line, int pos, int& found) {
+    found = 0;
+    int length = LineLength(line);
+    if (pos < 0 || pos >= length) return 0;
+    const char* p = line + pos;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    long long value = 0;
+    while (*p >= '0' && *p <= '9') {
+        found = 1;
+        if (value <= INT_MAX) value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (negative) value = -value;
+    return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+int64_t FileWriteTime(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0) return 0;
+    return int64_t(info.st_mtim.tv_sec) * 1000000000 + int64_t(info.st_mtim.tv_nsec);
+}
+
+// Reads the file into lines as the format sees them: every line keeps one
+// "\n" and a long line is cut into pieces; lineNumbers gets each piece's line.
+int ReadMachineLines(const std::string& path, std::vector<std::string>& lines,
+                     std::vector<int>& lineNumbers) {
+    lines.clear();
+    lineNumbers.clear();
+    FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return 0;
+    std::string text;
+    int number = 0;
+    while (ReadTextLine(file, text) == 1) {
+        ++number;
+        text += '\n';
+        for (size_t i = 0; i < text.size(); i += kLineChunk) {
+            lines.push_back(text.substr(i, kLineChunk));
+            lineNumbers.push_back(number);
+        }
+    }
+    std::fclose(file);
+    return 1;
+}
+
+void AddProblem(MachineFileRead& read, int line, const std::string& english,
+                const std::string& japanese) {
+    const std::string where = read.path + "(" + std::to_string(line) + "): ";
+    read.problemsEnglish.push_back(where + english);
+    read.problemsJapanese.push_back(where + japanese);
+}
+
+std::string FormatValue(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// One message for all problems of a read.
+void ShowMachineFileProblems(const MachineFileRead& read) {
+    if (read.problemsEnglish.empty()) return;
+    std::string english = "The MTL-file has errors:";
+    std::string japanese = "機械定義ファイルに誤りがあります:";
+    for (size_t i = 0; i < read.problemsEnglish.size(); ++i) {
+        if (int(i) == kMaxProblemsShown) {
+            english += "\n...";
+            japanese += "\n...";
+            break;
+        }
+        english += "\n" + read.problemsEnglish[i];
+        japanese += "\n" + read.problemsJapanese[i];
+    }
+    ShowTopmostMessage(japanese.c_str(), english.c_str(), kMessageCaption, 0);
+}
+
+// Cuts a UTF-8 text to at most limit bytes without splitting a character.
+void CutUtf8(std::string& text, size_t limit) {
+    if (text.size() <= limit) return;
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+}
+
+// NAME: the rest of the line after the blanks and "=", handed to the sync
+// plug-in when it asks for it.
+void ReadNameLine(const char* line) {
+    int pos = ColumnWithin(line, kNameColumn);
+    SkipBlanksEquals(pos, line);
+    std::string name(line + pos);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    name = DecodeSettingText(name);
+    CutUtf8(name, kMachineNameLimit);
+    gMachineSettings.name = name;
+
+    const SyncPlugin& sync = gPluginTables.sync;
+    if (sync.library != nullptr && sync.VLSYNCGETNAME != nullptr) {
+        char text[kMachineNameLimit + 1] = {};
+        std::memcpy(text, name.data(), name.size());
+        int32_t value = gSyncMachineAnswer;
+        sync.VLSYNCGETNAME(text, &value);
+        gSyncMachineAnswer = value;
+    }
+}
+
+// ATC TYPE: DIRECT (optionally "DIRECT Ta,b", the T-word split), WAIT2, WAIT.
+void ReadAtcTypeLine(MachineFileRead& read, const char* line) {
+    MachineSettings& m = gMachineSettings;
+    int pos = ColumnWithin(line, kAtcTypeColumn);
+    SkipBlanksEquals(pos, line);
+    const char* word = line + pos;
+    if (MatchWord(word, "DIRECT")) {
+        m.toolChangeType = kToolChangeDirect;
+        const int length = LineLength(line);
+        const int tPos = pos + 7; // "DIRECT", one character, then T
+        if (tPos < length && word[6] != '\n' && (line[tPos] == 'T' || line[tPos] == 't')) {
+            int foundFirst = 0, foundSecond = 0;
+            const int first = ReadIntAt(line, tPos + 1, foundFirst);
+            const char* comma = std::strchr(line + tPos + 1, ',');
+            const int second =
+                comma != nullptr ? ReadIntAt(line, int(comma - line) + 1, foundSecond) : 0;
+            if (!foundFirst || !foundSecond || first < 0 || second < 0 ||
+                second > kMaxSplitDigits) {
+                AddProblem(read, read.lineNumber,
+                           "ATC TYPE DIRECT T needs two numbers a,b with b from 0 to 9; the T "
+                           "word is not split.",
+                           "ATC TYPE DIRECT T には a,b の二つの数 (b は 0 から 9) "
+                           "が必要です。T ワードは分けません。");
+                return;
+            }
+            m.tWordSplit = 4;
+            m.tWordSplitFirst = first;
+            m.tWordSplitSecond = second;
+        }
+    } else if (MatchWord(word, "WAIT2")) {
+        m.toolChangeType = kToolChangeWait2;
+    } else if (MatchWord(word, "WAIT")) {
+        m.toolChangeType = kToolChangeWait;
+    } else {
+        m.toolChangeType = kToolChangeDirect;
+    }
+}
+
+// A rate or acceleration that later steps divide by: taken only when above 0.
+void TakePositive(MachineFileRead& read, const char* keyword, float value, float& field) {
+    if (std::isfinite(value) && value > 0.0f) {
+        field = value;
+        return;
+    }
+    AddProblem(read, read.lineNumber,
+               std::string(keyword) + " " + FormatValue(value) + " must be above 0; not used.",
+               std::string(keyword) + " " + FormatValue(value) +
+                   " は 0 より大きくなければならないので使いません。");
+}
+
+// ATTACHMENT n [SQUARE w,l,w,l...]: lists number n and, with SQUARE, defines
+// record n. Returns 0 when the list is full and reading must end.
+int ReadAttachmentLine(MachineFileRead& read, const char* line) {
+    MachineSettings& m = gMachineSettings;
+    if (m.attachmentCount >= kAttachmentListLimit) return 0;
+    int found = 0;
+    const int n = ReadIntAt(line, kAttachmentNumberColumn, found);
+    if (!found || n < 0 || n >= kAttachmentRecordCount) {
+        const std::string value = found ? std::to_string(n) : std::string("(none)");
+        AddProblem(read, read.lineNumber,
+                   "ATTACHMENT number " + value + " is not from 0 to 9; the line is ignored.",
+                   "ATTACHMENT の番号 " + value + " は 0 から 9 ではないので無視します。");
+        return 1;
+    }
+    m.attachmentNumbers[m.attachmentCount++] = n;
+
+    int pos = ColumnWithin(line, kAttachmentShapeColumn);
+    SkipBlanksEquals(pos, line);
+    if (!MatchWord(line + pos, "SQUARE")) return 1;
+    AttachmentRecord& record = m.attachments[n];
+    record.defined = 1;
+    record.shape = 0;
+    pos += 6;
+    int steps = 0;
+    for (; steps < kAttachmentStepLimit; ++steps) {
+        float width = 0.0f, length = 0.0f;
+        if (steps == 0)
+            ScanFloat(pos, line, width);
+        else
+            ScanFloatAfterComma(pos, line, width);
+        if (width == 0.0f) break;
+        ScanFloatAfterComma(pos, line, length);
+        record.stepWidths[steps] = width;
+        record.stepLengths[steps] = length;
+    }
+    record.stepCount = steps;
+    return 1;
+}
+
+// One line of the file; returns 0 when reading must end.
+int ReadMachineLine(MachineFileRead& read, const char* line) {
+    MachineSettings& m = gMachineSettings;
+    for (const MachineKeyword& keyword : kKeywords) {
+        if (!MatchWord(line, keyword.word)) continue;
+        // Numbers start one character behind the keyword.
+        int pos = ColumnWithin(line, int(std::strlen(keyword.word)) + 1);
+        float value = 0.0f;
+        switch (keyword.key) {
+        case MachineKey::name:
+            ReadNameLine(line);
+            break;
+        case MachineKey::atcType:
+            ReadAtcTypeLine(read, line);
+            break;
+        case MachineKey::toolChangeTime:
+            ScanFloat(pos, line, m.toolChangeTime);
+            break;
+        case MachineKey::rapid:
+            ScanFloat(pos, line, value);
+            TakePositive(read, keyword.word, value, m.rapidRate[keyword.axis]);
+            break;
+        case MachineKey::rapidAcceleration:
+            ScanFloat(pos, line, value);
+            TakePositive(read, keyword.word, value, m.rapidAcceleration[keyword.axis]);
+            break;
+        case MachineKey::maximumFeed:
+            ScanFloat(pos, line, m.maximumFeed[keyword.axis]);
+            break;
+        case MachineKey::maximumFeedAll:
+            ScanFloat(pos, line, value);
+            m.maximumFeed[0] = m.maximumFeed[1] = m.maximumFeed[2] = value;
+            break;
+        case MachineKey::acceleration:
+            ScanFloat(pos, line, value);
+            TakePositive(read, keyword.word, value, m.acceleration[keyword.axis]);
+            break;
+        case MachineKey::ini: {
+            int iniPos = ColumnWithin(line, kIniColumn);
+            SkipBlanksEquals(iniPos, line);
+            int found = 0;
+            m.mountedAttachment = ReadIntAt(line, iniPos + kIniNumberOffset, found);
+            read.iniLine = read.lineNumber;
+            break;
+        }
+        case MachineKey::attachment:
+            return ReadAttachmentLine(read, line);
+        }
+        return 1;
+    }
+    return 1;
+}
+
+} // namespace
+
+void ReadMachineFile() {
+    MachineSettings& m = gMachineSettings;
+    MachineFileRead read;
+    read.path = gSettingFilePaths.machineFile;
+
+    // Step 1: the tool change goes back to DIRECT; the file's time.
+    m.toolChangeType = kToolChangeDirect;
+    m.tWordSplit = m.tWordSplitFirst = m.tWordSplitSecond = 0;
+    gSettingFileWatch.machineTime = FileWriteTime(read.path);
+
+    // Step 2: open; a missing file keeps every other value.
+    std::vector<std::string> lines;
+    std::vector<int> lineNumbers;
+    if (!ReadMachineLines(read.path, lines, lineNumbers)) {
+        gSettingFileWatch.machineStatus = -1;
+        const std::string english = "The MTL-file is not found.\n" + read.path;
+        const std::string japanese = "機械定義ファイルが見つかりません。\n" + read.path;
+        ShowTopmostMessage(japanese.c_str(), english.c_str(), kMessageCaption, 0);
+        return;
+    }
+
+    // Step 3: read; the attachment list starts empty.
+    gSettingFileWatch.machineStatus = 1;
+    m.attachmentCount = 0;
+    m.mountedAttachment = 0;
+
+    // Step 4: the lines; an eleventh ATTACHMENT line ends the reading.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        read.lineNumber = lineNumbers[i];
+        if (!ReadMachineLine(read, lines[i].c_str())) break;
+    }
+
+    // The mounted attachment must name one of the listed attachments.
+    if (m.mountedAttachment < 0 || m.mountedAttachment > m.attachmentCount) {
+        AddProblem(read, read.iniLine,
+                   "INI ATTACHMENT " + std::to_string(m.mountedAttachment) + " is not one of the " +
+                       std::to_string(m.attachmentCount) +
+                       " ATTACHMENT lines; no attachment is mounted.",
+                   "INI ATTACHMENT " + std::to_string(m.mountedAttachment) + " は " +
+                       std::to_string(m.attachmentCount) +
+                       " 個の ATTACHMENT 行のどれでもないので、アタッチメントなしとします。");
+        m.mountedAttachment = 0;
+    }
+    ShowMachineFileProblems(read);
+}
+
+void ResetMachineSettings() {
+    gMachineSettings = MachineSettings{};
+}

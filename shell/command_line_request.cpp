@@ -1,0 +1,4 @@
+// The command line's requests that the setting readers test.
+#include "workpiece/shell_services.h"
+
+CommandLineRequest gCommandLineRequest;

@@ -1,0 +1,231 @@
+// One progress display shared by all long work, shown in the owner window's
+// title, and the pump that long work calls to keep the window alive. Also the
+// reset of the shell's services for tests.
+#include "shell/progress.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/clock.h"
+#include "platform/key_state.h"
+#include "platform/message_box.h"
+#include "platform/ui.h"
+#include "settings/ini_settings.h"
+#include "workpiece/shell_services.h"
+
+ProgressState gProgressState;
+MessagePump gMessagePump;
+
+namespace {
+
+constexpr int kPerMilleFull = 1000;
+constexpr int kJumpRefresh = 200;       // a jump of more per mille refreshes at once
+constexpr int64_t kRefreshPeriod = 700; // ms between title refreshes the step aims at
+constexpr int64_t kPumpPeriod = 3000;   // ms between two pump turns
+constexpr int kTitleDrawSleeps = 10;    // 1 ms sleeps that let the title be drawn
+
+// Size in bytes of the file at the path, at least 1; 1 when it cannot be read.
+uint32_t FileSizeTotal(const char* path) {
+    if (!path || !*path) return 1;
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size == 0) return 1;
+    return static_cast<uint32_t>(std::min<uintmax_t>(size, UINT32_MAX));
+}
+
+// "%5.1f" of perMille / 10, from integers so that no locale enters.
+std::string FormatPercent(int perMille) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%3d.%d%%", perMille / 10, perMille % 10);
+    return buffer;
+}
+
+void ShowTitle(int perMille) {
+    ProgressState& p = gProgressState;
+    p.text = p.title + ":" + FormatPercent(perMille);
+    SetWindowTitle(p.window, p.text);
+}
+
+void SleepForTitle() {
+    for (int i = 0; i < kTitleDrawSleeps; ++i)
+        SleepMilliseconds(1);
+}
+
+int CurrentPerMille() {
+    const ProgressState& p = gProgressState;
+    const uint32_t counter = static_cast<uint32_t>(p.counter.load());
+    return static_cast<int>(counter * p.factor + 0.5);
+}
+
+} // namespace
+
+// The progress window does not exist yet, so the display is in title mode
+// with drawing on as well as off.
+void OpenProgress(uintptr_t owner, int kind, uint32_t count, const char* path,
+                  const char* captionJapanese, const char* captionEnglish) {
+    ProgressState& p = gProgressState;
+
+    // 1. Total by kind. No reader plug-in is active and no program is held
+    // in memory, so their kinds count one unit.
+    switch (kind) {
+    case kProgressCount:
+        p.total = std::max<uint32_t>(count, 1);
+        break;
+    case kProgressReaderBlocks:
+    case kProgressHeldProgram:
+        p.total = 1;
+        break;
+    default:
+        p.total = FileSizeTotal(path);
+        break;
+    }
+
+    // 2. Nothing done yet.
+    p.counter.store(0);
+    p.zeroShown = 0;
+
+    // 3. Title mode: "PROGRESS NAME" or the caller's caption in the owner's title.
+    const char* caption = gRunState.englishMode ? captionEnglish : captionJapanese;
+    p.window = owner;
+    p.title = !gIniSettings.progressName.empty() ? gIniSettings.progressName
+                                                 : std::string(caption ? caption : "");
+    p.factor = double(kPerMilleFull) / p.total;
+    p.text = p.title;
+    SetWindowTitle(p.window, p.title);
+    SleepForTitle();
+    p.step = 1;
+    p.lastShown = 0;
+    p.stepCount = 0;
+    p.lastClock = NowMilliseconds();
+}
+
+// The built-in reader over the NC file: the file's size is the total.
+void OpenRunProgress(uintptr_t owner, const char* ncPath, const char* captionJapanese,
+                     const char* captionEnglish) {
+    OpenProgress(owner, kProgressFileSize, 0, ncPath, captionJapanese, captionEnglish);
+}
+
+void AddProgress(int n) {
+    gProgressState.counter.fetch_add(n);
+}
+
+void StepProgress() {
+    gProgressState.counter.fetch_add(1);
+}
+
+uint32_t GetProgress() {
+    return static_cast<uint32_t>(gProgressState.counter.load());
+}
+
+// Refreshes the title when the per-mille value grew, about every 700 ms.
+void UpdateProgress() {
+    ProgressState& p = gProgressState;
+    const int perMille = CurrentPerMille();
+
+    // 2. The first update at 0 shows 0.0% once.
+    if (perMille == 0 && !p.zeroShown) {
+        ShowTitle(0);
+        p.zeroShown = 1;
+        return;
+    }
+    // 3. No growth, no change.
+    if (perMille <= p.lastShown) return;
+
+    // 4. Refresh every step-th growth, on a large jump and at the end; the
+    // step follows the rate of growth so that refreshes come about every 700 ms.
+    ++p.stepCount;
+    if (p.stepCount == p.step || perMille - p.lastShown > kJumpRefresh ||
+        perMille >= kPerMilleFull) {
+        ShowTitle(perMille);
+        SleepForTitle();
+        p.stepCount = 0;
+        const int64_t now = NowMilliseconds();
+        const int64_t next =
+            int64_t(p.step) * kRefreshPeriod / std::max<int64_t>(1, now - p.lastClock);
+        p.step = static_cast<int>(std::clamp<int64_t>(next, 1, INT32_MAX));
+        p.lastClock = now;
+    }
+    // 5. Remember the value even when the title was not refreshed.
+    p.lastShown = perMille;
+}
+
+// No reader plug-in without a block count is ever active here.
+void UpdateRunProgress() {
+    UpdateProgress();
+}
+
+// The title keeps its last text until its owner next sets it.
+void CloseProgress() {}
+
+void CloseRunProgress() {
+    CloseProgress();
+}
+
+// At most one waiting message every 3 seconds: a timer message, or any
+// message under the old input method, is dropped instead of dispatched.
+void PumpMessagesSlowly() {
+    MessagePump& pump = gMessagePump;
+    const int64_t now = NowMilliseconds();
+    const int64_t elapsed = now - pump.lastTurn;
+    if (elapsed >= 0 && elapsed <= kPumpPeriod) return;
+    // The reading is taken before dispatching, so that a pump call from inside
+    // the dispatched message waits its 3 seconds too.
+    pump.lastTurn = now;
+    if (!PeekAndRemoveMessage(&pump.message)) return;
+    if (pump.message.message != Message::timer && !gIniSettings.imeVersionOld)
+        DispatchMessageRecord(pump.message);
+}
+
+int AskDetailDisplay(WindowHandle owner) {
+    switch (gIniSettings.displayGuidance) {
+    case 0:
+        return 0;
+    case 1: {
+        const bool english = gRunState.englishMode != 0;
+        const int answer =
+            ShowMessageBox(owner, english ? "Detail Display?" : "精度を上げても良いですか？",
+                           english ? "Skip Displaying" : "現在表示が間引かれています",
+                           kMessageBoxYesNo | kMessageBoxIconQuestion | kMessageBoxTopmost);
+        return answer == kMessageBoxAnswerYes ? 1 : 0;
+    }
+    default:
+        return 1;
+    }
+}
+
+void ResetProgress() {
+    ProgressState& p = gProgressState;
+    p.window = kNoWindow;
+    p.total = 1;
+    p.counter.store(0);
+    p.factor = double(kPerMilleFull);
+    p.lastShown = 0;
+    p.zeroShown = 0;
+    p.title.clear();
+    p.text.clear();
+    p.stepCount = 0;
+    p.step = 1;
+    p.lastClock = 0;
+    gMessagePump = MessagePump{};
+}
+
+// The shell's records back at their start values; an open run log is closed.
+void ResetShellServices() {
+    ResetProgress();
+    gRunState = RunState{};
+    gStepMeasure = StepMeasure{};
+    gToolPosition = Vec3{};
+    gPreviousToolPosition = Vec3{};
+    gCutPosition = Vec3{};
+    gWatchPoint = WatchPoint{};
+    gWatchPointCut = 0;
+    if (gRunLog.file) std::fclose(gRunLog.file);
+    gRunLog = RunLog{};
+    gMainWindowHandles = MainWindowHandles{};
+    ResetMessageBoxes();
+    ResetUi();
+    ResetKeyState();
+    UseRealClock();
+}

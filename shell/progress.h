@@ -1,0 +1,45 @@
+// The progress display of long work and the slow message pump. The display
+// shows the counter in its owner window's title ("caption: 33.3%").
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/ui.h"
+
+struct ProgressState {
+    WindowHandle window = kNoWindow; // the owner whose title shows the progress
+    uint32_t total = 1;              // the count that means 100 per cent
+    std::atomic<int32_t> counter{0}; // advanced by workers, read by the window thread
+    double factor = 1000.0;          // per mille per counter unit: 1000 / total
+    int lastShown = 0;               // last per-mille value that grew
+    int zeroShown = 0;               // 0 per mille shown since opening
+    std::string title;               // caption in front of the percentage
+    std::string text;                // the title as last shown
+    int stepCount = 0;               // growths since the last title refresh
+    int step = 1;                    // growths to wait between refreshes
+    int64_t lastClock = 0;           // clock at the last title refresh (ms)
+};
+
+extern ProgressState gProgressState;
+
+// State of PumpMessagesSlowly: the clock at its last turn.
+struct MessagePump {
+    int64_t lastTurn = 0;
+    QueuedMessage message;
+};
+
+extern MessagePump gMessagePump;
+
+// Progress kinds of OpenProgress.
+constexpr int kProgressFileSize = 0;
+constexpr int kProgressCount = 1;
+constexpr int kProgressReaderBlocks = 2;
+constexpr int kProgressHeldProgram = 1000;
+
+// Before a thinned view is printed or saved: 1 to draw it at full accuracy
+// first, 0 not; asks the user when "DISPLAY GUIDANCE" says so.
+int AskDetailDisplay(WindowHandle owner);
+
+void ResetProgress();

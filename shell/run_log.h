@@ -1,0 +1,15 @@
+// The run log's clock hook and reset. The log itself (RunLog, OpenRunLog,
+// WriteLogStamp, CloseRunLog) and OpenOutputFile are declared in
+// workpiece/shell_services.h.
+#pragma once
+
+#include <ctime>
+
+// Fills the local calendar time; returns 1, or 0 when there is none.
+using LocalTimeSource = int (*)(std::tm& out);
+
+// The clock of the log stamps; nullptr restores the system's local time.
+void SetLogTimeSource(LocalTimeSource source);
+
+// Closes an open log and restores the record and the clock.
+void ResetRunLog();

@@ -1,0 +1,274 @@
+// The progress display in the owner window's title, the slow message pump
+// and the detail-display question.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/ui.h"
+#include "settings/ini_settings.h"
+#include "shell/progress.h"
+#include "workpiece/shell_services.h"
+
+namespace {
+
+std::vector<Message> gDispatched;
+
+intptr_t RecordingProc(WindowHandle, Message message, uintptr_t, intptr_t) {
+    if (message != Message::create) gDispatched.push_back(message);
+    return 0;
+}
+
+class ProgressTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetShellServices();
+        ResetSettings();
+        gDispatched.clear();
+        UseFakeClock(100000);
+        owner = CreateWindowRecord("VELMOR", "VELMOR2000", RecordingProc);
+    }
+    void TearDown() override {
+        ResetShellServices();
+        ResetSettings();
+    }
+    std::string Title() const { return GetWindowTitle(owner); }
+    void OpenCount(uint32_t total, const char* caption = "Cap") {
+        OpenProgress(owner, kProgressCount, total, nullptr, caption, caption);
+    }
+    WindowHandle owner = kNoWindow;
+};
+
+TEST_F(ProgressTest, ShowsOneDecimalOfThePerMilleValue) {
+    const struct {
+        uint32_t total, counter;
+        const char* title;
+    } cases[] = {
+        {3, 1, "Cap: 33.3%"},    {3, 2, "Cap: 66.7%"}, {3, 3, "Cap:100.0%"},
+        {1000, 1, "Cap:  0.1%"}, {0, 1, "Cap:100.0%"}, // a count of 0 counts as 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        OpenCount(c.total);
+        EXPECT_EQ(Title(), "Cap");
+        AddProgress(int(c.counter));
+        UpdateProgress();
+        EXPECT_EQ(Title(), c.title);
+    }
+}
+
+TEST_F(ProgressTest, FileSizeIsTheTotalAndAnEmptyFileCountsOne) {
+    char dir[] = "/tmp/velmor_progress_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string empty = std::string(dir) + "/empty.nc";
+    const std::string ten = std::string(dir) + "/ten.nc";
+    std::fclose(std::fopen(empty.c_str(), "wb"));
+    FILE* f = std::fopen(ten.c_str(), "wb");
+    std::fputs("G0X1Y2Z3\n\n", f);
+    std::fclose(f);
+
+    const struct {
+        std::string path;
+        uint32_t total;
+    } cases[] = {{empty, 1}, {ten, 10}, {std::string(dir) + "/missing.nc", 1}};
+    for (const auto& c : cases) {
+        OpenRunProgress(owner, c.path.c_str(), "J", "E");
+        EXPECT_EQ(gProgressState.total, c.total) << c.path;
+    }
+    std::remove(empty.c_str());
+    std::remove(ten.c_str());
+    rmdir(dir);
+}
+
+TEST_F(ProgressTest, TitleTakesTheCaptionWholeInTheChosenLanguage) {
+    const struct {
+        int english;
+        const char* progressName;
+        const char* title;
+    } cases[] = {
+        {1, "", "Checking of Difference:  0.0%"},
+        {0, "", "差分チェック中:  0.0%"},
+        {1, "JOB-7", "JOB-7:  0.0%"},
+    };
+    for (const auto& c : cases) {
+        gRunState.englishMode = c.english;
+        gIniSettings.progressName = c.progressName;
+        OpenProgress(owner, kProgressCount, 10, nullptr, "差分チェック中",
+                     "Checking of Difference");
+        UpdateProgress();
+        EXPECT_EQ(Title(), c.title);
+    }
+}
+
+TEST_F(ProgressTest, ZeroIsShownOnceAndNonGrowthChangesNothing) {
+    OpenCount(100);
+    UpdateProgress();
+    EXPECT_EQ(Title(), "Cap:  0.0%");
+    SetWindowTitle(owner, "other");
+    UpdateProgress();
+    EXPECT_EQ(Title(), "other");
+
+    AddProgress(50);
+    UpdateProgress();
+    EXPECT_EQ(Title(), "Cap: 50.0%");
+    SetWindowTitle(owner, "other");
+    UpdateProgress(); // the same value
+    AddProgress(-20);
+    UpdateProgress(); // stepped back
+    EXPECT_EQ(Title(), "other");
+    EXPECT_EQ(gProgressState.lastShown, 500);
+}
+
+TEST_F(ProgressTest, FastGrowthWaitsForTheStepButJumpsAndTheEndRefreshAtOnce) {
+    OpenCount(1000);
+    StepProgress();
+    UpdateProgress(); // refreshes 10 ms after opening: the step grows to 70
+    EXPECT_EQ(Title(), "Cap:  0.1%");
+    EXPECT_GT(gProgressState.step, 1);
+
+    AddProgress(99); // 100 per mille: a small jump, not refreshed
+    UpdateProgress();
+    EXPECT_EQ(Title(), "Cap:  0.1%");
+    AddProgress(300); // 100 to 400: refreshed whatever the step
+    UpdateProgress();
+    EXPECT_EQ(Title(), "Cap: 40.0%");
+    for (int add : {200, 200, 199}) { // 600, 800, 999: no jump above 200
+        AddProgress(add);
+        UpdateProgress();
+        EXPECT_EQ(Title(), "Cap: 40.0%");
+    }
+    StepProgress(); // 1000
+    UpdateProgress();
+    EXPECT_EQ(Title(), "Cap:100.0%");
+}
+
+TEST_F(ProgressTest, TitleRefreshesSleepSoTheTitleIsDrawn) {
+    const int64_t before = FakeClockSleptMilliseconds();
+    OpenCount(10);
+    EXPECT_EQ(FakeClockSleptMilliseconds() - before, 10);
+    StepProgress();
+    UpdateProgress();
+    EXPECT_EQ(FakeClockSleptMilliseconds() - before, 20);
+}
+
+TEST_F(ProgressTest, CounterTakesAddsFromManyThreads) {
+    OpenCount(40000);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([] {
+            for (int i = 0; i < 5000; ++i) {
+                StepProgress();
+                AddProgress(1);
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+    EXPECT_EQ(GetProgress(), 40000u);
+    UpdateProgress();
+    EXPECT_EQ(Title(), "Cap:100.0%");
+    OpenCount(5); // opening starts again at 0
+    EXPECT_EQ(GetProgress(), 0u);
+}
+
+TEST_F(ProgressTest, PumpTakesOneMessageEveryThreeSeconds) {
+    gMessagePump.lastTurn = NowMilliseconds();
+    PostMessageTo(owner, Message::command, 1, 0);
+    PostMessageTo(owner, Message::paint, 0, 0);
+
+    AdvanceFakeClock(2000);
+    PumpMessagesSlowly();
+    EXPECT_EQ(QueuedMessageCount(), 2u);
+    AdvanceFakeClock(1000); // exactly 3 seconds: still waits
+    PumpMessagesSlowly();
+    EXPECT_EQ(QueuedMessageCount(), 2u);
+    AdvanceFakeClock(1000); // 4 seconds
+    PumpMessagesSlowly();
+    EXPECT_EQ(QueuedMessageCount(), 1u);
+    ASSERT_EQ(gDispatched.size(), 1u);
+    EXPECT_EQ(gDispatched[0], Message::command);
+    PumpMessagesSlowly(); // at once again: nothing
+    EXPECT_EQ(QueuedMessageCount(), 1u);
+}
+
+TEST_F(ProgressTest, PumpDropsTimersAndEverythingUnderTheOldInputMethod) {
+    const struct {
+        Message message;
+        int imeOld;
+        bool dispatched;
+    } cases[] = {
+        {Message::timer, 0, false},
+        {Message::command, 0, true},
+        {Message::command, 1, false},
+        {Message::timer, 1, false},
+    };
+    for (const auto& c : cases) {
+        gDispatched.clear();
+        gIniSettings.imeVersionOld = c.imeOld;
+        PostMessageTo(owner, c.message, 5, 0);
+        AdvanceFakeClock(4000);
+        PumpMessagesSlowly();
+        EXPECT_EQ(QueuedMessageCount(), 0u);
+        EXPECT_EQ(gDispatched.size(), c.dispatched ? 1u : 0u);
+    }
+}
+
+TEST_F(ProgressTest, DetailDisplayAsksOnlyWhenGuidanceSaysSo) {
+    const struct {
+        int guidance, english, scripted;
+        int result;
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {2, 1, 0, 1, nullptr, nullptr},
+        {0, 1, 0, 0, nullptr, nullptr},
+        {1, 1, kMessageBoxAnswerYes, 1, "Detail Display?", "Skip Displaying"},
+        {1, 1, 0, 0, "Detail Display?", "Skip Displaying"}, // unanswered is No
+        {1, 0, kMessageBoxAnswerYes, 1, "精度を上げても良いですか？", "現在表示が間引かれています"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.guidance);
+        ResetMessageBoxes();
+        gIniSettings.displayGuidance = c.guidance;
+        gRunState.englishMode = c.english;
+        if (c.scripted) ScriptMessageBoxAnswer(c.scripted);
+        EXPECT_EQ(AskDetailDisplay(owner), c.result);
+        if (!c.text) {
+            EXPECT_TRUE(gMessageBoxLog.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
+        const MessageBoxShown& box = gMessageBoxLog.shown[0];
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.caption, c.caption);
+        EXPECT_EQ(box.owner, owner);
+        EXPECT_EQ(box.flags & kMessageBoxButtonMask, kMessageBoxYesNo);
+        EXPECT_NE(box.flags & kMessageBoxTopmost, 0u);
+    }
+}
+
+TEST_F(ProgressTest, ResetShellServicesClearsRunStateWindowsAndRunLog) {
+    gRunState.runMode = 3;
+    gRunState.batchLevel = 5;
+    gToolPosition = Vec3{1, 2, 3};
+    gWatchPointCut = 1;
+    gRunLog.file = std::tmpfile();
+    gRunLog.openForRun = 1;
+    ShowMessageBox(owner, "x", "y", 0);
+    ResetShellServices();
+    EXPECT_EQ(gRunState.runMode, 0);
+    EXPECT_EQ(gRunState.batchLevel, -1);
+    EXPECT_EQ(gToolPosition.z, 0.0);
+    EXPECT_EQ(gWatchPointCut, 0);
+    EXPECT_EQ(gRunLog.file, nullptr);
+    EXPECT_EQ(gRunLog.openForRun, 0);
+    EXPECT_TRUE(gMessageBoxLog.shown.empty());
+    EXPECT_EQ(IsWindowRecord(owner), 0);
+}
+
+} // namespace

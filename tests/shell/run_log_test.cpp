@@ -1,0 +1,208 @@
+// The run log and the output opener: where the log goes, the folder that is
+// made for it, appending, the stamp, and the "Write protect" box.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/message_box.h"
+#include "settings/ini_settings.h"
+#include "shell/run_log.h"
+#include "workpiece/shell_services.h"
+
+namespace {
+
+int FixedTime(std::tm& out) {
+    out = std::tm{};
+    out.tm_year = 2025 - 1900;
+    out.tm_mon = 1; // February
+    out.tm_mday = 3;
+    out.tm_hour = 9;
+    out.tm_min = 5;
+    out.tm_sec = 7;
+    return 1;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class RunLogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetShellServices();
+        ResetRunLog();
+        gIniSettings = IniSettings{};
+        char pattern[] = "/tmp/velmor_run_log_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        previous_ = std::filesystem::current_path();
+    }
+    void TearDown() override {
+        ResetRunLog();
+        std::filesystem::current_path(previous_);
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        std::filesystem::remove_all(dir_);
+        gIniSettings = IniSettings{};
+        ResetShellServices();
+    }
+    // One log entry as the callers write it.
+    static void WriteEntry(const char* path, const char* text) {
+        OpenRunLog();
+        WriteLogStamp(path);
+        if (gRunLog.file) std::fputs(text, gRunLog.file);
+        CloseRunLog();
+    }
+
+    std::string dir_;
+    std::filesystem::path previous_;
+};
+
+TEST_F(RunLogTest, EmptyFolderSettingPutsTheLogInTheCurrentDirectory) {
+    std::filesystem::current_path(dir_);
+    WriteEntry("a.nc", " - x\n");
+    EXPECT_EQ(gRunLog.path, "velmor.log");
+    EXPECT_EQ(gRunLog.file, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/velmor.log"));
+}
+
+TEST_F(RunLogTest, LogFolder) {
+    struct FolderCase {
+        const char* why;
+        std::string folder; // under the test folder
+        std::string log;    // expected log path, "" when none is written
+    };
+    const FolderCase cases[] = {
+        {"existing folder", "/", "/velmor.log"},
+        {"missing folder is made", "/logs", "/logs/velmor.log"},
+        {"missing folder with a trailing separator", "/logs2/", "/logs2/velmor.log"},
+        {"missing parent: silent failure", "/no/logs", ""},
+    };
+    for (const FolderCase& c : cases) {
+        ClearMessageBoxes();
+        gIniSettings.targetLogDir = dir_ + c.folder;
+        WriteEntry("a.nc", " - x\n");
+        if (c.log.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(dir_ + "/no")) << c.why;
+        } else {
+            EXPECT_EQ(gRunLog.path, dir_ + c.log) << c.why;
+            EXPECT_NE(ReadFile(dir_ + c.log).find(" - x\n"), std::string::npos) << c.why;
+        }
+        EXPECT_TRUE(gMessageBoxLog.shown.empty()) << c.why;
+    }
+}
+
+TEST_F(RunLogTest, WindowsFolderWritesNoStrayFile) {
+    std::filesystem::current_path(dir_);
+    gIniSettings.targetLogDir = "C:\\logs\\";
+    WriteEntry("a.nc", " - x\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+    EXPECT_TRUE(gMessageBoxLog.shown.empty());
+}
+
+TEST_F(RunLogTest, EntriesAppendWithTheStamp) {
+    SetLogTimeSource(FixedTime);
+    gIniSettings.targetLogDir = dir_;
+    std::ofstream(dir_ + "/velmor.log", std::ios::binary) << "earlier\n";
+    WriteEntry("C:\\NC\\A.NC", " - The NC data does not exist.\n");
+    WriteEntry("/work/b.zoz", " - The Work data does not exist.\n");
+    EXPECT_EQ(ReadFile(dir_ + "/velmor.log"),
+              "earlier\n"
+              "2025/02/03 09:05:07：C:\\NC\\A.NC - The NC data does not exist.\n"
+              "2025/02/03 09:05:07：/work/b.zoz - The Work data does not exist.\n");
+}
+
+TEST_F(RunLogTest, ClosedLogTakesNothing) {
+    WriteLogStamp("a.nc"); // never opened
+    CloseRunLog();
+    EXPECT_EQ(gRunLog.file, nullptr);
+}
+
+TEST_F(RunLogTest, OpenLogIsKeptWhenOpenedAgain) {
+    gIniSettings.targetLogDir = dir_;
+    FILE* first = OpenRunLog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(OpenRunLog(), first);
+    CloseRunLog();
+}
+
+TEST_F(RunLogTest, OutputFileModesAndMissingFolder) {
+    struct OutputCase {
+        const char* why;
+        int append;
+        std::string folder; // under the test folder
+        std::string before; // content before, "" for no file
+        std::string after;
+    };
+    const OutputCase cases[] = {
+        {"write truncates", 0, "/out", "old\n", "new\n"},
+        {"append keeps", 1, "/out", "old\n", "old\nnew\n"},
+        {"missing folder is made (write)", 0, "/made", "", "new\n"},
+        {"missing folder is made (append)", 1, "/made2", "", "new\n"},
+    };
+    std::filesystem::create_directory(dir_ + "/out");
+    for (const OutputCase& c : cases) {
+        const std::string path = dir_ + c.folder + "/report.txt";
+        if (!c.before.empty()) std::ofstream(path, std::ios::binary) << c.before;
+        FILE* file = OpenOutputFile(c.append, path.c_str(), (dir_ + c.folder).c_str(), 1);
+        ASSERT_NE(file, nullptr) << c.why;
+        std::fputs("new\n", file);
+        std::fclose(file);
+        EXPECT_EQ(ReadFile(path), c.after) << c.why;
+    }
+    EXPECT_TRUE(gMessageBoxLog.shown.empty());
+}
+
+TEST_F(RunLogTest, MissingFolderWithoutFolderTextIsNotMade) {
+    const std::string path = dir_ + "/missing/report.txt";
+    EXPECT_EQ(OpenOutputFile(0, path.c_str(), "", 0), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/missing"));
+}
+
+TEST_F(RunLogTest, UnwritableFileShowsWriteProtectWhenAsked) {
+    // A read-only file; a folder in the file's place fails even for root.
+    const std::string readOnly = dir_ + "/read_only.txt";
+    std::ofstream(readOnly) << "keep\n";
+    ::chmod(readOnly.c_str(), 0444);
+    const std::string folder = dir_ + "/a_folder.txt";
+    std::filesystem::create_directory(folder);
+
+    struct ProtectCase {
+        std::string path;
+        int english;
+        const char* text;
+    };
+    const ProtectCase cases[] = {
+        {readOnly, 1, "Write protect"},
+        {folder, 1, "Write protect"},
+        {folder, 0, "書き込み保護されています"},
+    };
+    for (const ProtectCase& c : cases) {
+        if (c.path == readOnly) {
+            FILE* probe = std::fopen(readOnly.c_str(), "a");
+            if (probe != nullptr) { // running with the right to write anything
+                std::fclose(probe);
+                continue;
+            }
+        }
+        gRunState.englishMode = c.english;
+        ClearMessageBoxes();
+        EXPECT_EQ(OpenOutputFile(0, c.path.c_str(), dir_.c_str(), 0), nullptr) << c.path;
+        EXPECT_TRUE(gMessageBoxLog.shown.empty()) << c.path; // not asked
+        EXPECT_EQ(OpenOutputFile(0, c.path.c_str(), dir_.c_str(), 1), nullptr) << c.path;
+        ASSERT_EQ(gMessageBoxLog.shown.size(), 1u) << c.path;
+        EXPECT_EQ(gMessageBoxLog.shown[0].text, c.text);
+        EXPECT_EQ(gMessageBoxLog.shown[0].caption, c.path);
+    }
+    EXPECT_EQ(ReadFile(readOnly), "keep\n");
+}
+
+} // namespace
