@@ -1,6 +1,5 @@
-// The active tool. Activation is not built yet: ActivateTool answers "not
-// active" and changes nothing; the tool number and the flags the setting
-// readers set are kept here.
+// The active tool: its current tool number and the flags the setting readers
+// reset. ActivateTool answers 0 ("not active") and changes nothing.
 #include "settings/engine_services.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // Polynomial equations of degree one to four in closed form. Each solver first
 // scales its coefficients by a power of two (exact, roots unchanged) so that
 // squares and cubes of them stay in range, then applies the formula of its
-// degree, and finally refines the roots by Newton steps on the scaled
-// equation, keeping a step only when it lowers the residual.
+// degree. Cubic and quartic roots are then refined: complex pairs that
+// rounding split off real roots are turned back into them, and Newton steps on
+// the scaled equation are kept while they lower the residual.
 #include "geometry/equation_solvers.h"
 
 #include <algorithm>
@@ -19,12 +20,10 @@ constexpr double kPi = std::numbers::pi;
 // Newton steps at most per root; near a double root each step only halves the
 // error.
 constexpr int kPolishSteps = 40;
-// A complex pair whose imaginary part is at most this share of the largest
-// root's magnitude is taken as a double real root when the polynomial at its
-// real part is no larger than rounding allows.
-constexpr double kNearRealShare = 1e-4;
-// Safety factor over the first-order rounding bound of a polynomial value.
-constexpr double kEvaluationSlack = 64.0;
+// Only a complex pair whose imaginary part is at most this share of the
+// largest root's magnitude is examined as a pair of real roots split by
+// rounding (see SnapNearRealPairs).
+constexpr double kNearRealShare = 1e-3;
 // Largest residual, relative to its rounding scale, of roots taken as found.
 constexpr double kAcceptableResidual = 1e-10;
 
@@ -114,8 +113,11 @@ void PolishRoot(const double* c, int degree, Complex& x) {
     }
 }
 
-// Turns complex pairs that rounding split off a double real root back into
-// that real root (both members of the pair).
+// Turns complex pairs that rounding split off real roots back into them: a
+// pair re +- yi with small y stands for two close real roots, found by Newton
+// steps from re - y and re + y that stay within 2y of re, or for a double
+// real root at re. Either replaces the pair only when its values satisfy the
+// equation no worse than the pair (or than rounding allows).
 void SnapNearRealPairs(const double* c, int degree, Complex* roots, int count) {
     double largest = 0.0;
     for (int i = 0; i < count; ++i)
@@ -134,13 +136,29 @@ void SnapNearRealPairs(const double* c, int degree, Complex* roots, int count) {
             }
         }
         if (partner < 0) continue;
-        const Complex real{(roots[i].re + roots[partner].re) / 2.0, 0.0};
-        const double atReal = ResidualAt(c, degree, real);
-        const double bound =
-            kEvaluationSlack * kEpsilon * EvaluationScale(c, degree, std::fabs(real.re));
-        if (atReal <= std::max(ResidualAt(c, degree, roots[i]), bound)) {
-            roots[i] = real;
-            roots[partner] = real;
+        const double re = (roots[i].re + roots[partner].re) / 2.0;
+        const double y = roots[i].im;
+        // Horner's rounding bound: 2 degree eps times the value scale.
+        const double bound = 2.0 * degree * kEpsilon * EvaluationScale(c, degree, std::fabs(re));
+        const double accepted = std::max(
+            {ResidualAt(c, degree, roots[i]), ResidualAt(c, degree, roots[partner]), bound});
+        const int first = std::min(i, partner);
+        const int second = std::max(i, partner);
+
+        Complex high{re + y, 0.0};
+        Complex low{re - y, 0.0};
+        PolishRoot(c, degree, high);
+        PolishRoot(c, degree, low);
+        if (std::fabs(high.re - re) <= 2.0 * y && std::fabs(low.re - re) <= 2.0 * y &&
+            ResidualAt(c, degree, high) <= accepted && ResidualAt(c, degree, low) <= accepted) {
+            roots[first] = high.re >= low.re ? high : low;
+            roots[second] = high.re >= low.re ? low : high;
+            continue;
+        }
+        const Complex real{re, 0.0};
+        if (ResidualAt(c, degree, real) <= accepted) {
+            roots[first] = real;
+            roots[second] = real;
         }
     }
 }
@@ -363,48 +381,45 @@ double WorstRelativeResidual(const double* c, int degree, const Complex* roots, 
     return worst;
 }
 
-// The closed form of the degree on k (k[0] != 0), its roots refined. When they
-// do not satisfy the equation to rounding (a leading coefficient small against
-// the others loses the small roots to cancellation), the same form is applied
-// to the reversed equation, whose roots are the reciprocals, and the better
-// set is kept. When neither gives finite roots, the leading term is dropped.
+// The closed form of the degree on k (k[0] != 0), its roots refined. When the
+// form's own roots do not satisfy the equation to rounding (a leading
+// coefficient small against the others loses the small roots to
+// cancellation), the same form is applied to the reversed equation, whose
+// roots are the reciprocals, and the better set is kept. The sets are judged
+// before refinement: Newton steps from poor roots can all settle on the same
+// root and hide the ones lost. When neither gives finite roots, the leading
+// term is dropped.
 int SolveByFormula(const double* k, int degree, int (*formula)(const double*, Complex*),
                    Complex* roots) {
     assert(degree == 3 || degree == 4);
     Complex direct[4];
     double directWorst = HUGE_VAL;
     const bool directFound = formula(k, direct) == degree && AllFinite(direct, degree);
-    if (directFound) {
-        PolishRoots(k, degree, direct, degree);
-        directWorst = WorstRelativeResidual(k, degree, direct, degree);
-        if (directWorst <= kAcceptableResidual) {
-            std::copy(direct, direct + degree, roots);
-            return degree;
-        }
-    }
-    if (k[degree] != 0.0) {
+    if (directFound) directWorst = WorstRelativeResidual(k, degree, direct, degree);
+    if (directWorst > kAcceptableResidual && k[degree] != 0.0) {
         double reversed[5];
         for (int i = 0; i <= degree; ++i)
             reversed[i] = k[degree - i];
         Complex w[4];
-        if (formula(reversed, w) == degree && AllFinite(w, degree)) {
+        // The relative residual of P at 1/w equals that of the reversed
+        // equation at w.
+        if (formula(reversed, w) == degree && AllFinite(w, degree) &&
+            WorstRelativeResidual(reversed, degree, w, degree) < directWorst) {
             PolishRoots(reversed, degree, w, degree);
-            // The relative residual of P at 1/w equals that of the reversed
-            // equation at w.
-            const double reversedWorst = WorstRelativeResidual(reversed, degree, w, degree);
             Complex x[4];
             for (int i = 0; i < degree; ++i) {
                 const double m = w[i].re * w[i].re + w[i].im * w[i].im;
                 x[i] = w[i].im == 0.0 ? Complex{1.0 / w[i].re, 0.0}
                                       : Complex{w[i].re / m, -w[i].im / m};
             }
-            if (AllFinite(x, degree) && reversedWorst < directWorst) {
+            if (AllFinite(x, degree)) {
                 std::copy(x, x + degree, roots);
                 return degree;
             }
         }
     }
     if (directFound) {
+        PolishRoots(k, degree, direct, degree);
         std::copy(direct, direct + degree, roots);
         return degree;
     }

@@ -178,16 +178,23 @@ void ThreeDoubles(const std::string& text, double out[3]) {
     ScanDoubleAfterComma(pos, text.c_str(), out[2]);
 }
 
-// One message naming the file, the section, the key and the refused value.
+// One message naming the file, the section, the key and the refused value,
+// and what is used instead.
 void ReportRefusedValue(const char* section, const char* key, const std::string& value,
-                        const char* kept) {
+                        const std::string& keptEnglish, const std::string& keptJapanese) {
     const std::string file = DecodeSettingText(gSettingFilePaths.iniFile);
     const std::string shown = DecodeSettingText(value);
     const std::string english = file + " [" + section + "] " + key + ": the value \"" + shown +
-                                "\" cannot be used; " + kept + " is used.";
+                                "\" cannot be used; " + keptEnglish + " is used.";
     const std::string japanese = file + " の [" + section + "] " + key + " の値 \"" + shown +
-                                 "\" は使えません。" + kept + " を使います。";
+                                 "\" は使えません。" + keptJapanese + "を使います。";
     ShowTopmostMessage(japanese.c_str(), english.c_str(), kMessageCaption, kMessageBoxIconWarning);
+}
+
+void ReportRefusedValue(const char* section, const char* key, const std::string& value,
+                        const std::string& defaultText) {
+    ReportRefusedValue(section, key, value, "the default " + defaultText,
+                       "既定値 " + defaultText + " ");
 }
 
 // A number key read by the standard conversion that must be finite (and,
@@ -197,7 +204,7 @@ double CheckedNumber(const char* section, const char* key, const char* defaultTe
     const std::string v = IniText(section, key, defaultText);
     const double x = NumberValue(v);
     if (std::isfinite(x) && (!positiveOnly || x > 0.0)) return x;
-    ReportRefusedValue(section, key, v, (std::string("the default ") + defaultText).c_str());
+    ReportRefusedValue(section, key, v, defaultText);
     return defaultValue;
 }
 
@@ -206,7 +213,7 @@ float CheckedFloatNumber(const char* section, const char* key, const char* defau
     const std::string v = IniText(section, key, defaultText);
     const double x = NumberValue(v);
     if (std::isfinite(x) && std::fabs(x) <= 3.4e38) return float(x);
-    ReportRefusedValue(section, key, v, (std::string("the default ") + defaultText).c_str());
+    ReportRefusedValue(section, key, v, defaultText);
     return defaultValue;
 }
 
@@ -215,7 +222,7 @@ float CheckedScanFloat(const char* section, const char* key, const char* default
     const std::string v = IniText(section, key, defaultText);
     const float x = FirstFloat(v);
     if (std::isfinite(x)) return x;
-    ReportRefusedValue(section, key, v, (std::string("the default ") + defaultText).c_str());
+    ReportRefusedValue(section, key, v, defaultText);
     return defaultValue;
 }
 
@@ -226,7 +233,7 @@ int CheckedInteger(const char* section, const char* key, const char* defaultText
     const std::string v = IniText(section, key, defaultText);
     const int n = IntegerValue(v);
     if (n >= lo && n <= hi) return n;
-    ReportRefusedValue(section, key, v, (std::string("the default ") + defaultText).c_str());
+    ReportRefusedValue(section, key, v, defaultText);
     return defaultValue;
 }
 
@@ -245,7 +252,7 @@ void CheckedPoint(const char* section, const char* key, const char* defaultText,
         std::copy(p, p + 3, out);
         return;
     }
-    ReportRefusedValue(section, key, v, (std::string("the default ") + defaultText).c_str());
+    ReportRefusedValue(section, key, v, defaultText);
     ThreeDoubles(defaultText, out);
 }
 
@@ -253,7 +260,7 @@ void CheckedPoint(const char* section, const char* key, const char* defaultText,
 std::string CheckedShareName(const char* section, const char* key, const char* defaultText) {
     const std::string raw = IniText(section, key, defaultText, kShareNameBuffer);
     if (!raw.empty() && !HasSeparator(raw)) return DecodeSettingText(raw);
-    ReportRefusedValue(section, key, raw, (std::string("the default ") + defaultText).c_str());
+    ReportRefusedValue(section, key, raw, defaultText);
     return defaultText;
 }
 
@@ -269,7 +276,7 @@ void ReadPoolSize(const char* key, int& bands, int& workers) {
     } else {
         n = IntegerValue(v);
         if (n > kMaxPoolBands) {
-            ReportRefusedValue("Define", key, v, "no worker pool");
+            ReportRefusedValue("Define", key, v, "no worker pool", "作業スレッドなし");
             n = 0;
         }
     }
@@ -420,7 +427,7 @@ void ReadFolderAndDataSections() {
         v = IniText("DMFdata", "INITIAL SIZE", sizeDefault);
         ParseInitialSize(v.c_str(), box);
         if (!AllFinite(box, 6)) {
-            ReportRefusedValue("DMFdata", "INITIAL SIZE", v, "the default (0,0,0,100,100,30)");
+            ReportRefusedValue("DMFdata", "INITIAL SIZE", v, "(0,0,0,100,100,30)");
             ParseInitialSize(sizeDefault, box);
         }
         grid.boxMin = Vec3{box[0], box[1], box[2]};
@@ -433,8 +440,7 @@ void ReadFolderAndDataSections() {
         v = IniText("DMFdata", "INITIAL SIZE2", size2Default);
         ParseInitialSize2(v.c_str(), sides, values);
         if (!AllFinite(&values[0][0], 9)) {
-            ReportRefusedValue("DMFdata", "INITIAL SIZE2", v,
-                               std::string("the default ").append(size2Default).c_str());
+            ReportRefusedValue("DMFdata", "INITIAL SIZE2", v, size2Default);
             ParseInitialSize2(size2Default, sides, values);
         }
         std::copy(sides, sides + 3, s.initialSize2Side);
@@ -555,7 +561,7 @@ void ReadPitches() {
             s.autoPitch = 0;
             pitch = NumberValue(v);
             if (!(std::isfinite(pitch) && pitch > 0.0)) {
-                ReportRefusedValue("Define", "PITCH(WORK)", v, "the default 1.0");
+                ReportRefusedValue("Define", "PITCH(WORK)", v, "1.0");
                 pitch = 1.0;
             }
         }
@@ -569,7 +575,7 @@ void ReadPitches() {
             double factor = FirstDouble(v, 4);
             if (factor == 0.0) factor = 1.0;
             if (!(std::isfinite(factor) && factor > 0.0)) {
-                ReportRefusedValue("Define", "PITCH(MOVE)", v, "the factor 1.0");
+                ReportRefusedValue("Define", "PITCH(MOVE)", v, "the factor 1.0", "係数 1.0 ");
                 factor = 1.0;
             }
             s.autoMovePitch = 1;
@@ -578,7 +584,7 @@ void ReadPitches() {
         } else {
             double pitch = NumberValue(v);
             if (!(std::isfinite(pitch) && pitch > 0.0)) {
-                ReportRefusedValue("Define", "PITCH(MOVE)", v, "the default 1.0");
+                ReportRefusedValue("Define", "PITCH(MOVE)", v, "1.0");
                 pitch = 1.0;
             }
             s.autoMovePitch = 0;
@@ -644,7 +650,8 @@ void ReadCheckModes() {
                 s.spindleMax = hi;
                 s.spindleRangeGiven = 1;
             } else {
-                ReportRefusedValue("Define", "SPINDLE CHECK", v, "no speed range");
+                ReportRefusedValue("Define", "SPINDLE CHECK", v, "no speed range",
+                                   "回転数範囲なし");
             }
         }
     }
@@ -667,7 +674,7 @@ void ReadDefineFirstGroup() {
     const double lightLength =
         std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
     if (!(std::isfinite(lightLength) && lightLength > 0.0)) {
-        ReportRefusedValue("Define", "LIGHT VECTOR", v, "the default (0.0,0.0,1.0)");
+        ReportRefusedValue("Define", "LIGHT VECTOR", v, "(0.0,0.0,1.0)");
         light[0] = 0.0;
         light[1] = 0.0;
         light[2] = 1.0;
@@ -695,7 +702,7 @@ void ReadDefineFirstGroup() {
             view.targetAreaOn = 1;
             std::copy(box, box + 6, view.targetArea);
         } else {
-            ReportRefusedValue("Define", "TARGET AREA", v, "no target area");
+            ReportRefusedValue("Define", "TARGET AREA", v, "no target area", "表示範囲なし");
             view.targetAreaOn = 0;
         }
     }
@@ -887,7 +894,7 @@ void ReadFilesAndRest() {
     int magazine =
         CheckedInteger("Define", "MAX MAGAZINE", "200", kDefaultMaxMagazine, 1, kMaxMagazineLimit);
     if (AllocToolTable(magazine) != 1 && magazine != kDefaultMaxMagazine) {
-        ReportRefusedValue("Define", "MAX MAGAZINE", std::to_string(magazine), "the default 200");
+        ReportRefusedValue("Define", "MAX MAGAZINE", std::to_string(magazine), "200");
         AllocToolTable(kDefaultMaxMagazine);
     }
     s.thinCount = CheckedInteger("Define", "THIN COUNT", "5", 5, 1, INT_MAX);
@@ -926,7 +933,7 @@ void ReadFilesAndRest() {
     const int number = IntegerValue(v);
     int index = number < 1 ? 0 : number - 1;
     if (index >= kMaxSyncInstances || (total > 0 && index >= total)) {
-        ReportRefusedValue("Sync", "SYNC NO", v, "instance 1");
+        ReportRefusedValue("Sync", "SYNC NO", v, "instance 1", "インスタンス 1 ");
         index = 0;
     }
     gRunState.syncIndex = uint8_t(index);
@@ -946,7 +953,8 @@ void ReadRequestedColourFile() {
         const std::string shown = DecodeSettingText(path);
         const std::string english = "The colour file " + shown + " is not found.";
         const std::string japanese = "色ファイル " + shown + " が見つかりません。";
-        ShowTopmostMessage(japanese.c_str(), english.c_str(), kMessageCaption, kMessageBoxIconWarning);
+        ShowTopmostMessage(japanese.c_str(), english.c_str(), kMessageCaption,
+                           kMessageBoxIconWarning);
     }
     gCommandLineRequest.colourFileGiven = 0;
 }

@@ -231,8 +231,9 @@ uint32_t ParseColour(const char* text);
 // [Define] key through ParseColour (the default text when the key is missing).
 void ReadColourSetting(const char* key, const char* defaultText, uint32_t& colour);
 
-// x as "%d" when it is whole, else "%f" without trailing zeros; always in the
-// C locale and whole however large x is.
+// x as "%d" when it is whole, else "%f" without trailing zeros (0.5, -12.25);
+// in the C locale, with every digit however large x is; a value that is not
+// finite is written as 0.
 std::string FormatNumber(double x);
 // The two stock definitions in the forms the parsers above read.
 std::string FormatInitialSize();

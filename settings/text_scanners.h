@@ -19,5 +19,6 @@ void ScanDoubleAfterComma(int& pos, const char* line, double& value);
 void ScanFloatAfterSemicolon(int& pos, const char* line, float& value);
 // Text between the next two double quotes: returns 1 with the name and the
 // position on the closing quote; else 0, an empty name and the position moved
-// to the next blank or tab (or the end of the line).
+// to the next blank or tab (or the end of the line), counted from a lone
+// opening quote when there is one, else from pos.
 int ScanQuotedName(int& pos, const char* line, std::string& name);

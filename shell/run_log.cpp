@@ -66,7 +66,7 @@ FILE* OpenOutputFile(int append, const char* path, const char* folder, int showM
     const std::string target = path != nullptr ? path : "";
     const std::string folderText = folder != nullptr ? folder : "";
     const char* mode = append ? "a" : "w";
-    const bool windowsPath = IsWindowsPath(target) || IsWindowsPath(folderText);
+    const bool windowsPath = IsWindowsPath(target);
 
     // 1. Open as asked.
     FILE* file = nullptr;
@@ -77,7 +77,7 @@ FILE* OpenOutputFile(int append, const char* path, const char* folder, int showM
         error = errno;
     }
     // 2. A missing folder: make it (one level) and try once more.
-    if (!windowsPath && error == ENOENT && !folderText.empty()) {
+    if (!windowsPath && error == ENOENT && !folderText.empty() && !IsWindowsPath(folderText)) {
         ::mkdir(folderText.c_str(), 0777);
         file = OpenStream(target.c_str(), mode);
         if (file != nullptr) return file;

@@ -235,6 +235,39 @@ TEST(ArcToolBounds, MatchesTheSampledSweptArea) {
     }
 }
 
+// Arcs that end just short of an axis direction: within the tolerance the
+// direction counts as passed (the +X direction also as 2pi), beyond it not.
+TEST(ArcToolBounds, ToleranceAtAxisDirections) {
+    struct Case {
+        double startDegrees;
+        int direction;
+        double shortBy;
+        bool widens;
+    };
+    const std::vector<Case> cases = {
+        {300.0, kCounterClockwise, 0.5e-5, true}, {300.0, kCounterClockwise, 2e-5, false},
+        {60.0, kClockwise, 0.5e-5, true},         {60.0, kClockwise, 2e-5, false},
+        {120.0, kCounterClockwise, 0.5e-5, true}, {120.0, kCounterClockwise, 2e-5, false},
+    };
+    const double r = 1000.0;
+    const double t = 2.0;
+    for (const Case& c : cases) {
+        const PlaneArc arc{0.0,        0.0, r, c.startDegrees * kDeg, 60.0 * kDeg - c.shortBy,
+                           c.direction};
+        Vec3 min;
+        Vec3 max;
+        ArcToolBounds(c.direction, PointOf(arc, 0.0, 0.0), PointOf(arc, 1.0, 0.0), Vec3{}, r,
+                      arc.sweep, t, min, max);
+        // The direction the arc heads for: +X from 300 ccw and 60 cw, -X from 120 ccw.
+        const double reached = c.startDegrees == 120.0 ? -min.x : max.x;
+        if (c.widens) {
+            EXPECT_EQ(reached, r + t) << Describe(arc);
+        } else {
+            EXPECT_LT(reached, r + t) << Describe(arc);
+        }
+    }
+}
+
 TEST(ArcToolBounds, FullCircleBothWays) {
     for (int direction : {kClockwise, kCounterClockwise}) {
         Vec3 min;

@@ -76,6 +76,9 @@ TEST(FindOvalCornerTangent, NoTangentInRangeGivesZero) {
     const std::vector<Case> cases = {
         // Circular tip narrower than the tool: both roots c a/(a -+ rc) miss.
         {"tip narrower than the tool", 4.0, 4.0, 1.0, 10.0},
+        // The ellipse ends at x = 0.75, short of the corner centre radius 4;
+        // the quartic's roots in that range are complex.
+        {"ellipse short of the corner", 0.75, 0.5, 1.0, 10.0},
         {"zero semi-axis", 0.0, 3.0, 1.0, 10.0},
         {"negative semi-axis", 6.0, -3.0, 1.0, 10.0},
     };

@@ -228,7 +228,7 @@ void ExpectDefaults(const char* context) {
 }
 
 TEST_F(IniReaderTest, EmptyFileGivesEveryDefault) {
-    ReadIni("");
+    ReadIni(ReadFile(DataPath("ini/empty.ini")));
     EXPECT_EQ(gSettingFilePaths.startDirectory, dir_ + "/");
     EXPECT_EQ(gSettingFilePaths.iniFile, dir_ + "/velmor.ini");
     ExpectDefaults("(empty file)");

@@ -106,6 +106,14 @@ TEST_F(RunLogTest, WindowsFolderWritesNoStrayFile) {
     WriteEntry("a.nc", " - x\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir_));
     EXPECT_TRUE(gMessageBoxLog.shown.empty());
+
+    gRunState.englishMode = 1;
+    EXPECT_EQ(OpenOutputFile(0, "C:\\out\\r.txt", "C:\\out\\", 1), nullptr);
+    EXPECT_EQ(OpenOutputFile(0, "C:r.txt", "", 1), nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+    ASSERT_EQ(gMessageBoxLog.shown.size(), 2u);
+    EXPECT_EQ(gMessageBoxLog.shown[0].text, "Write protect");
+    EXPECT_EQ(gMessageBoxLog.shown[0].caption, "C:\\out\\r.txt");
 }
 
 TEST_F(RunLogTest, EntriesAppendWithTheStamp) {

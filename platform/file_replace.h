@@ -1,0 +1,30 @@
+// Writing a file in place of another without ever leaving it half written:
+// the bytes go to a new file of a unique name in the target's folder, which
+// is flushed to disk and renamed over the target only when every step
+// succeeded. Until then the old file stays as it was.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct FileReplacement {
+    FILE* stream = nullptr;  // the new file, open for binary writing
+    std::string tempPath;    // its name until the commit
+    std::string targetPath;  // the file it replaces (a symbolic link's target)
+};
+
+// Creates the new file next to path. It takes the mode of the file it
+// replaces, or the usual mode of a new file. Returns 1, or 0 with errno set.
+int BeginFileReplacement(const char* path, FileReplacement& replacement);
+
+// Flushes, syncs and closes the new file and renames it over the target.
+// Returns 1, or 0 with errno of the failed step; the new file is removed
+// then and the target is untouched.
+int CommitFileReplacement(FileReplacement& replacement);
+
+// Closes and removes the new file; the target is untouched. Keeps errno.
+void AbandonFileReplacement(FileReplacement& replacement);
+
+// Writes size bytes as the whole new content of path through a replacement.
+// Returns 1, or 0 with errno set (the old file then stays).
+int ReplaceFileContents(const char* path, const void* data, size_t size);
