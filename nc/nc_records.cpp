@@ -52,7 +52,7 @@ void FreeNcBuffers() {
     CloseSubprogramLevels();
     std::vector<char>().swap(reader.memoryCopy);
     std::vector<int>().swap(reader.subprogramNumbers);
-    std::vector<int>().swap(reader.subprogramOffsets);
+    std::vector<int64_t>().swap(reader.subprogramOffsets);
     std::vector<int>().swap(reader.subprogramStartLines);
     reader.subprogramPath.clear();
     reader.subprogramCount = 0;

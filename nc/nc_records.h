@@ -48,7 +48,7 @@ struct SubprogramLevel {
     FILE* file = nullptr; // none for a memory subprogram
     int inMemory = 0;     // 1: read from memoryCopy
     int memoryIndex = 0;  // entry of the subprogram index
-    int readOffset = 0;   // bytes read so far from the subprogram's start in memoryCopy
+    int64_t readOffset = 0; // bytes read so far from the subprogram's start in memoryCopy
     int lineCounter = 0;  // memory: main-file line of its last line read; file: lines read
     std::string name;     // at most kSubprogramNameCapacity - 1 characters
 };
@@ -72,10 +72,11 @@ struct NcReaderState {
     // The memory subprogram index: per entry the O number, the offset of its O
     // line in memoryCopy and the main-file line of its O line less 1. Empty
     // until RUN TYPE MEMORY allocates kSubprogramIndexSize entries each.
+    // Offsets and lengths are 64-bit: a copy may be larger than 4 GiB.
     std::vector<int> subprogramNumbers;
-    std::vector<int> subprogramOffsets;
+    std::vector<int64_t> subprogramOffsets;
     std::vector<int> subprogramStartLines;
-    int mainLength = 0;         // bytes of the main program up to its first M30 or M02
+    int64_t mainLength = 0;     // bytes of the main program up to its first M30 or M02
     int64_t memoryFileTime = 0; // last-write time (ns since the epoch) behind memoryCopy
 };
 

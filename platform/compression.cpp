@@ -80,8 +80,8 @@ bool BuildContainer(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
         // own length means a stored block.
         size_t packedLength = 0;
         if (length > 1)
-            packedLength = wimlib_compress(block, length, packed.data(), length - 1,
-                                           compressor.get());
+            packedLength =
+                wimlib_compress(block, length, packed.data(), length - 1, compressor.get());
         const size_t at = out.size();
         const size_t payload = packedLength ? packedLength : length;
         out.resize(at + kCompressionBlockHeaderBytes + payload);
@@ -140,8 +140,7 @@ int ExpandBlocks(const uint8_t* data, size_t size, uint64_t total, uint64_t bloc
                     return 0;
                 decompressor.reset(raw);
             }
-            if (wimlib_decompress(source, size_t(payload), target, length, decompressor.get()) !=
-                0)
+            if (wimlib_decompress(source, size_t(payload), target, length, decompressor.get()) != 0)
                 return kDecompressCorrupt;
         }
         at += size_t(payload);

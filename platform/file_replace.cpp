@@ -58,8 +58,8 @@ int BeginFileReplacement(const char* path, FileReplacement& replacement) {
     const mode_t mode = exists ? mode_t(st.st_mode & 07777) : NewFileMode();
 
     // A hidden sibling of a name that no other writer can have.
-    std::string pattern = FolderOf(replacement.targetPath) + "/." +
-                          NameOf(replacement.targetPath) + ".XXXXXX";
+    std::string pattern =
+        FolderOf(replacement.targetPath) + "/." + NameOf(replacement.targetPath) + ".XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return 0;
     if (fchmod(fd, mode) != 0 || (replacement.stream = fdopen(fd, "wb")) == nullptr) {

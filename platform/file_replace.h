@@ -8,9 +8,9 @@
 #include <string>
 
 struct FileReplacement {
-    FILE* stream = nullptr;  // the new file, open for binary writing
-    std::string tempPath;    // its name until the commit
-    std::string targetPath;  // the file it replaces (a symbolic link's target)
+    FILE* stream = nullptr; // the new file, open for binary writing
+    std::string tempPath;   // its name until the commit
+    std::string targetPath; // the file it replaces (a symbolic link's target)
 };
 
 // Creates the new file next to path. It takes the mode of the file it

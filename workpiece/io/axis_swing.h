@@ -7,10 +7,10 @@
 #include "geometry/vec3.h"
 
 struct AxisSwing {
-    int32_t flag = 0;  // 1: the next load swings
-    int32_t axis = 0;  // 0 X, 1 Y, 2 Z
-    Vec3 centre;       // the point the axis runs through
-    double angle = 0.0; // degrees
+    int32_t flag = 0;                      // 1: the next load swings
+    int32_t axis = 0;                      // 0 X, 1 Y, 2 Z
+    Vec3 centre;                           // the point the axis runs through
+    double angle = 0.0;                    // degrees
     double cosAngle = 1.0, sinAngle = 0.0; // of angle, set with it
 };
 

@@ -37,11 +37,11 @@ inline constexpr int32_t kZozVersion = 2;
 inline constexpr uint8_t kCompressedFileMark = 0x0A; // first byte of a compressed file
 
 // Results of the readers and of a load besides 1.
-inline constexpr int kZozCannotOpen = -1;       // the file does not open for reading
-inline constexpr int kZozBrokenData = -2;       // sizes, length or values do not agree
-inline constexpr int kZozDecompressFailed = -3; // compressed content that does not expand
-inline constexpr int kZozNoMemory = -4;         // the grid cannot be allocated or is too large
-inline constexpr int kZozNotCompressed = -5;    // a ".DMFZ" name holding a plain file
+inline constexpr int kZozCannotOpen = -1;           // the file does not open for reading
+inline constexpr int kZozBrokenData = -2;           // sizes, length or values do not agree
+inline constexpr int kZozDecompressFailed = -3;     // compressed content that does not expand
+inline constexpr int kZozNoMemory = -4;             // the grid cannot be allocated or is too large
+inline constexpr int kZozNotCompressed = -5;        // a ".DMFZ" name holding a plain file
 inline constexpr int kZozSwingAxisUnsupported = -6; // axis swing of a ZOZ about Z
 // Result of a save besides 1 and 0 (write error): the system ran short of
 // memory or buffers.
