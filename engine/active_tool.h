@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "engine/interference_records.h" // InterferenceExtremes
 #include "settings/engine_services.h"
 #include "settings/machine_settings.h"
 #include "settings/tool_table.h"
@@ -90,14 +91,6 @@ struct ClearanceMargins {
 };
 
 extern ClearanceMargins gClearanceMargins;
-
-// Only the tool number of the last interference or overload lives here yet
-// (-1 none).
-struct InterferenceExtremes {
-    int interferenceTool = -1;
-};
-
-extern InterferenceExtremes gInterferenceExtremes;
 
 // 1 while the tools come from the comment-tool plug-in.
 extern int gCommentToolDefined;

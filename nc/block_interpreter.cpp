@@ -29,7 +29,7 @@ BlockInterpreterState gBlockInterpreterState;
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr int kMaxWordTextShown = 24;       // characters of a word in the range error
+constexpr int kMaxWordTextShown = 24; // characters of a word in the range error
 
 enum class WordResult { kNext, kEndBlock };
 
@@ -323,7 +323,8 @@ void StartCompensation(int code) {
         }
         radius = geometry == 0.0 ? ActiveToolDiameter() * 0.5 : geometry + wear;
     } else {
-        const int number = modal.dNumber >= 0 && modal.dNumber < kOffsetMemorySize ? modal.dNumber : 0;
+        const int number =
+            modal.dNumber >= 0 && modal.dNumber < kOffsetMemorySize ? modal.dNumber : 0;
         radius = double(memory.dGeometry[number]) + memory.dWear[number];
     }
     move.radiusOffset = side * radius;
@@ -405,8 +406,8 @@ WordResult ReadGWord(int letterPos, int& pos, const char* line) {
     const bool point2 = HasFraction(letterPos, textEnd, line, '2');
     // Only G6.2, G50.1, G51.1 and G54.1 carry a fraction; any other fractional
     // code (G91.1, G43.4, G68.2, ...) is not its integer part and has no effect.
-    const bool listedFraction = (code == 6 && point2) ||
-                                (IsFanuc() && (code == 50 || code == 51 || code == 54) && point1);
+    const bool listedFraction =
+        (code == 6 && point2) || (IsFanuc() && (code == 50 || code == 51 || code == 54) && point1);
     if (!listedFraction && HasNonZeroFraction(letterPos + 1, textEnd, line))
         return WordResult::kNext;
     if (IsOsp() && (code == 274 || code == 283 || code == 284)) code -= 200;
@@ -766,7 +767,8 @@ void ReadCentreWord(int slot, int letterPos, int& pos, const char* line) {
         return;
     }
     if (modal.scalingOn && gControllerSettings.scaleEffect[slot])
-        modal.centreOffset[slot] *= modal.uniformScaling ? modal.scaleFactor : modal.axisScale[slot];
+        modal.centreOffset[slot] *=
+            modal.uniformScaling ? modal.scaleFactor : modal.axisScale[slot];
     modal.centreGiven = 1;
     modal.arcSpec = 1;
 }
@@ -1145,8 +1147,7 @@ void FinishBlock() {
     // 3. Arcs.
     if (move.motion == kMoveArcCw || move.motion == kMoveArcCcw) CompleteArcBlock();
     // 4. A HEIDENHAIN block that only defines the centre.
-    if (IsHeidenhain() && modal.centreGiven != 0 && move.motion < kMoveArcCw)
-        move.arcLength = 0.0;
+    if (IsHeidenhain() && modal.centreGiven != 0 && move.motion < kMoveArcCw) move.arcLength = 0.0;
     // 5. G10 holds for one block.
     modal.lMode = 0;
     modal.g10Active = 0;

@@ -73,12 +73,13 @@ int FormatNcErrorText(int errorCode, int english, int forLog, std::string& text)
                              line);
         return 1;
     case kNcErrorOverOffsetAlarm:
-        text = Formatted(english ? "Over Offset - Alarm(%dLine)" : "過剰オフセット - アラーム(%d行目)",
-                         line);
+        text = Formatted(
+            english ? "Over Offset - Alarm(%dLine)" : "過剰オフセット - アラーム(%d行目)", line);
         return 1;
     case kNcErrorWordRange:
         std::snprintf(buffer, sizeof buffer,
-                      english ? "%s - Number out of range!(%dLine)" : "%s - 番号が範囲外です!(%d行目)",
+                      english ? "%s - Number out of range!(%dLine)"
+                              : "%s - 番号が範囲外です!(%d行目)",
                       gNcErrorDetail.word.c_str(), line);
         text = buffer;
         return 1;

@@ -3,6 +3,8 @@
 // replaces its body.
 #include "nc/nc_handover.h"
 
+#include "nc/nurbs_moves.h"
+
 int gCompensationState = 0;
 int gCornerArcRequest = 0;
 int gRadiusOffsetAlarm = 0;
@@ -87,8 +89,8 @@ int CompleteCoordinateChanges() {
     return kNcNotActive;
 }
 
-int ReadNurbsBlocks(int, char) {
-    return kNcNotActive;
+int ReadNurbsBlocks(int position, char knotLetter) {
+    return ReadNurbsCurve(position, knotLetter);
 }
 
 int ResetCompensationRecords() {

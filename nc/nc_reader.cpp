@@ -56,6 +56,11 @@ int ClampToInt(int64_t value) {
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
+// Line counters are int: a program of more than INT_MAX lines stops counting.
+void CountLine(int& counter) {
+    if (counter < INT_MAX) ++counter;
+}
+
 // Reads one physical line (up to its line feed or the end of the file) into
 // out, which holds kNcLineCapacity bytes: at most kMaxLineContent bytes of
 // text, then the line feed when the line had one or was too long. A NUL byte
@@ -126,7 +131,7 @@ void DropLevel() {
 }
 
 void CountExecutedLine() {
-    if (gCompensationState == 0) ++gNcReaderState.executedBlock;
+    if (gCompensationState == 0) CountLine(gNcReaderState.executedBlock);
 }
 
 // Level 0: the main NC file.
@@ -140,7 +145,7 @@ int ReadMainFileLine() {
         return 0;
     }
     reader.lineLength = stored;
-    ++reader.mainLine;
+    CountLine(reader.mainLine);
     CountExecutedLine();
     if (gControllerSettings.preRead == 0 || gPreReadBuffer.count == 0)
         KeepEditorOnLine(reader.mainLine, 0, 0);
@@ -159,7 +164,7 @@ int ReadFileLevelLine(SubprogramLevel& level) {
         return 0;
     }
     reader.lineLength = stored;
-    ++level.lineCounter;
+    CountLine(level.lineCounter);
     CountExecutedLine();
     return 1;
 }
@@ -180,15 +185,14 @@ int ReadMemoryLevelLine(SubprogramLevel& level) {
     }
     const char* text = reader.memoryCopy.data() + start;
     const void* nul = std::memchr(text, '\0', static_cast<size_t>(copySize - start));
-    const int64_t length =
-        nul != nullptr ? static_cast<const char*>(nul) - text : copySize - start;
+    const int64_t length = nul != nullptr ? static_cast<const char*>(nul) - text : copySize - start;
     const int kept = static_cast<int>(std::min<int64_t>(length, kMaxLineContent));
     std::memcpy(reader.lineText, text, static_cast<size_t>(kept));
     reader.lineText[kept] = '\n';
     reader.lineText[kept + 1] = '\0';
     reader.lineLength = kept + 1;
     const bool firstLine = level.readOffset == 0;
-    ++level.lineCounter;
+    CountLine(level.lineCounter);
     reader.paneLine = level.lineCounter;
     CountExecutedLine();
     level.readOffset += length + 1;
@@ -220,9 +224,16 @@ int ReadPluginLine() {
     const ReaderPlugin* plugin = ActiveReaderPlugin();
     if (plugin != nullptr && plugin->VLREADTOTALBLOCK != nullptr) AddProgress(1);
     const int block = reader.pluginBlockNumber;
-    reader.mainLine = block != 0 ? block : reader.mainLine + 1;
-    if (gCompensationState == 0)
-        reader.executedBlock = block != 0 ? block : reader.executedBlock + 1;
+    if (block != 0)
+        reader.mainLine = block;
+    else
+        CountLine(reader.mainLine);
+    if (gCompensationState == 0) {
+        if (block != 0)
+            reader.executedBlock = block;
+        else
+            CountLine(reader.executedBlock);
+    }
     if (!more) {
         EndOfSource();
         return 0;
@@ -300,7 +311,7 @@ void FillMemoryCopy(FILE* file) {
     OpenSubprogram open;
     int64_t bytes = 0;
     while ((bytes = ReadBoundedLine(file, line, stored)) >= 0) {
-        ++lineNumber;
+        CountLine(lineNumber);
         if (reader.subprogramCount == 0 && state == kScanMain) reader.mainLength += bytes;
         int length = stored;
         if (replacing) ApplyReplaceTable(length, line, kNcLineCapacity);
@@ -336,8 +347,7 @@ int LoadNcProgram() {
     NcReaderState& reader = gNcReaderState;
     // 1. The copy is current while the file's last-write time is unchanged.
     struct stat info {};
-    if (gNcProgramPath.empty() || stat(gNcProgramPath.c_str(), &info) != 0 ||
-        S_ISDIR(info.st_mode))
+    if (gNcProgramPath.empty() || stat(gNcProgramPath.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return -1;
     const int64_t writeTime =
         static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
@@ -606,8 +616,8 @@ int CheckLineCharacters(const char* line, int& column) {
 int FindMemorySubprogram(int oNumber) {
     const NcReaderState& reader = gNcReaderState;
     if (reader.memoryCopy.empty()) return -1;
-    const int count = std::min<int>(reader.subprogramCount,
-                                    static_cast<int>(reader.subprogramNumbers.size()));
+    const int count =
+        std::min<int>(reader.subprogramCount, static_cast<int>(reader.subprogramNumbers.size()));
     for (int k = 0; k < count; ++k) {
         if (reader.subprogramNumbers[k] == oNumber) return k;
     }

@@ -45,12 +45,12 @@ constexpr int kPreReadCapacity = 16;        // lines held by the look-ahead
 
 // One subprogram nesting level.
 struct SubprogramLevel {
-    FILE* file = nullptr; // none for a memory subprogram
-    int inMemory = 0;     // 1: read from memoryCopy
-    int memoryIndex = 0;  // entry of the subprogram index
+    FILE* file = nullptr;   // none for a memory subprogram
+    int inMemory = 0;       // 1: read from memoryCopy
+    int memoryIndex = 0;    // entry of the subprogram index
     int64_t readOffset = 0; // bytes read so far from the subprogram's start in memoryCopy
-    int lineCounter = 0;  // memory: main-file line of its last line read; file: lines read
-    std::string name;     // at most kSubprogramNameCapacity - 1 characters
+    int lineCounter = 0;    // memory: main-file line of its last line read; file: lines read
+    std::string name;       // at most kSubprogramNameCapacity - 1 characters
 };
 
 struct NcReaderState {

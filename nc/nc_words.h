@@ -10,10 +10,10 @@
 constexpr int kNcNumberTextLimit = 79;
 
 // The run's decimal modes (NcModalState.decimalMode, from DECIMAL POINT).
-constexpr int kDecimalModeNone = 0;    // NO
-constexpr int kDecimalModeUnit = 1;    // the last coordinate word had no point
-constexpr int kDecimalModeMilli = 2;   // the last coordinate word had a point
-constexpr int kDecimalModeNormal = 3;  // NORMAL: every number as written
+constexpr int kDecimalModeNone = 0;   // NO
+constexpr int kDecimalModeUnit = 1;   // the last coordinate word had no point
+constexpr int kDecimalModeMilli = 2;  // the last coordinate word had a point
+constexpr int kDecimalModeNormal = 3; // NORMAL: every number as written
 
 // Index of the line feed or of the NUL that ends the line.
 int NcLineEnd(const char* line);

@@ -79,7 +79,11 @@ extern int32_t gWatchPointCut;
 struct MainWindowHandles {
     uintptr_t mainWindow = 0;
     uintptr_t mainMenu = 0;
-    uintptr_t toolPanel = 0;
+    uintptr_t toolPanel = 0;     // also read as "toolPanelDialog"
+    uintptr_t instance = 0;      // the program's instance, stored before the window exists
+    std::string className;       // the window class name (string resource 109)
+    uintptr_t paletteDialog = 0; // the command palette
+    uintptr_t handToolMenu = 0;  // the hand-tool pop-up menu
 };
 
 extern MainWindowHandles gMainWindowHandles;
@@ -158,6 +162,28 @@ struct CommandLineRequest {
     int offsetGiven = 0;       // an offset amount was given: OFFSET VALUE not read
     int differenceRequest = 0; // difference options given: the DIFFERENCE keys not read
     int noOpenOutputs = 0;     // also read as "noOpen": reports are not opened with the shell
+    // What the batch driver does (shell/command_line.h).
+    int ncGiven = 0;           // an NC program was named and found
+    int reportRequest = 0;     // 0 none; 1, 5 or 6 for -V, -V5, -V6
+    int reportAfter = 0;       // -VA: the report follows the run
+    int noOpenReports = 0;     // levels 5 and 6 with n: the reports are not opened
+    int fastEngine = 0;        // the batch run uses the fast engine
+    int simulatorSlot = 0;     // 1-3: the batch run uses that simulator plug-in
+    int offsetRequest = 0;     // 1-3, 11, 12, 21-23: the code handed to the offset command
+    int mergeRequest = 0;      // 1 higher wins, -1 lower wins
+    int moveRequest = 0;       // 1 shift by, 2 move to
+    int rotateRequest = 0;     // 1-5
+    int paintRequest = 0;      // 1 paint all, 2 remove the paint
+    int penStripRequest = 0;   // 1-7 one pen, 8 all pens
+    int modifierRequest = 0;   // the 1-based workpiece-modifier slot
+    int outputKind = 0;        // 0 none; 1 ZOZ/DMFZ, 2-4 STL, 5-6 VRML, 7-9 saver plug-in slots
+    std::string outputPath;    // the output workpiece file
+    int batchStartPending = 0; // the window starts timer 7 at its first paint or resize
 };
 
 extern CommandLineRequest gCommandLineRequest;
+
+// 1 while a run is working or paused (runMode above 0 or runPaused): the
+// grid, the tool tables and the run state must not change then. Commands,
+// the setting-file watcher, dropped files and the close message ask it.
+int IsRunInProgress();

@@ -117,7 +117,9 @@ void RunCases(const std::vector<BlockCase>& cases, void (*setUp)() = nullptr) {
 TEST_F(NcTest, MotionWordsAndPositions) {
     const int F = kDialectFanuc;
     RunCases({
-        {F, "G0 X1. Y2. Z3.", {{"motion", Motion, 0}, {"x", EndX, 1}, {"y", EndY, 2}, {"z", EndZ, 3}}},
+        {F,
+         "G0 X1. Y2. Z3.",
+         {{"motion", Motion, 0}, {"x", EndX, 1}, {"y", EndY, 2}, {"z", EndZ, 3}}},
         {F, "G1 X1000 Y-250", {{"x", EndX, 1}, {"y", EndY, -0.25}}}, // UNIT increments
         {F, "G91 X10. X10.", {{"x", EndX, 20}, {"incremental", Incremental, 1}}},
         {F, "G1 X5.|G91 X1.|X1.|G90 X2.", {{"x", EndX, 2}, {"motion", Motion, 1}}},
@@ -133,7 +135,8 @@ TEST_F(NcTest, MotionWordsAndPositions) {
         {F, "G68.2 X0 Y0 R45.", {{"gWord", GWord, 0}}},
         {F, "G50.1 X0", {{"gWord", GWord, 501}, {"x", EndX, 0}}},
         {F, "G51.1 X5.", {{"gWord", GWord, 511}, {"x", EndX, 0}}},
-        {F, "G6.2 X5. Y5.", {{"x", EndX, 0}, {"motion", Motion, 0}}}, // the NURBS reader takes over
+        {F, "G6.2", {{"gWord", GWord, 6}}},
+        {F, "G6.3 X5.", {{"gWord", GWord, 0}, {"x", EndX, 5}, {"motion", Motion, 0}}},
     });
 }
 
@@ -187,14 +190,22 @@ TEST_F(NcTest, ArcsByCentreAndByRadius) {
     RunCases({
         {F,
          "G02 X10. Y0 I5. J0",
-         {{"cx", CentreX, 5}, {"cy", CentreY, 0}, {"sweep", Sweep, kPi}, {"length", ArcLength, 5 * kPi},
+         {{"cx", CentreX, 5},
+          {"cy", CentreY, 0},
+          {"sweep", Sweep, kPi},
+          {"length", ArcLength, 5 * kPi},
           {"radius", StartRadius, 5}}},
         {F,
          "G18 G02 Z10. X0 K5. I0",
-         {{"cz", CentreZ, 5}, {"cx", CentreX, 0}, {"sweep", Sweep, kPi}, {"length", ArcLength, 5 * kPi}}},
+         {{"cz", CentreZ, 5},
+          {"cx", CentreX, 0},
+          {"sweep", Sweep, kPi},
+          {"length", ArcLength, 5 * kPi}}},
         {F, "G02 X0 Y0 I5.", {{"sweep", Sweep, 2 * kPi}, {"length", ArcLength, 10 * kPi}}},
         {F, "G02 X0 Y0 R5.", {{"sweep", Sweep, 0}, {"length", ArcLength, 0}}},
-        {F, "G03 X10. R-10.", {{"cx", CentreX, 5}, {"cy", CentreY, -h}, {"sweep", Sweep, 5 * kPi / 3}}},
+        {F,
+         "G03 X10. R-10.",
+         {{"cx", CentreX, 5}, {"cy", CentreY, -h}, {"sweep", Sweep, 5 * kPi / 3}}},
         {F, "G03 X10. R10.", {{"cx", CentreX, 5}, {"cy", CentreY, h}, {"sweep", Sweep, kPi / 3}}},
         {F, "G02 X10. R10.", {{"cy", CentreY, -h}, {"sweep", Sweep, kPi / 3}}},
         {F, "G02 X10. R-10.", {{"cy", CentreY, h}, {"sweep", Sweep, 5 * kPi / 3}}},
@@ -252,9 +263,9 @@ TEST_F(NcTest, FeedWordsByFeedrateMode) {
         double feed;
     };
     const Case cases[] = {
-        {0, "F3", 3},      {1, "F3", 300},  {1, "F3.5", 300}, {1, "F300", 300000},
-        {2, "F3", 300},    {2, "F3X1.", 300}, {2, "F300", 300}, {2, "F3.", 3},
-        {2, "F3 X1.", 3},  {3, "F30", 3000}, {3, "F300", 300}, {3, "F3 ", 300},
+        {0, "F3", 3},     {1, "F3", 300},    {1, "F3.5", 300}, {1, "F300", 300000},
+        {2, "F3", 300},   {2, "F3X1.", 300}, {2, "F300", 300}, {2, "F3.", 3},
+        {2, "F3 X1.", 3}, {3, "F30", 3000},  {3, "F300", 300}, {3, "F3 ", 300},
     };
     for (const Case& c : cases) {
         nc_test::ResetEverything();
@@ -272,15 +283,22 @@ TEST_F(NcTest, FeedWordsByFeedrateMode) {
 TEST_F(NcTest, SpindleToolAndProgramWords) {
     const int F = kDialectFanuc, O = kDialectOsp;
     RunCases({
-        {F, "M03 S1200", {{"spindle", [] { return double(gCurrentMove.spindle); }, 1},
-                          {"speed", [] { return gNcModalState.spindleSpeed; }, 1200}}},
+        {F,
+         "M03 S1200",
+         {{"spindle", [] { return double(gCurrentMove.spindle); }, 1},
+          {"speed", [] { return gNcModalState.spindleSpeed; }, 1200}}},
         {F, "M04", {{"spindle", [] { return double(gCurrentMove.spindle); }, -1}}},
         {F, "M03|M05", {{"spindle", [] { return double(gCurrentMove.spindle); }, 0}}},
-        {F, "M29 S500.", {{"rigid", [] { return double(gNcModalState.rigidTap); }, 1},
-                          {"tap speed", [] { return gNcModalState.tapSpindleSpeed; }, 500}}},
-        {F, "N10 O123 T5", {{"n", [] { return double(gNcModalState.nWord); }, 10},
-                            {"o", [] { return double(gNcModalState.oWord); }, 123},
-                            {"tool", ToolCall, 5}, {"modal tool", ModalTool, 5}}},
+        {F,
+         "M29 S500.",
+         {{"rigid", [] { return double(gNcModalState.rigidTap); }, 1},
+          {"tap speed", [] { return gNcModalState.tapSpindleSpeed; }, 500}}},
+        {F,
+         "N10 O123 T5",
+         {{"n", [] { return double(gNcModalState.nWord); }, 10},
+          {"o", [] { return double(gNcModalState.oWord); }, 123},
+          {"tool", ToolCall, 5},
+          {"modal tool", ModalTool, 5}}},
         {F, "T5|T-1", {{"tool", ToolCall, -1}, {"modal tool", ModalTool, 5}}},
         {F, "G98", {{"return", [] { return double(gNcModalState.returnMode); }, 1}}},
         {F, "G98|G99", {{"return", [] { return double(gNcModalState.returnMode); }, 0}}},
@@ -291,10 +309,14 @@ TEST_F(NcTest, SpindleToolAndProgramWords) {
 }
 
 TEST_F(NcTest, ToolWordsWithTheLengthOffsetDigits) {
-    RunCases({{kDialectFanuc, "T0305", {{"tool", ModalTool, 3}, {"call", ToolCall, 3},
-                                        {"h", [] { return double(gNcModalState.hNumber); }, 5}}},
-              {kDialectFanuc, "T0300", {{"tool", ModalTool, 3},
-                                        {"h", [] { return double(gNcModalState.hNumber); }, 0}}}},
+    RunCases({{kDialectFanuc,
+               "T0305",
+               {{"tool", ModalTool, 3},
+                {"call", ToolCall, 3},
+                {"h", [] { return double(gNcModalState.hNumber); }, 5}}},
+              {kDialectFanuc,
+               "T0300",
+               {{"tool", ModalTool, 3}, {"h", [] { return double(gNcModalState.hNumber); }, 0}}}},
              [] {
                  gMachineSettings.tWordSplit = 4;
                  gMachineSettings.tWordSplitFirst = 2;
@@ -310,13 +332,17 @@ TEST_F(NcTest, SiemensAndHeidenhainToolCalls) {
         gControllerSettings.siemensProduct = 1;
     };
     const int F = kDialectFanuc, H = kDialectHeidenhain;
-    RunCases({{F, "T=\"ball6\" X5.", {{"tool", ToolCall, 4}, {"modal", ModalTool, 4}, {"x", EndX, 0}}},
-              {F, "T = 7", {{"tool", ToolCall, 7}}},
-              {F, "T=\"NONE\"", {{"tool", ToolCall, 0}}},
-              {F, "T8", {{"tool", ToolCall, 8}}}},
-             tools);
-    RunCases({{H, "TOOL CALL 12 Z S3000", {{"tool", ToolCall, 12}, {"modal", ModalTool, 12},
-                                          {"speed", [] { return gNcModalState.spindleSpeed; }, 0}}},
+    RunCases(
+        {{F, "T=\"ball6\" X5.", {{"tool", ToolCall, 4}, {"modal", ModalTool, 4}, {"x", EndX, 0}}},
+         {F, "T = 7", {{"tool", ToolCall, 7}}},
+         {F, "T=\"NONE\"", {{"tool", ToolCall, 0}}},
+         {F, "T8", {{"tool", ToolCall, 8}}}},
+        tools);
+    RunCases({{H,
+               "TOOL CALL 12 Z S3000",
+               {{"tool", ToolCall, 12},
+                {"modal", ModalTool, 12},
+                {"speed", [] { return gNcModalState.spindleSpeed; }, 0}}},
               {H, "tool call 3", {{"tool", ToolCall, 0}}}, // words start with capitals
               {H, "T4", {{"tool", ToolCall, 4}}}});
 }
@@ -332,9 +358,15 @@ TEST_F(NcTest, RadiusOffsetWords) {
     RunCases({{F, "G41 D1", {{"offset", offset, 5.25}, {"state", state, 1}}},
               {F, "G42 D1", {{"offset", offset, -5.25}}},
               {F, "D1 G41", {{"offset", offset, 5.25}}},
-              {F, "G41 D1|G40", {{"state", state, 2}, {"side", [] { return double(gNcModalState.compensationSide); }, 0}}},
+              {F,
+               "G41 D1|G40",
+               {{"state", state, 2},
+                {"side", [] { return double(gNcModalState.compensationSide); }, 0}}},
               {F, "D1000 G41", {{"d", [] { return double(gNcModalState.dNumber); }, 0}}},
-              {F, "D-5 G41", {{"d", [] { return double(gNcModalState.dNumber); }, 0}}, kNcErrorWordRange}},
+              {F,
+               "D-5 G41",
+               {{"d", [] { return double(gNcModalState.dNumber); }, 0}},
+               kNcErrorWordRange}},
              memory);
     // With PRE READ G40 ends an active compensation in steps.
     for (int before : {0, 1, 2, 3}) {
@@ -345,11 +377,14 @@ TEST_F(NcTest, RadiusOffsetWords) {
         EXPECT_EQ(gCompensationState, before == 3 ? 4 : 0) << before;
     }
     // D-CODE VALUE AUTO takes half the active tool's diameter.
-    RunCases({{F, "D2", {{"geometry", [] { return double(gControllerSettings.offsetMemory.dGeometry[2]); }, 4}}}},
-             [] {
-                 gControllerSettings.dCodeAuto = 1;
-                 gActiveTool.tool.diameter = 8.0f;
-             });
+    RunCases(
+        {{F,
+          "D2",
+          {{"geometry", [] { return double(gControllerSettings.offsetMemory.dGeometry[2]); }, 4}}}},
+        [] {
+            gControllerSettings.dCodeAuto = 1;
+            gActiveTool.tool.diameter = 8.0f;
+        });
     // HEIDENHAIN: the active tool's entry, or half its diameter.
     RunCases({{kDialectHeidenhain, "G41", {{"offset", offset, 6}}}}, [] {
         SetActiveToolNumber(3);
@@ -400,9 +435,17 @@ TEST_F(NcTest, CannedCycleWords) {
     RunCases({
         {F,
          "G0 Z50.|G81 X10. Y10. Z-5. R2. F100.",
-         {{"cycle", CycleCode, 81}, {"bottom", bottom, -5}, {"r", rValue, 2}, {"initial", initial, 50},
-          {"x", EndX, 10}, {"z", EndZ, 50}, {"pending", pending, 1}, {"feed", Feed, 100}}},
-        {F, "G83 Z-5. Q2. R1. K3", {{"q", [] { return gNcModalState.peckDepth; }, 2}, {"k", RepeatCount, 3}}},
+         {{"cycle", CycleCode, 81},
+          {"bottom", bottom, -5},
+          {"r", rValue, 2},
+          {"initial", initial, 50},
+          {"x", EndX, 10},
+          {"z", EndZ, 50},
+          {"pending", pending, 1},
+          {"feed", Feed, 100}}},
+        {F,
+         "G83 Z-5. Q2. R1. K3",
+         {{"q", [] { return gNcModalState.peckDepth; }, 2}, {"k", RepeatCount, 3}}},
         {F, "G81 Z-5. L0", {{"l", RepeatCount, 0}}},
         {F, "G81 Z-5. K10000", {{"k", RepeatCount, 1}}, kNcErrorWordRange},
         {F, "G81 Z-5. L-1", {}, kNcErrorWordRange},
@@ -410,25 +453,36 @@ TEST_F(NcTest, CannedCycleWords) {
         {F, "G81 Z-5.|G00 X1.", {{"cycle", CycleCode, 80}, {"r", rValue, 0}}},
         {F, "G81 Z-5.|G80", {{"cycle", CycleCode, 80}}},
         {F, "G81 Z-5.|G73 Z-5.|G71", {{"cycle", CycleCode, 80}}},
-        {O, "G71 Z20.", {{"second level", [] { return gNcModalState.secondReturnLevel; }, 20},
-                         {"z", EndZ, 0}}},
+        {O,
+         "G71 Z20.",
+         {{"second level", [] { return gNcModalState.secondReturnLevel; }, 20}, {"z", EndZ, 0}}},
         {O, "G274 Z-5.", {{"cycle", CycleCode, 74}}},
-        {O, "G83 Z-5. K0.5", {{"retract", [] { return double(gControllerSettings.g83Retract); }, 0.5}}},
-        {O, "G81 Z-5. NCYL", {{"no motion", [] { return double(gNcModalState.noCycleMotion); }, 1}}},
+        {O,
+         "G83 Z-5. K0.5",
+         {{"retract", [] { return double(gControllerSettings.g83Retract); }, 0.5}}},
+        {O,
+         "G81 Z-5. NCYL",
+         {{"no motion", [] { return double(gNcModalState.noCycleMotion); }, 1}}},
         {H,
          "G83 P01 2. P02 -20. P03 5. P05 100.|G0 X1.|M99",
-         {{"cycle", CycleCode, 83}, {"depth", [] { return gNcModalState.heidenhainParams[1]; }, -20},
-          {"plunge", [] { return gNcModalState.heidenhainParams[2]; }, 5}, {"feed", Feed, 100},
-          {"pending", pending, 1}, {"m", [] { return double(gNcModalState.mWord); }, 0}}},
+         {{"cycle", CycleCode, 83},
+          {"depth", [] { return gNcModalState.heidenhainParams[1]; }, -20},
+          {"plunge", [] { return gNcModalState.heidenhainParams[2]; }, 5},
+          {"feed", Feed, 100},
+          {"pending", pending, 1},
+          {"m", [] { return double(gNcModalState.mWord); }, 0}}},
         {H, "G81 P2 -3. P04 250.|M99", {{"cycle", CycleCode, 81}, {"feed", Feed, 250}}},
-        {H, "G83 Q-4. K5", {{"q", [] { return gNcModalState.peckDepth; }, 4}, {"k", RepeatCount, 1}}},
+        {H,
+         "G83 Q-4. K5",
+         {{"q", [] { return gNcModalState.peckDepth; }, 4}, {"k", RepeatCount, 1}}},
     });
     // CYCLE(K0) and CYCLE(L0) IGNORE make a zero count one.
-    RunCases({{F, "G81 Z-5. K0", {{"k", RepeatCount, 1}}}, {F, "G81 Z-5. L0", {{"l", RepeatCount, 1}}}},
-             [] {
-                 gControllerSettings.cycleK0Ignore = 1;
-                 gControllerSettings.cycleL0Ignore = 1;
-             });
+    RunCases(
+        {{F, "G81 Z-5. K0", {{"k", RepeatCount, 1}}}, {F, "G81 Z-5. L0", {{"l", RepeatCount, 1}}}},
+        [] {
+            gControllerSettings.cycleK0Ignore = 1;
+            gControllerSettings.cycleL0Ignore = 1;
+        });
     // G80 with the R-level return puts the tool axis back to the start.
     for (int returnLevel : {0, 1}) {
         nc_test::ResetEverything();
@@ -446,19 +500,25 @@ TEST_F(NcTest, ReferenceReturnWords) {
     auto kind = [] { return double(gReferenceReturn.kind); };
     auto point = [] { return double(gReferenceReturn.pointNumber); };
     RunCases({
-        {F, "G28 X10. Y20.",
-         {{"kind", kind, 1}, {"ix", [] { return gReferenceReturn.intermediate[0]; }, 10},
+        {F,
+         "G28 X10. Y20.",
+         {{"kind", kind, 1},
+          {"ix", [] { return gReferenceReturn.intermediate[0]; }, 10},
           {"iy", [] { return gReferenceReturn.intermediate[1]; }, 20},
           {"given z", [] { return double(gReferenceReturn.intermediateGiven[2]); }, 0},
           {"x", EndX, 0}}},
         {F, "G30 P3 Z1.", {{"kind", kind, 1}, {"point", point, 2}}},
         {F, "G30 P7 Z1.", {{"point", point, 1}}, kNcErrorWordRange},
-        {F, "G29 X5.", {{"kind", kind, 2}, {"tx", [] { return gReferenceReturn.g29Target[0]; }, 5}}},
+        {F,
+         "G29 X5.",
+         {{"kind", kind, 2}, {"tx", [] { return gReferenceReturn.g29Target[0]; }, 5}}},
         {F, "G27 X5.", {{"kind", kind, 3}, {"x", EndX, 5}}},
         {F, "G28 X1.|X2.", {{"kind", kind, 0}, {"x", EndX, 2}}},
     });
     RunCases({{F, "G91 G28 X10.", {{"ix", [] { return gReferenceReturn.intermediate[0]; }, 13}}}},
-             [] { gToolPosition = Vec3{3, 0, 0}; });
+             [] {
+                 gToolPosition = Vec3{3, 0, 0};
+             });
 }
 
 TEST_F(NcTest, WordsThatIndexTablesAreRangeChecked) {
@@ -492,10 +552,12 @@ TEST_F(NcTest, WordsThatIndexTablesAreRangeChecked) {
 TEST_F(NcTest, HeidenhainKeepsItsCentreAndEndsBlocksAtSemicolons) {
     const int H = kDialectHeidenhain;
     RunCases({
-        {H, "I5. J0|G02 X10. Y0",
+        {H,
+         "I5. J0|G02 X10. Y0",
          {{"cx", CentreX, 5}, {"sweep", Sweep, kPi}, {"length", ArcLength, 5 * kPi}}},
         {H, "I5. J0", {{"length", ArcLength, 0}, {"cx", CentreX, 5}}},
-        {H, "G1 X10.|G91 I-5. J0|G90 G03 X0 Y0",
+        {H,
+         "G1 X10.|G91 I-5. J0|G90 G03 X0 Y0",
          {{"cx", CentreX, 5}, {"sweep", Sweep, kPi}}}, // relative to the start with G91
         {H, "G02 X0 Y0", {{"sweep", Sweep, 0}}},       // no centre since the run start
         {H, "G01 X1. ; Y2.", {{"x", EndX, 1}, {"y", EndY, 0}}},
@@ -639,7 +701,10 @@ TEST_F(SubprogramTest, SubprogramFilesAreOpenedFromTheProgramFolder) {
         {kDialectOsp, "SUB1", "M98 <SUB1>", 0, ""},
         {kDialectOsp, "OSUB", "CALL OSUB", 1, "OSUB"},
         {kDialectOsp, "O12", "CALL O12", 1, "O12"},
-        {kDialectFanuc, "DEEP", "M98 <" "A23456789012345678901234567890123>", 0, ""},
+        {kDialectFanuc, "DEEP",
+         "M98 <"
+         "A23456789012345678901234567890123>",
+         0, ""},
     };
     for (const Case& c : cases) {
         nc_test::ResetEverything();
@@ -667,8 +732,8 @@ TEST_F(SubprogramTest, NamesCannotLeaveTheProgramFolder) {
     const fs::path outsidePath = folder_.path().parent_path() / outside;
     WriteFile(outsidePath, "G1X1.\n");
     const std::string up = "A/../../" + outside;
-    for (const std::string& block : {std::string("M98 <A/B>"), std::string("M98 <A\\B>"),
-                                     "M98 <" + up + ">"}) {
+    for (const std::string& block :
+         {std::string("M98 <A/B>"), std::string("M98 <A\\B>"), "M98 <" + up + ">"}) {
         RunBlock(block);
         EXPECT_EQ(gNcReaderState.level, 0) << block;
     }

@@ -105,9 +105,9 @@ TEST_F(NcReaderTest, ReplaceTablePairsApplyLeftToRight) {
     const ReplaceCase cases[] = {
         {{{"A", "B"}}, "AA\n", "BB\n"},
         {{{"G1", "G01"}}, "G1X1G1Y1\n", "G01X1G01Y1\n"},
-        {{{"G1", "G01"}}, "g1x1\n", "G01x1\n"},        // without regard to case
+        {{{"G1", "G01"}}, "g1x1\n", "G01x1\n"},             // without regard to case
         {{{"G0", "G00"}, {"G", "Q"}}, "G0G5\n", "G00Q5\n"}, // first matching pair wins
-        {{{"AB", "X"}, {"B", "Y"}}, "ABB\n", "XY\n"},   // matching resumes behind a match
+        {{{"AB", "X"}, {"B", "Y"}}, "ABB\n", "XY\n"},       // matching resumes behind a match
         {{{"X", ""}}, "X1X2\n", "12\n"},
         {{{"A", "B"}}, forty + "\n", thirtyB + "\n"}, // 30 matches at most
     };
@@ -211,8 +211,8 @@ struct SkipCase {
 TEST_F(NcReaderTest, BlockSkipFollowsItsSwitches) {
     gControllerSettings.blockSkipSwitches[2] = 1;
     const SkipCase switch2[] = {
-        {"/2 G1X1\n", 1}, {"  \t/2 G1\n", 1}, {"/3 G1\n", 0}, {"G1 /2\n", 0}, {"/ G1\n", 0},
-        {"/1 G1\n", 0},
+        {"/2 G1X1\n", 1}, {"  \t/2 G1\n", 1}, {"/3 G1\n", 0},
+        {"G1 /2\n", 0},   {"/ G1\n", 0},      {"/1 G1\n", 0},
     };
     for (const SkipCase& c : switch2) {
         nc_test::SetLine(c.line);
@@ -242,21 +242,10 @@ struct StopCase {
 TEST_F(NcReaderTest, StopModesDecideAtEachLine) {
     gControllerSettings.stopStrings = {"M06", "TOOL"};
     const StopCase cases[] = {
-        {0, "M00\n", 0},
-        {1, "G00 M00\n", 1},
-        {1, "M0\n", 1},
-        {1, "M01\n", 0},
-        {1, "M03\n", 0},
-        {1, "(M00)\n", 0},
-        {1, "M00 M03\n", 0}, // the last M value decides
-        {1, "M03 M00\n", 1},
-        {2, "M01\n", 1},
-        {2, "M00\n", 1},
-        {2, "M03\n", 0},
-        {2, "G01 X1\n", 0},
-        {3, "G01 X1\n", 1},
-        {4, "T1 M06\n", 1},
-        {4, "(TOOL CHANGE)\n", 1},
+        {0, "M00\n", 0},     {1, "G00 M00\n", 1}, {1, "M0\n", 1},      {1, "M01\n", 0},
+        {1, "M03\n", 0},     {1, "(M00)\n", 0},   {1, "M00 M03\n", 0}, // the last M value decides
+        {1, "M03 M00\n", 1}, {2, "M01\n", 1},     {2, "M00\n", 1},     {2, "M03\n", 0},
+        {2, "G01 X1\n", 0},  {3, "G01 X1\n", 1},  {4, "T1 M06\n", 1},  {4, "(TOOL CHANGE)\n", 1},
         {4, "T1 m06\n", 0}, // case-sensitive
     };
     for (const StopCase& c : cases) {
@@ -400,9 +389,9 @@ TEST_F(NcMemoryTest, IndexEdgeCases) {
         int firstNumber;
     };
     const Case cases[] = {
-        {"M30\nO5\nG1\nO6\nM99\n", 1, 6}, // a subprogram without M99 is replaced
+        {"M30\nO5\nG1\nO6\nM99\n", 1, 6},  // a subprogram without M99 is replaced
         {"M02\nO5\nM30\nO6\nM99\n", 1, 6}, // M30 inside a subprogram closes nothing
-        {"O5\nM99\n", 0, 0},                // no end code: all main program
+        {"O5\nM99\n", 0, 0},               // no end code: all main program
         {"M30\r\nO7\r\nM99\r\n", 1, 7},
     };
     for (const Case& c : cases) {

@@ -18,10 +18,10 @@ struct IntCase {
 TEST_F(NcTest, ScanIntWordReadsTheIntegerAndMovesToTheNextWord) {
     const IntCase cases[] = {
         {"G01X10\n", 1, 1, 3},
-        {"G 01 X\n", 1, 1, 5},          // blanks belong to the word
-        {"N-5(c)\n", 1, -5, 3},         // stops at the comment
-        {"M30\n", 1, 30, 3},            // stops at the line feed
-        {"GX10\n", 1, 0, 4},            // no digits: the rest of the line is passed over
+        {"G 01 X\n", 1, 1, 5},              // blanks belong to the word
+        {"N-5(c)\n", 1, -5, 3},             // stops at the comment
+        {"M30\n", 1, 30, 3},                // stops at the line feed
+        {"GX10\n", 1, 0, 4},                // no digits: the rest of the line is passed over
         {"T99999999999\n", 1, INT_MAX, 12}, // saturates
         {"T-99999999999\n", 1, INT_MIN, 13},
         {"G1.5Y\n", 1, 1, 4},

@@ -1,0 +1,1132 @@
+// The per-position cutter. CutAtPosition works out the footprint of the tool
+// at the position and hands its rows to the bands; each band walks every row
+// in two half-rows outward from the tool centre and cuts the cells that lie
+// above the envelope. A half-row is cut in three passes: the envelope height
+// of every cell (vector code where the processor has it), a check that the
+// heights never fall along the walk, and a compare that finds the cells to
+// lower. Where the envelope falls back along the walk, or the position needs
+// the clearance test or the holder requirements, the half-row is walked cell
+// by cell with the shortcut of the original walk; both give the same cells.
+#include "engine/cutter.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VELMOR_CUTTER_AVX2 1
+#endif
+
+#include "engine/active_tool.h"
+#include "engine/worker_pool.h"
+#include "settings/controller_settings.h"
+#include "settings/ini_settings.h"
+#include "settings/tool_table.h"
+#include "workpiece/nc_services.h"
+#include "workpiece/shell_services.h"
+#include "workpiece/workpiece_grid.h"
+
+PeakFilterWeighting gPeakFilterWeighting;
+RequiredToolDimensions gRequiredToolDimensions;
+InterferenceDistances gInterferenceDistances;
+CutGridBinding gCutGridBinding;
+CutPositionParams gCutPositionParams;
+CutResultFlags gCutResultFlags;
+RemovalAccumulators gRemovalAccumulators;
+int gCutDirectionSummary = -1;
+CutRowSums gCutRowSums;
+int gCutKernelMode = 0;
+
+namespace {
+
+// CurrentMove motions and the plane the trim mode and the checks look at.
+constexpr int kMotionRapid = 0;
+constexpr int kMotionLine = 1;
+constexpr int kPlaneXY = 17;
+constexpr int kRunModeResultOnly = 3; // draws only at the end: no screen points
+
+// Cutting-direction codes and the attribute classes they write.
+constexpr int kCodeGeneral = 0;
+constexpr int kCodeVertical = 1;
+constexpr int kCodeUpCut = 2;
+constexpr int kCodeDownCut = 3;
+constexpr int kClassUpCut = 1;
+constexpr int kClassDownCut = 2;
+constexpr int kClassVertical = 3;
+
+constexpr float kNoEnvelope = std::numeric_limits<float>::infinity(); // the body misses the cell
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+
+// How a half-row measures a cell's distance from the tool axis: in full, or
+// across the step only in the part a pure axis step swept.
+enum Sweep { kSweepNone, kSweepAcrossDy, kSweepAcrossDx };
+
+// The zone of the body a cell meets.
+enum Zone { kZoneCutting, kZoneHolder, kZoneArbor, kZoneAttachment, kZoneNone };
+
+enum TipKind { kTipFlat, kTipOval, kTipCone, kTipConeFlat };
+enum CornerKind { kCornerSphere, kCornerConcave, kCornerTorus };
+
+// The tip, corner, neck and holder zones of the envelope at the position,
+// in the form the span kernels evaluate them (the formulas of
+// ToolEnvelopeHeight, term by term, so that both give the same floats).
+struct EnvelopeShape {
+    double z = 0.0, c = 0.0;
+    int tipKind = kTipFlat;
+    double tipLimitSq = 0.0, tipSlope = 0.0, tipFlatRadius = 0.0, tipFlatRadiusSq = 0.0;
+    double ovalASq = 1.0, ovalB = 0.0;
+    int cornerKind = kCornerSphere;
+    double cornerLimitSq = 0.0, rc = 0.0, rcSq = 0.0, ccr = 0.0;
+    double neckLimitSq = 0.0, neckOffset = 0.0, neckSlope = 0.0;
+    int holderTwoCones = 0;
+    double v2 = 0.0, v3 = 0.0, neckRadius = 0.0;
+    double holderSlope1 = 0.0, holderSplitSq = 0.0, holderSplitRadius = 0.0, holderSlope = 0.0;
+};
+
+// Envelope heights of the cells lo..lo+n-1 of a row, at the squared distance
+// (x - coords[i])^2 + dySq.
+using SpanKernel = void (*)(const EnvelopeShape& s, const double* coords, int lo, int n, double x,
+                            double dySq, float* out);
+// 1 when the n heights never fall in walk order (dir +1 upward, -1 downward
+// through memory) and the first of the walk is at least start.
+using RiseKernel = int (*)(const float* env, int n, int dir, float start);
+// Sets bit m of words for every m with env[m] < heights[m]; 1 when any.
+using LowerKernel = int (*)(const float* heights, const float* env, int n, uint32_t* words);
+
+// Everything the bands read at a position, set by the caller before the
+// bands start and not changed until they are done.
+struct CellContext {
+    float* heights = nullptr;
+    uint8_t* attributes = nullptr;
+    int32_t* lineNumbers = nullptr; // null: no line numbers kept
+    int nx = 0, lastCol = 0, lastRow = 0;
+    double cellArea = 0.0;
+    const double* coords = nullptr;
+    double x = 0.0, y = 0.0, z = 0.0;
+    float tipZf = 0.0f;
+    int trimMode = 0;
+    int fastRun = 0;
+    int vertical = 0;
+    double mx = 0.0, my = 0.0; // the step's motion in XY
+    uint8_t penByte = 0;
+    int32_t lineValue = 0;
+    int penkiMarks = 0;
+    int cellChecks = 0;
+    int removal = 0, torque = 0;
+    int peakOn = 0;
+    double peakDepth = 0.0, peakEdge = 0.0, peakFactor = 1.0;
+    double neckRadius = 0.0;
+    int noDisplay = 1, project = 0;
+    int16_t* screenX = nullptr;
+    int16_t* screenY = nullptr;
+    int meshStep = 1;
+    int watchIndex = -1, watchMatch = 0;
+    float watchHeight = 0.0f;
+    int holderMode = 0;
+    int holderRequirement = 0;
+    int clearanceTest = 0;
+    int walkEveryCell = 0;
+    double cutLimitSq = 0.0; // beyond it no cell of a half-row is cut
+    EnvelopeShape shape;
+    SpanKernel span = nullptr;
+    RiseKernel rises = nullptr;
+    LowerKernel lower = nullptr;
+};
+
+CellContext gCell;
+CutMoveReader gMoveReader = nullptr;
+
+// The values of one row of the footprint.
+struct RowState {
+    int j = 0;
+    int base = 0; // j * nx
+    double dy = 0.0, dySq = 0.0;
+    double rowArea = 0.0;
+    double volume = 0.0, moment = 0.0;
+};
+
+CutMoveFacts ReadMoveFacts() {
+    CutMoveFacts facts;
+    if (gMoveReader) gMoveReader(&facts);
+    return facts;
+}
+
+void Widen(DirtyRect& d, int x, int y) {
+    d.maxX = std::max(d.maxX, int32_t(x));
+    d.maxY = std::max(d.maxY, int32_t(y));
+    d.minX = std::min(d.minX, int32_t(x));
+    d.minY = std::min(d.minY, int32_t(y));
+}
+
+// --- Envelope ----------------------------------------------------------------
+
+EnvelopeShape BuildShape(double z, double c) {
+    const ToolEnvelope& e = gToolEnvelope;
+    const ActiveTool& at = gActiveTool;
+    EnvelopeShape s;
+    s.z = z;
+    s.c = c;
+    s.tipLimitSq = e.tipLimitSq;
+    s.tipSlope = e.tipSlope;
+    s.tipFlatRadius = e.tipFlatRadius;
+    s.tipFlatRadiusSq = e.tipFlatRadiusSq;
+    s.ovalASq = e.ovalASq;
+    s.ovalB = e.ovalB;
+    if (e.tipSlope == 0.0)
+        s.tipKind = kTipFlat;
+    else if (e.tipSlope == -1.0)
+        s.tipKind = kTipOval;
+    else if (e.tipFlatRadius == 0.0)
+        s.tipKind = kTipCone;
+    else
+        s.tipKind = kTipConeFlat;
+    s.cornerLimitSq = e.cornerLimitSq;
+    s.rc = e.cornerArcRadius;
+    s.rcSq = e.cornerArcRadiusSq;
+    s.ccr = e.cornerCentreRadius;
+    if (e.cornerCentreRadius == 0.0)
+        s.cornerKind = kCornerSphere;
+    else if (at.tool.cornerRadius <= 0.0f)
+        s.cornerKind = kCornerConcave;
+    else
+        s.cornerKind = kCornerTorus;
+    s.neckLimitSq = e.neckLimitSq;
+    s.neckOffset = e.neckOffset;
+    s.neckSlope = e.neckSlope;
+    s.holderTwoCones = at.length.kind == 3 || at.length.kind == 13;
+    s.v2 = at.length.values[1];
+    s.v3 = at.length.values[2];
+    s.neckRadius = e.neckRadius;
+    s.holderSlope1 = e.holderSlope1;
+    s.holderSplitSq = e.holderSplitSq;
+    s.holderSplitRadius = e.holderSplitRadius;
+    s.holderSlope = e.holderSlope;
+    return s;
+}
+
+// The envelope at a cell and the zone it meets: the tool body of
+// ToolEnvelopeHeight out to the arbor, and beyond the arbor (or the holder
+// when there is none) the square attachment; kZoneNone where the body does
+// not reach. adx and ady are the cell's offsets from the axis as the walk
+// measures them.
+float CellEnvelope(double rSq, double adx, double ady, int* zone) {
+    const ToolEnvelope& e = gToolEnvelope;
+    const CellContext& g = gCell;
+    if (rSq <= e.holderLimitSq) {
+        *zone = rSq <= e.neckLimitSq ? kZoneCutting : kZoneHolder;
+        return ToolEnvelopeHeight(g.z, g.shape.c, std::sqrt(rSq), rSq);
+    }
+    if (gActiveTool.arbor.defined && rSq <= e.arborLimitSq) {
+        *zone = kZoneArbor;
+        return ToolEnvelopeHeight(g.z, g.shape.c, std::sqrt(rSq), rSq);
+    }
+    *zone = kZoneNone;
+    if (!e.attachmentActive || adx > e.attachOuterRadius || ady > e.attachOuterRadius)
+        return kNoEnvelope;
+    const int steps = std::clamp(gActiveTool.attachment.stepCount, 0, kAttachStepSlots - 1);
+    for (int k = 1; k <= steps; ++k) {
+        if (adx <= e.attachStepRadius[k] && ady <= e.attachStepRadius[k]) {
+            *zone = kZoneAttachment;
+            return float(g.z + e.attachStepHeight[k - 1]);
+        }
+    }
+    return kNoEnvelope;
+}
+
+// --- Span kernels: plain loops ---------------------------------------------------
+
+void EnvelopeSpanPlain(const EnvelopeShape& s, const double* coords, int lo, int n, double x,
+                       double dySq, float* out) {
+    for (int m = 0; m < n; ++m) {
+        const double d = x - coords[lo + m];
+        const double rSq = d * d + dySq;
+        out[m] = ToolEnvelopeHeight(s.z, s.c, std::sqrt(rSq), rSq);
+    }
+}
+
+int RisesPlain(const float* env, int n, int dir, float start) {
+    const float first = dir > 0 ? env[0] : env[n - 1];
+    if (!(first >= start)) return 0;
+    for (int m = 0; m + 1 < n; ++m) {
+        const float walkEarlier = dir > 0 ? env[m] : env[m + 1];
+        const float walkLater = dir > 0 ? env[m + 1] : env[m];
+        if (!(walkLater >= walkEarlier)) return 0;
+    }
+    return 1;
+}
+
+int LowerPlain(const float* heights, const float* env, int n, uint32_t* words) {
+    const int wordCount = (n + 31) / 32;
+    uint32_t any = 0;
+    for (int w = 0; w < wordCount; ++w) {
+        uint32_t bits = 0;
+        const int end = std::min(32, n - w * 32);
+        for (int b = 0; b < end; ++b)
+            if (env[w * 32 + b] < heights[w * 32 + b]) bits |= 1u << b;
+        words[w] = bits;
+        any |= bits;
+    }
+    return any != 0;
+}
+
+// --- Span kernels: AVX2 ----------------------------------------------------------
+
+#ifdef VELMOR_CUTTER_AVX2
+
+__attribute__((target("avx2"))) inline __m256d Root(__m256d x) {
+    return _mm256_sqrt_pd(_mm256_max_pd(x, _mm256_setzero_pd()));
+}
+
+__attribute__((target("avx2"))) inline __m256d Select(__m256d mask, __m256d yes, __m256d no) {
+    return _mm256_blendv_pd(no, yes, mask);
+}
+
+// Four envelope heights at the squared distances rsq, zone by zone.
+__attribute__((target("avx2"))) inline __m256d EnvelopeOf4(const EnvelopeShape& s, __m256d rsq) {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d Z = _mm256_set1_pd(s.z);
+    const __m256d C = _mm256_set1_pd(s.c);
+    const __m256d inTipLimit = _mm256_cmp_pd(rsq, _mm256_set1_pd(s.tipLimitSq), _CMP_LE_OQ);
+    const __m256d inCornerLimit = _mm256_cmp_pd(rsq, _mm256_set1_pd(s.cornerLimitSq), _CMP_LE_OQ);
+    const __m256d inNeckLimit = _mm256_cmp_pd(rsq, _mm256_set1_pd(s.neckLimitSq), _CMP_LE_OQ);
+    const __m256d tip = inTipLimit;
+    const __m256d corner = _mm256_andnot_pd(tip, inCornerLimit);
+    const __m256d tipOrCorner = _mm256_or_pd(tip, inCornerLimit);
+    const __m256d neck = _mm256_andnot_pd(tipOrCorner, inNeckLimit);
+    const int tipBits = _mm256_movemask_pd(tip);
+    const int cornerBits = _mm256_movemask_pd(corner);
+    const int neckBits = _mm256_movemask_pd(neck);
+    const int holderBits = ~_mm256_movemask_pd(_mm256_or_pd(tipOrCorner, inNeckLimit)) & 0xF;
+
+    const bool tipNeedsR = tipBits && (s.tipKind == kTipCone || s.tipKind == kTipConeFlat);
+    const bool cornerNeedsR = cornerBits && s.cornerKind != kCornerSphere;
+    __m256d r = zero;
+    if (tipNeedsR || cornerNeedsR || neckBits || holderBits) r = _mm256_sqrt_pd(rsq);
+
+    __m256d h = zero;
+    if (holderBits) {
+        const __m256d base = _mm256_add_pd(Z, _mm256_set1_pd(s.v2));
+        const __m256d first = _mm256_add_pd(
+            base, _mm256_mul_pd(_mm256_sub_pd(r, _mm256_set1_pd(s.neckRadius)),
+                                _mm256_set1_pd(s.holderTwoCones ? s.holderSlope1 : s.holderSlope)));
+        if (s.holderTwoCones) {
+            const __m256d second = _mm256_add_pd(
+                _mm256_add_pd(base, _mm256_set1_pd(s.v3)),
+                _mm256_mul_pd(_mm256_sub_pd(r, _mm256_set1_pd(s.holderSplitRadius)),
+                              _mm256_set1_pd(s.holderSlope)));
+            h = Select(_mm256_cmp_pd(rsq, _mm256_set1_pd(s.holderSplitSq), _CMP_LE_OQ), first,
+                       second);
+        } else {
+            h = first;
+        }
+    }
+    if (neckBits) {
+        const __m256d value = _mm256_add_pd(_mm256_add_pd(Z, _mm256_set1_pd(s.neckOffset)),
+                                            _mm256_mul_pd(_mm256_set1_pd(s.neckSlope), r));
+        h = Select(neck, value, h);
+    }
+    if (cornerBits) {
+        const __m256d RC = _mm256_set1_pd(s.rc);
+        const __m256d RCSQ = _mm256_set1_pd(s.rcSq);
+        __m256d value;
+        if (s.cornerKind == kCornerSphere) {
+            value = Select(_mm256_cmp_pd(rsq, RCSQ, _CMP_GE_OQ), C,
+                           _mm256_sub_pd(C, Root(_mm256_sub_pd(RCSQ, rsq))));
+        } else if (s.cornerKind == kCornerConcave) {
+            const __m256d u = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(s.ccr), RC), r);
+            const __m256d low = _mm256_sub_pd(C, RC);
+            value = Select(_mm256_cmp_pd(u, RC, _CMP_GE_OQ), low,
+                           _mm256_add_pd(low, Root(_mm256_sub_pd(RCSQ, _mm256_mul_pd(u, u)))));
+        } else {
+            const __m256d u = _mm256_sub_pd(r, _mm256_set1_pd(s.ccr));
+            value = Select(_mm256_cmp_pd(u, RC, _CMP_GE_OQ), C,
+                           _mm256_sub_pd(C, Root(_mm256_sub_pd(RCSQ, _mm256_mul_pd(u, u)))));
+        }
+        h = Select(corner, value, h);
+    }
+    if (tipBits) {
+        __m256d value = Z;
+        if (s.tipKind == kTipOval) {
+            const __m256d B = _mm256_set1_pd(s.ovalB);
+            const __m256d ASQ = _mm256_set1_pd(s.ovalASq);
+            const __m256d one = _mm256_set1_pd(1.0);
+            const __m256d inner = _mm256_add_pd(
+                Z, _mm256_mul_pd(_mm256_sub_pd(one, Root(_mm256_sub_pd(one, _mm256_div_pd(rsq, ASQ)))),
+                                 B));
+            value = Select(_mm256_cmp_pd(rsq, ASQ, _CMP_GE_OQ), _mm256_add_pd(Z, B), inner);
+        } else if (s.tipKind == kTipCone) {
+            value = _mm256_add_pd(Z, _mm256_mul_pd(_mm256_set1_pd(s.tipSlope), r));
+        } else if (s.tipKind == kTipConeFlat) {
+            const __m256d cone = _mm256_add_pd(
+                Z, _mm256_mul_pd(_mm256_set1_pd(s.tipSlope),
+                                 _mm256_sub_pd(r, _mm256_set1_pd(s.tipFlatRadius))));
+            value = Select(_mm256_cmp_pd(rsq, _mm256_set1_pd(s.tipFlatRadiusSq), _CMP_GT_OQ), cone,
+                           Z);
+        }
+        h = Select(tip, value, h);
+    }
+    return h;
+}
+
+__attribute__((target("avx2"))) void EnvelopeSpanAvx2(const EnvelopeShape& s,
+                                                       const double* coords, int lo, int n,
+                                                       double x, double dySq, float* out) {
+    const __m256d X = _mm256_set1_pd(x);
+    const __m256d DY = _mm256_set1_pd(dySq);
+    int m = 0;
+    for (; m + 4 <= n; m += 4) {
+        const __m256d d = _mm256_sub_pd(X, _mm256_loadu_pd(coords + lo + m));
+        const __m256d rsq = _mm256_add_pd(_mm256_mul_pd(d, d), DY);
+        _mm_storeu_ps(out + m, _mm256_cvtpd_ps(EnvelopeOf4(s, rsq)));
+    }
+    if (m < n) EnvelopeSpanPlain(s, coords, lo + m, n - m, x, dySq, out + m);
+}
+
+__attribute__((target("avx2"))) int RisesAvx2(const float* env, int n, int dir, float start) {
+    const float first = dir > 0 ? env[0] : env[n - 1];
+    if (!(first >= start)) return 0;
+    __m256 bad = _mm256_setzero_ps();
+    int m = 0;
+    for (; m + 9 <= n; m += 8) {
+        const __m256 here = _mm256_loadu_ps(env + m);
+        const __m256 next = _mm256_loadu_ps(env + m + 1);
+        // The later cell of the walk must not be lower (NaN counts as lower).
+        bad = _mm256_or_ps(bad, dir > 0 ? _mm256_cmp_ps(next, here, _CMP_NGE_UQ)
+                                        : _mm256_cmp_ps(here, next, _CMP_NGE_UQ));
+    }
+    if (_mm256_movemask_ps(bad)) return 0;
+    for (; m + 1 < n; ++m) {
+        const float walkEarlier = dir > 0 ? env[m] : env[m + 1];
+        const float walkLater = dir > 0 ? env[m + 1] : env[m];
+        if (!(walkLater >= walkEarlier)) return 0;
+    }
+    return 1;
+}
+
+__attribute__((target("avx2"))) int LowerAvx2(const float* heights, const float* env, int n,
+                                              uint32_t* words) {
+    uint32_t any = 0;
+    int m = 0;
+    for (; m + 32 <= n; m += 32) {
+        uint32_t bits = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m256 lower = _mm256_cmp_ps(_mm256_loadu_ps(env + m + part * 8),
+                                               _mm256_loadu_ps(heights + m + part * 8), _CMP_LT_OQ);
+            bits |= uint32_t(_mm256_movemask_ps(lower)) << (part * 8);
+        }
+        words[m / 32] = bits;
+        any |= bits;
+    }
+    if (m < n) any |= uint32_t(LowerPlain(heights + m, env + m, n - m, words + m / 32));
+    return any != 0;
+}
+
+bool ProcessorHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#endif // VELMOR_CUTTER_AVX2
+
+void ChooseKernels(CellContext& g) {
+    g.span = EnvelopeSpanPlain;
+    g.rises = RisesPlain;
+    g.lower = LowerPlain;
+#ifdef VELMOR_CUTTER_AVX2
+    if (gCutKernelMode == 0 && ProcessorHasAvx2()) {
+        g.span = EnvelopeSpanAvx2;
+        g.rises = RisesAvx2;
+        g.lower = LowerAvx2;
+    }
+#endif
+}
+
+// --- Hooks of the interference checks ------------------------------------------
+// The per-cell interference checks and the required holder dimensions hook in
+// here; until they are built they answer "nothing to do".
+
+// The checks of a cut cell: rapid, chip and flute length inside the cutting
+// part, holder, arbor and attachment beyond it.
+inline void CheckCutCell(CutBandResults&, int, int, int, double, float, float) {}
+
+// The clearance test of a column; 1 when the clearance distance lies within
+// the neck zone (the half-row then goes on past the body).
+inline int TestClearance(CutBandResults&, double, double, double, int, float) {
+    return 0;
+}
+
+// The required holder dimensions at a cell that the holder, arbor or
+// attachment would cut in HolderCheckMode 1; returns the height the walk goes
+// on from.
+inline float UpdateHolderRequirement(CutBandResults&, int, double, double, float, float h) {
+    return h;
+}
+
+// --- The cut block -----------------------------------------------------------------
+
+void ProjectCell(DirtyRect& dirty, int i, int j, int k, float h) {
+    const CellContext& g = gCell;
+    const bool meshRow = j == 0 || j == g.lastRow || j % g.meshStep == 0;
+    const bool meshColumn = i % g.meshStep == 0 || i == g.lastCol;
+    const int16_t oldX = g.screenX[k], oldY = g.screenY[k];
+    ProjectToScreen(g.coords[i], g.coords[j], h, &g.screenX[k], &g.screenY[k]);
+    Widen(dirty, g.screenX[k], g.screenY[k]);
+    if (meshRow && meshColumn) Widen(dirty, oldX, oldY);
+}
+
+// Lowers cell i of the row from old to h: attribute, line number, removal,
+// checks, watch point and screen point. (cdx, cdy) is the cell's offset from
+// the tool axis as the walk measures it, rSq its squared distance.
+void CutCell(CutBandResults& b, RowState& row, int i, float old, float h, double rSq, double cdx,
+             double cdy) {
+    const CellContext& g = gCell;
+    const int k = row.base + i;
+
+    // Attribute: the pen, and outside a fast run the cutting direction.
+    uint8_t& attribute = g.attributes[k];
+    if (g.fastRun) {
+        attribute = g.penByte;
+    } else {
+        int code = kCodeVertical, directionClass = kClassVertical;
+        if (!g.vertical) {
+            const double cross = g.mx * cdy - g.my * cdx;
+            if (cross < 0.0) {
+                code = kCodeUpCut;
+                directionClass = kClassUpCut;
+            } else if (cross > 0.0) {
+                code = kCodeDownCut;
+                directionClass = kClassDownCut;
+            } else {
+                code = kCodeGeneral;
+                directionClass = 0;
+            }
+        }
+        b.directionSummary = ApplyDirectionCode(b.directionSummary, code);
+        attribute = CutAttribute(attribute, g.penByte, directionClass);
+    }
+
+    if (g.lineNumbers) g.lineNumbers[k] = g.lineValue;
+    b.flags.materialCut = 1;
+
+    // Radius-offset gaps painted ("CHECK RADIUS OFFSET" "PENKI"); the marks
+    // are set once every band is done.
+    if (g.penkiMarks) {
+        b.marked = 1;
+        try {
+            b.markCells.push_back(k);
+        } catch (...) {
+            // memory short: the mark is lost, the cut is not
+        }
+    }
+
+    if (g.cellChecks) CheckCutCell(b, k, i, row.j, rSq, old, h);
+
+    if (g.removal) {
+        const double depth = double(old) - double(h);
+        double dv = depth * row.rowArea;
+        if (i == 0 || i == g.lastCol) dv *= 0.5;
+        const double r = std::sqrt(rSq);
+        if (g.peakOn && depth > g.peakDepth && g.neckRadius - r < g.peakEdge) dv *= g.peakFactor;
+        row.volume += dv;
+        if (g.torque) row.moment += dv * r;
+    }
+
+    if (!g.noDisplay && k == g.watchIndex && (!g.watchMatch || g.watchHeight == old))
+        b.watchPointCut = 1;
+    g.heights[k] = h;
+    if (g.project) ProjectCell(b.dirty, i, row.j, k, h);
+}
+
+// The offset of cell i from the tool axis and its squared distance.
+inline void CellOffset(const RowState& row, int i, int sweep, double* cdx, double* cdy,
+                       double* rSq) {
+    const CellContext& g = gCell;
+    if (sweep == kSweepAcrossDy) {
+        *cdx = 0.0;
+        *cdy = row.dy;
+        *rSq = row.dySq;
+    } else if (sweep == kSweepAcrossDx) {
+        *cdx = g.x - g.coords[i];
+        *cdy = 0.0;
+        *rSq = *cdx * *cdx;
+    } else {
+        *cdx = g.x - g.coords[i];
+        *cdy = row.dy;
+        *rSq = *cdx * *cdx + row.dySq;
+    }
+}
+
+// --- The cell-by-cell walk -----------------------------------------------------------
+
+// Walks a half-row from column `from` to `to` (dir +1 or -1) cell by cell:
+// a cell not above the last envelope height is skipped without its distance,
+// the walk ends at the first cell beyond the body.
+void WalkHalfRow(CutBandResults& b, RowState& row, int from, int to, int dir, int sweep) {
+    const CellContext& g = gCell;
+    const ToolEnvelope& e = gToolEnvelope;
+    float prev = g.tipZf;
+    double lastRSq = row.dySq;
+    for (int i = from; dir > 0 ? i <= to : i >= to; i += dir) {
+        const int k = row.base + i;
+        double cdx = 0.0, cdy = 0.0, rSq = 0.0;
+        int clearanceWithinNeck = 0;
+        if (g.clearanceTest) {
+            CellOffset(row, i, sweep, &cdx, &cdy, &rSq);
+            clearanceWithinNeck = TestClearance(b, rSq, cdx, cdy, sweep, g.heights[k]);
+        }
+        const float old = g.heights[k];
+        if (old <= prev) {
+            // The holder requirement looks at holder cells under the shortcut too.
+            if (!g.holderRequirement || b.required.requiredLt == -1.0 ||
+                lastRSq > e.holderLimitSq)
+                continue;
+            CellOffset(row, i, sweep, &cdx, &cdy, &rSq);
+            lastRSq = rSq;
+            if (!(rSq > e.neckLimitSq && rSq <= e.holderLimitSq)) continue;
+        } else {
+            CellOffset(row, i, sweep, &cdx, &cdy, &rSq);
+            lastRSq = rSq;
+        }
+        if (rSq > e.arborLimitSq && !e.attachmentActive) {
+            if (clearanceWithinNeck) continue;
+            break;
+        }
+        int zone = kZoneNone;
+        float h = CellEnvelope(rSq, std::fabs(cdx), std::fabs(cdy), &zone);
+        if (zone == kZoneNone) continue;
+        bool cuts = true;
+        if (zone != kZoneCutting) {
+            // Holder, arbor and attachment: ignored in mode 0, only measured in
+            // mode 1, cut in modes 2 to 4.
+            if (g.holderMode == 0) {
+                cuts = false;
+            } else if (g.holderMode == 1) {
+                h = UpdateHolderRequirement(b, zone, rSq, std::sqrt(rSq), old, h);
+                cuts = false;
+            }
+        }
+        prev = h;
+        if (cuts && h < old) CutCell(b, row, i, old, h, rSq, cdx, cdy);
+    }
+}
+
+// --- The three-pass half-row -----------------------------------------------------------
+
+// Number of cells of the walk from `from` whose squared distance is within
+// limitSq (the distance grows along the walk).
+int WalkCellsWithin(const RowState& row, int from, int dir, int n, int sweep, double limitSq) {
+    if (!(limitSq < kNoLimit)) return n;
+    if (sweep == kSweepAcrossDy) return row.dySq <= limitSq ? n : 0;
+    const CellContext& g = gCell;
+    const double dySq = sweep == kSweepAcrossDx ? 0.0 : row.dySq;
+    auto within = [&](int w) {
+        const double d = g.x - g.coords[from + dir * w];
+        return d * d + dySq <= limitSq;
+    };
+    if (!within(0)) return 0;
+    int inside = 0, beyond = n; // within(inside) holds; beyond is past the end or fails
+    while (beyond - inside > 1) {
+        const int mid = inside + (beyond - inside) / 2;
+        if (within(mid))
+            inside = mid;
+        else
+            beyond = mid;
+    }
+    return inside + 1;
+}
+
+void ThreePassHalfRow(CutBandResults& b, RowState& row, int from, int to, int dir, int sweep) {
+    const CellContext& g = gCell;
+    const ToolEnvelope& e = gToolEnvelope;
+    const int count = dir > 0 ? to - from + 1 : from - to + 1;
+    if (count <= 0) return;
+    const int n = WalkCellsWithin(row, from, dir, count, sweep, g.cutLimitSq);
+    if (n == 0) return;
+    const int lo = dir > 0 ? from : from - n + 1;
+    float* env = b.envelope.data();
+
+    // Pass 1: the envelope height of every cell.
+    if (sweep == kSweepAcrossDy) {
+        int zone = kZoneNone;
+        const float h = CellEnvelope(row.dySq, 0.0, std::fabs(row.dy), &zone);
+        std::fill(env, env + n, h);
+    } else {
+        const double dySq = sweep == kSweepAcrossDx ? 0.0 : row.dySq;
+        const int inner = WalkCellsWithin(row, from, dir, n, sweep, e.holderLimitSq);
+        const int innerLo = dir > 0 ? from : from - inner + 1;
+        if (inner > 0) g.span(g.shape, g.coords, innerLo, inner, g.x, dySq, env + (innerLo - lo));
+        for (int w = inner; w < n; ++w) {
+            const int i = from + dir * w;
+            const double cdx = g.x - g.coords[i];
+            const double cdy = sweep == kSweepAcrossDx ? 0.0 : row.dy;
+            int zone = kZoneNone;
+            env[i - lo] = CellEnvelope(cdx * cdx + dySq, std::fabs(cdx), std::fabs(cdy), &zone);
+        }
+    }
+
+    // Pass 2: where the envelope falls back along the walk the shortcut of
+    // the walk decides differently; walk such a half-row cell by cell.
+    if (!g.rises(env, n, dir, g.tipZf)) {
+        WalkHalfRow(b, row, from, to, dir, sweep);
+        return;
+    }
+
+    // Pass 3: the cells above the envelope, cut in walk order.
+    uint32_t* words = b.lowerWords.data();
+    if (!g.lower(g.heights + row.base + lo, env, n, words)) return;
+    const int wordCount = (n + 31) / 32;
+    auto cut = [&](int m) {
+        const int i = lo + m;
+        double cdx = 0.0, cdy = 0.0, rSq = 0.0;
+        CellOffset(row, i, sweep, &cdx, &cdy, &rSq);
+        CutCell(b, row, i, g.heights[row.base + i], env[m], rSq, cdx, cdy);
+    };
+    if (dir > 0) {
+        for (int w = 0; w < wordCount; ++w)
+            for (uint32_t bits = words[w]; bits; bits &= bits - 1)
+                cut(w * 32 + __builtin_ctz(bits));
+    } else {
+        for (int w = wordCount - 1; w >= 0; --w)
+            for (uint32_t bits = words[w]; bits;) {
+                const int bit = 31 - __builtin_clz(bits);
+                bits &= ~(1u << bit);
+                cut(w * 32 + bit);
+            }
+    }
+}
+
+void CutHalfRow(CutBandResults& b, RowState& row, int from, int to, int dir, int sweep) {
+    if (gCell.walkEveryCell)
+        WalkHalfRow(b, row, from, to, dir, sweep);
+    else
+        ThreePassHalfRow(b, row, from, to, dir, sweep);
+}
+
+void CutRow(CutBandResults& b, int j) {
+    const CellContext& g = gCell;
+    const CutPositionParams& p = gCutPositionParams;
+    RowState row;
+    row.j = j;
+    row.base = j * g.nx;
+    row.dy = g.y - g.coords[j];
+    row.dySq = row.dy * row.dy;
+    row.rowArea = (j == 0 || j == g.lastRow) ? g.cellArea * 0.5 : g.cellArea;
+
+    // The part of the row a pure axis step swept.
+    int leftSweep = kSweepNone, rightSweep = kSweepNone;
+    if (g.trimMode == 1) leftSweep = kSweepAcrossDy;
+    if (g.trimMode == -1) rightSweep = kSweepAcrossDy;
+    if ((g.trimMode == 2 && row.dy >= 0.0) || (g.trimMode == -2 && row.dy <= 0.0))
+        leftSweep = rightSweep = kSweepAcrossDx;
+
+    if (p.leftHalf) CutHalfRow(b, row, p.leftStart, p.firstColumn, -1, leftSweep);
+    if (p.rightHalf) CutHalfRow(b, row, p.rightStart, p.lastColumn, 1, rightSweep);
+
+    if (g.removal) {
+        const int slot = j - gCutRowSums.firstRow;
+        assert(slot >= 0 && slot < gCutRowSums.rows);
+        gCutRowSums.volume[slot] = row.volume;
+        gCutRowSums.moment[slot] = row.moment;
+    }
+}
+
+void StartBandResults(CutBandResults& b) {
+    b.flags = CutResultFlags{};
+    b.directionSummary = -1;
+    b.dirty = DirtyRect{};
+    b.extremes = BandInterference{};
+    b.required = gRequiredToolDimensions;
+    b.marked = 0;
+    b.watchPointCut = 0;
+    b.markCells.clear();
+}
+
+void CutBandRows(const CutWorkerRecord& band) {
+    CutBandResults& b = *band.results;
+    StartBandResults(b);
+    for (int j = band.firstRow; j <= band.lastRow; ++j) CutRow(b, j);
+}
+
+// Grows the scratch of a band for rows of nx cells; 0 when memory is short.
+int PrepareBandScratch(CutBandResults& b, int nx) {
+    const size_t cells = size_t(nx) + 8;
+    try {
+        if (b.envelope.size() < cells) b.envelope.resize(cells);
+        if (b.lowerWords.size() < cells / 32 + 2) b.lowerWords.resize(cells / 32 + 2);
+    } catch (...) {
+        return 0;
+    }
+    return 1;
+}
+
+// The footprint radius at tip height z: the widest part of the body that
+// reaches below the stock top.
+double FootprintRadius(double z, int clearanceTest) {
+    const ToolEnvelope& e = gToolEnvelope;
+    const ActiveTool& at = gActiveTool;
+    const int mode = gRunState.holderCheckMode;
+    const double top = gWorkpieceGrid.topZ;
+    const double raise = gRequiredToolDimensions.requiredProtrusion - e.arborStepHeight[1];
+    auto below = [&](double height) {
+        return mode == 1 ? z + raise + height < top : z + height < top;
+    };
+    if (e.attachmentActive) {
+        const int steps = std::clamp(at.attachment.stepCount, 0, kAttachStepSlots - 1);
+        for (int k = steps - 1; k >= 0; --k)
+            if (below(e.attachStepHeight[k])) return e.attachStepRadius[k + 1];
+    }
+    if (at.arbor.defined && mode >= 1) {
+        const int count = std::clamp(int(at.arbor.count), 0, kArborMaxSteps);
+        for (int k = count; k >= 1; --k) {
+            if (!below(e.arborStepHeight[k])) continue;
+            const bool tapered = at.arbor.kind == 2 && at.arbor.taperFlags[k - 1];
+            return tapered ? e.arborStepRadius[k + 1] : e.arborStepRadius[k];
+        }
+    }
+    if (mode == 0) return clearanceTest ? e.widenedCutterRadius : e.neckRadius;
+    if (clearanceTest && e.holderRadius == e.neckRadius) return e.widenedCutterRadius;
+    return e.holderRadius;
+}
+
+// Sets gCell for the position bound in gCutPositionParams.
+void PrepareCellContext(const CutMoveFacts& facts, int runMode) {
+    CellContext& g = gCell;
+    const CutGridBinding& bind = gCutGridBinding;
+    const CutPositionParams& p = gCutPositionParams;
+    const ToolEnvelope& e = gToolEnvelope;
+    const ActiveTool& at = gActiveTool;
+    const RunState& run = gRunState;
+
+    g.heights = bind.heights;
+    g.attributes = bind.attributes;
+    g.lineNumbers = gWorkpieceGrid.keepLineNumbers ? bind.lineNumbers : nullptr;
+    g.nx = bind.nx;
+    g.lastCol = bind.lastCol;
+    g.lastRow = bind.lastRow;
+    g.cellArea = bind.cellArea;
+    g.coords = gWorkpieceGrid.gridCoords;
+    g.x = p.position[0];
+    g.y = p.position[1];
+    g.z = p.position[2];
+    g.tipZf = float(g.z);
+    g.trimMode = p.trimMode;
+
+    g.fastRun = run.fastRun;
+    g.mx = gToolPosition.x - gPreviousToolPosition.x;
+    g.my = gToolPosition.y - gPreviousToolPosition.y;
+    g.vertical = gToolPosition.x == gPreviousToolPosition.x &&
+                 gToolPosition.y == gPreviousToolPosition.y;
+    g.penByte = gPenByte;
+    g.lineValue = CutLineNumber(facts);
+    g.penkiMarks = gControllerSettings.radiusCheckMark != 0 && facts.radiusOffsetAlarm != 0;
+
+    const bool rapidMove = facts.motion == kMotionRapid || facts.feed >= gIniSettings.rapidFeedrate;
+    g.cellChecks = ((run.rapidCheckMode == 1 || run.rapidCheckMode == 2) && rapidMove) ||
+                   (run.chipCheckMode > 0 && e.chipLimitSq > 0.0) ||
+                   run.fluteLengthCheckMode > 0 || run.holderCheckMode >= 2;
+
+    int limitKind = 0;
+    const int tool = at.toolNumber;
+    if (tool >= 0 && size_t(tool) < gToolTable.limitKinds.size())
+        limitKind = gToolTable.limitKinds[tool].kind;
+    g.removal = run.optimizing || limitKind != 0;
+    g.torque = gIniSettings.vValue == 1;
+    g.peakOn = gPeakFilterWeighting.on;
+    g.peakDepth = gPeakFilterWeighting.depthThreshold;
+    g.peakEdge = gPeakFilterWeighting.edgeDistance;
+    g.peakFactor = gPeakFilterWeighting.factor;
+    g.neckRadius = e.neckRadius;
+
+    g.noDisplay = run.noDisplay;
+    const int64_t cells = int64_t(bind.nx) * bind.ny;
+    g.project = !run.noDisplay && runMode != kRunModeResultOnly && gGridScreenPoints.points &&
+                gGridScreenPoints.capacity >= cells;
+    g.screenX = g.project ? gGridScreenPoints.points : nullptr;
+    g.screenY = g.project ? gGridScreenPoints.points + cells : nullptr;
+    g.meshStep = std::max(1, gDisplayMesh.step);
+    g.watchIndex = gWatchPoint.index;
+    g.watchMatch = gWatchPoint.matchHeight;
+    g.watchHeight = gWatchPoint.height;
+
+    g.holderMode = run.holderCheckMode;
+    g.holderRequirement = run.holderCheckMode == 1 && at.length.kind >= 2;
+    g.clearanceTest = p.clearanceTest;
+    g.walkEveryCell = gCutKernelMode == 2 || p.clearanceTest ||
+                      (run.holderCheckMode == 1 && (at.length.kind >= 2 || at.arbor.defined));
+    if (run.holderCheckMode <= 1)
+        g.cutLimitSq = e.neckLimitSq;
+    else
+        g.cutLimitSq = e.attachmentActive ? kNoLimit : e.arborLimitSq;
+    g.shape = BuildShape(g.z, p.cornerZ);
+    ChooseKernels(g);
+}
+
+void ResetPositionResults() {
+    gRemovalAccumulators = RemovalAccumulators{};
+    gInterferenceDistances.nearestDistance = kNoInterferenceDistance;
+    gInterferenceDistances.farthestDistance = 0.0;
+    gCutDirectionSummary = -1;
+    gCutResultFlags = CutResultFlags{};
+    gCutRowSums.rows = 0;
+}
+
+// Truncation toward zero of a column index that may lie far outside the
+// grid, kept inside [-2, nx + 1] so that it fits an int.
+int ColumnOf(double x, double pitch, int nx) {
+    const double c = std::trunc(x / pitch);
+    return int(std::clamp(c, -2.0, double(nx) + 1.0));
+}
+
+} // namespace
+
+// --- Interfaces ----------------------------------------------------------------------
+
+void SetCutMoveReader(CutMoveReader reader) {
+    gMoveReader = reader;
+}
+
+int ApplyDirectionCode(int summary, int code) {
+    if (summary == -1) return code;
+    if (summary == kCodeUpCut && (code == kCodeDownCut || code == kCodeGeneral)) return 0;
+    if (summary == kCodeDownCut && (code == kCodeUpCut || code == kCodeGeneral)) return 0;
+    return summary;
+}
+
+int32_t CutLineNumber(const CutMoveFacts& facts) {
+    const int32_t line = facts.subprogramLevel > 0 ? facts.mainLine : facts.executedBlock;
+    return facts.insertedMove ? -line : line;
+}
+
+void StoreLineNumber(int32_t* cell) {
+    *cell = CutLineNumber(ReadMoveFacts());
+}
+
+void BindCutGrid(float* heights, uint8_t* attributes, int32_t* lineNumbers, int nx, int ny,
+                 int lastCol, int lastRow, double cellArea) {
+    CutGridBinding& b = gCutGridBinding;
+    b.heights = heights;
+    b.attributes = attributes;
+    b.lineNumbers = lineNumbers;
+    b.nx = nx;
+    b.ny = ny;
+    b.lastCol = lastCol;
+    b.lastRow = lastRow;
+    b.cellArea = cellArea;
+}
+
+void BindCutPosition(int runMode, int leftHalf, int rightHalf, int firstColumn, int lastColumn,
+                     int leftStart, int rightStart, int clearanceTest, const double position[3],
+                     double cornerZ, int trimMode, float fluteLimitZ) {
+    CutPositionParams& p = gCutPositionParams;
+    p.runMode = runMode;
+    p.leftHalf = leftHalf;
+    p.rightHalf = rightHalf;
+    p.firstColumn = firstColumn;
+    p.lastColumn = lastColumn;
+    p.leftStart = leftStart;
+    p.rightStart = rightStart;
+    p.clearanceTest = clearanceTest;
+    p.position[0] = position[0];
+    p.position[1] = position[1];
+    p.position[2] = position[2];
+    p.cornerZ = cornerZ;
+    p.trimMode = trimMode;
+    p.fluteLimitZ = fluteLimitZ;
+}
+
+int FootprintIndexRange(const double position[3], double radius, double pitch, int nx, int ny,
+                        int trimMode, double dx, double dy, int* firstCol, int* lastCol,
+                        int* firstRow, int* lastRow) {
+    const double x = position[0], y = position[1];
+    double fc = std::ceil((x - radius) / pitch);
+    double lc = std::floor((x + radius) / pitch);
+    double fr = std::ceil((y - radius) / pitch);
+    double lr = std::floor((y + radius) / pitch);
+    if (trimMode == 1) fc = std::ceil((x - dx) / pitch);
+    if (trimMode == -1) lc = std::floor((x - dx) / pitch);
+    if (trimMode == 2) fr = std::ceil((y - dy) / pitch);
+    if (trimMode == -2) lr = std::floor((y - dy) / pitch);
+    // A position, radius or pitch that gives no finite bound meets no cell.
+    if (!std::isfinite(fc) || !std::isfinite(lc) || !std::isfinite(fr) || !std::isfinite(lr))
+        return 0;
+    if (fc >= nx || lc < 0 || fr >= ny || lr < 0) return 0;
+    // The bounds are kept inside -1..n so that they fit an int; the caller
+    // clips them to the grid.
+    *firstCol = int(std::max(fc, -1.0));
+    *lastCol = int(std::min(lc, double(nx)));
+    *firstRow = int(std::max(fr, -1.0));
+    *lastRow = int(std::min(lr, double(ny)));
+    return 1;
+}
+
+void MarkPointAndNeighbours(int index, int column, int row) {
+    const CutGridBinding& b = gCutGridBinding;
+    uint8_t* a = b.attributes;
+    const int nx = b.nx;
+    assert(index >= 0 && index < b.nx * b.ny);
+    a[index] |= kAttrPaintMark;
+    if (row > 0) a[index - nx] |= kAttrPaintMark;
+    if (row < b.lastRow) a[index + nx] |= kAttrPaintMark;
+    if (column > 0) {
+        a[index - 1] |= kAttrPaintMark;
+        if (row > 0) a[index - 1 - nx] |= kAttrPaintMark;
+        if (row < b.lastRow) a[index - 1 + nx] |= kAttrPaintMark;
+    }
+    if (column < b.lastCol) {
+        a[index + 1] |= kAttrPaintMark;
+        if (row > 0) a[index + 1 - nx] |= kAttrPaintMark;
+        if (row < b.lastRow) a[index + 1 + nx] |= kAttrPaintMark;
+    }
+}
+
+void UpdatePointProjection(int column, int row, int index, float height) {
+    if (gRunState.noDisplay) return;
+    const CutGridBinding& b = gCutGridBinding;
+    const int64_t cells = int64_t(b.nx) * b.ny;
+    if (!gGridScreenPoints.points || gGridScreenPoints.capacity < cells) return;
+    int16_t* sx = gGridScreenPoints.points;
+    int16_t* sy = gGridScreenPoints.points + cells;
+    const int step = std::max(1, gDisplayMesh.step);
+    const bool meshPoint = (row == 0 || row == b.lastRow || row % step == 0) &&
+                           (column % step == 0 || column == b.lastCol);
+    const int16_t oldX = sx[index], oldY = sy[index];
+    const double* coords = gWorkpieceGrid.gridCoords;
+    ProjectToScreen(coords[column], coords[row], height, &sx[index], &sy[index]);
+    Widen(gDirtyRect, sx[index], sy[index]);
+    if (meshPoint) Widen(gDirtyRect, oldX, oldY);
+}
+
+int CutBand(CutWorkerRecord* band) {
+    if (band->isWorker) {
+        while (AwaitBandWork(band) == kBandRun) CutBandRows(*band);
+        return 0;
+    }
+    CutBandRows(*band);
+    return 0;
+}
+
+void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, int nx, int ny,
+                   int lastCol, int lastRow, double pitch, double cellArea, int runMode,
+                   int stepNumber, double dx, double dy, double dz) {
+    (void)heights;
+    (void)attributes;
+    (void)lineNumbers;
+    (void)cellArea;
+    const CutMoveFacts facts = ReadMoveFacts();
+    const ToolEnvelope& e = gToolEnvelope;
+    const ActiveTool& at = gActiveTool;
+    const RunState& run = gRunState;
+
+    // Step 1: trim mode of a pure axis step at constant height in the XY plane.
+    int trimMode = 0;
+    if ((facts.motion == kMotionRapid || facts.motion == kMotionLine) &&
+        (facts.planeCode == kPlaneXY || facts.planeCode == -kPlaneXY) && dz == 0.0) {
+        if (dy == 0.0 && dx > 0.0) trimMode = 1;
+        if (dy == 0.0 && dx < 0.0) trimMode = -1;
+        if (dx == 0.0 && dy > 0.0) trimMode = 2;
+        if (dx == 0.0 && dy < 0.0) trimMode = -2;
+    }
+
+    // Step 2: the radius mill and the scribing tool have cutters of their
+    // own, which are not part of this cutter; they cut nothing here.
+    if (at.tool.type == kToolScribing || at.tool.type == kToolRadiusMill) {
+        ResetPositionResults();
+        return;
+    }
+
+    // Steps 3 and 4: fresh results; a fresh dirty rectangle per position in
+    // run mode 1 and per move in run mode 2.
+    ResetPositionResults();
+    if (runMode == 1 || (runMode == 2 && stepNumber == 1)) gDirtyRect = DirtyRect{};
+
+    const CutGridBinding& bind = gCutGridBinding;
+    if (!bind.heights || !bind.attributes || !gWorkpieceGrid.gridCoords || bind.nx != nx ||
+        bind.ny != ny || bind.lastCol != lastCol || bind.lastRow != lastRow)
+        return;
+
+    // Step 5: the position in grid coordinates; the tool axis loses the shift.
+    double position[3] = {gCutPosition.x + gTotalWorkOffset.x, gCutPosition.y + gTotalWorkOffset.y,
+                          gCutPosition.z + gTotalWorkOffset.z};
+    const int zSlot = gControllerSettings.axisAssignment.programZSlot;
+    if (zSlot >= 0 && zSlot <= 2) position[zSlot] -= at.lengthShift;
+    const double tipZ = position[2];
+
+    // Step 6: the flute-length limit.
+    const float fluteLimitZ =
+        run.fluteLengthCheckMode > 0 ? float(tipZ + at.tool.fluteLength) : 0.0f;
+
+    // Step 7: a tip above the stock cuts nothing.
+    if (tipZ > gWorkpieceGrid.topZ) return;
+
+    // Step 8: the clearance test.
+    const int clearanceTest =
+        run.optimizing ||
+        (facts.motion == kMotionRapid && !run.fastRun && gIniSettings.toolClearanceMode != 0);
+
+    // Steps 9 to 11: the footprint, clipped to the grid.
+    const double radius = FootprintRadius(tipZ, clearanceTest);
+    int firstCol = 0, lastColumn = 0, firstRow = 0, lastRowOfFootprint = 0;
+    if (!FootprintIndexRange(position, radius, pitch, nx, ny, trimMode, dx, dy, &firstCol,
+                             &lastColumn, &firstRow, &lastRowOfFootprint))
+        return;
+    firstCol = std::max(firstCol, 0);
+    firstRow = std::max(firstRow, 0);
+    if (lastColumn >= nx) lastColumn = lastCol;
+    if (lastRowOfFootprint >= ny) lastRowOfFootprint = lastRow;
+    if (firstCol > lastColumn || firstRow > lastRowOfFootprint) return;
+
+    // Step 12: the half-rows, walked outward from the centre column.
+    const int c = ColumnOf(position[0], pitch, nx);
+    const int leftHalf = c >= 0;
+    const int rightHalf = c + 1 <= lastCol;
+    const int leftStart = std::min(c, lastCol);
+    const int rightStart = std::max(c + 1, 0);
+
+    // Step 13.
+    BindCutPosition(runMode, leftHalf, rightHalf, firstCol, lastColumn, leftStart, rightStart,
+                    clearanceTest, position, tipZ + e.cornerCentreHeight, trimMode, fluteLimitZ);
+    PrepareCellContext(facts, runMode);
+
+    // Step 14: the rows, in bands.
+    const int rows = lastRowOfFootprint - firstRow + 1;
+    if (gCell.removal) {
+        try {
+            if (gCutRowSums.volume.size() < size_t(rows)) {
+                gCutRowSums.volume.resize(rows);
+                gCutRowSums.moment.resize(rows);
+            }
+        } catch (...) {
+            return; // memory short: nothing is cut
+        }
+        gCutRowSums.firstRow = firstRow;
+        gCutRowSums.rows = rows;
+        std::fill(gCutRowSums.volume.begin(), gCutRowSums.volume.begin() + rows, 0.0);
+        std::fill(gCutRowSums.moment.begin(), gCutRowSums.moment.begin() + rows, 0.0);
+    }
+    const int64_t cells = int64_t(rows) * (lastColumn - firstCol + 1);
+    CutRowsInBands(firstRow, lastRowOfFootprint, cells);
+
+    // Step 15.
+    if (gCutResultFlags.materialCut) gWorkpieceGrid.surfaceState = 2;
+}
+
+int PrepareCutBand(CutBandResults& results) {
+    return PrepareBandScratch(results, gCutGridBinding.nx);
+}
+
+void ResetCutter() {
+    gPeakFilterWeighting = PeakFilterWeighting{};
+    gRequiredToolDimensions = RequiredToolDimensions{};
+    gInterferenceDistances = InterferenceDistances{};
+    gCutGridBinding = CutGridBinding{};
+    gCutPositionParams = CutPositionParams{};
+    gCutResultFlags = CutResultFlags{};
+    gRemovalAccumulators = RemovalAccumulators{};
+    gCutDirectionSummary = -1;
+    gCutRowSums = CutRowSums{};
+    gCutKernelMode = 0;
+    gCell = CellContext{};
+    gMoveReader = nullptr;
+}

@@ -1,0 +1,97 @@
+// System queries of Linux: uname, /etc/os-release, sysconf, thread affinity,
+// sysinfo and the process's own size.
+#include "platform/system_info.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+// The user address space of a 64-bit process, when no limit is set.
+constexpr uint64_t kUserAddressSpace = uint64_t(1) << 47;
+
+// The value of KEY=VALUE with its quotes removed.
+std::string Unquote(std::string value) {
+    while (!value.empty() && (value.back() == '\r' || value.back() == ' '))
+        value.pop_back();
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+} // namespace
+
+int QueryKernel(KernelDescription& out) {
+    struct utsname name {};
+    if (::uname(&name) != 0) return 0;
+    out.systemName = name.sysname;
+    out.release = name.release;
+    out.machine = name.machine;
+    return 1;
+}
+
+std::string ReadOsReleaseName(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return std::string();
+    std::string pretty, name, version, line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || line.empty() || line[0] == '#') continue;
+        const std::string key = line.substr(0, eq);
+        const std::string value = Unquote(line.substr(eq + 1));
+        if (key == "PRETTY_NAME") pretty = value;
+        if (key == "NAME") name = value;
+        if (key == "VERSION") version = value;
+    }
+    if (!pretty.empty()) return pretty;
+    if (name.empty()) return version;
+    return version.empty() ? name : name + " " + version;
+}
+
+int CountOnlineProcessors() {
+    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n >= 1 ? int(std::min<long>(n, 1 << 16)) : 1;
+}
+
+int PinCurrentThreadToProcessor(int processor) {
+    if (processor < 0 || processor >= CPU_SETSIZE) return 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(processor, &set);
+    return ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set) == 0 ? 1 : 0;
+}
+
+int QueryMemoryStatus(MemoryStatus& out) {
+    out = MemoryStatus{};
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0) return 0;
+    const uint64_t unit = info.mem_unit ? info.mem_unit : 1;
+    out.totalPhysical = uint64_t(info.totalram) * unit;
+    out.availablePhysical = (uint64_t(info.freeram) + uint64_t(info.bufferram)) * unit;
+    out.totalSwap = uint64_t(info.totalswap) * unit;
+    out.availableSwap = uint64_t(info.freeswap) * unit;
+
+    struct rlimit limit {};
+    uint64_t total = kUserAddressSpace;
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        total = std::min<uint64_t>(total, uint64_t(limit.rlim_cur));
+    uint64_t used = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        unsigned long long pages = 0;
+        if (std::fscanf(statm, "%llu", &pages) == 1)
+            used = uint64_t(pages) * uint64_t(::sysconf(_SC_PAGESIZE));
+        std::fclose(statm);
+    }
+    out.totalVirtual = total;
+    out.availableVirtual = used < total ? total - used : 0;
+    return 1;
+}
