@@ -147,8 +147,7 @@ void ContactHalfRow(double x, double y, int row, int col, int end, int step, dou
         const double dx = x - g.gridCoords[col];
         const double r = std::max(0.0, std::sqrt(dx * dx + dy * dy) - margin);
         const double rSq = r * r;
-        if (holderMode == 0 ? rSq > e.neckLimitSq
-                            : (rSq > e.arborLimitSq && !e.attachmentActive))
+        if (holderMode == 0 ? rSq > e.neckLimitSq : (rSq > e.arborLimitSq && !e.attachmentActive))
             return; // beyond the stop radius; the rest of the half-row is farther
         double rise = 0.0;
         if (!EnvelopeRise(r, dx, dy, rise)) continue;

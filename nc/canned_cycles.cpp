@@ -54,8 +54,9 @@ double CycleClearance(int code) {
 double PeckRetract(int code, double peck) {
     if (Heidenhain()) {
         const double q = std::fabs(peck);
-        return q > kHeidenhainLongPeck ? std::min(q * kHeidenhainRetractShare, kHeidenhainRetractMax)
-                                       : kHeidenhainRetractShort;
+        return q > kHeidenhainLongPeck
+                   ? std::min(q * kHeidenhainRetractShare, kHeidenhainRetractMax)
+                   : kHeidenhainRetractShort;
     }
     return code == 73 ? double(gControllerSettings.g73Retract)
                       : double(gControllerSettings.g83Retract);

@@ -2,6 +2,7 @@
 // kNcNotActive and leaves every record as it is; the stage that owns a call
 // replaces its body.
 #include "nc/nc_handover.h"
+#include "nc/run_reports.h"
 
 #include "nc/nurbs_moves.h"
 
@@ -114,9 +115,11 @@ int MarkCodeUsage(char, int) {
 }
 
 int ClearAlarmStopState() {
-    return kNcNotActive;
+    ClearInterferenceStopState();
+    return 1;
 }
 
 int ResetAlarmReports() {
-    return kNcNotActive;
+    PrepareRunReports();
+    return 1;
 }

@@ -209,8 +209,8 @@ int ReadNurbsCurve(int position, char knotLetter) {
             }
             b.order = named.orderWord;
         }
-        const bool anyNamed = named.axisNamed[0] || named.axisNamed[1] || named.axisNamed[2] ||
-                              named.weightNamed;
+        const bool anyNamed =
+            named.axisNamed[0] || named.axisNamed[1] || named.axisNamed[2] || named.weightNamed;
         if (!pointsEnded && anyNamed && i >= kNurbsPointCapacity) {
             SetNcWordRangeError(CurveWord(knotLetter)); // more control points than fit
             return 0;

@@ -18,9 +18,9 @@ constexpr int kNurbsDefaultOrder = 4;     // cubic, unless the first block's P s
 // program coordinates by machine slot (x slot 0, y slot 1, z slot 2: the
 // slots the controller's axis letters drive).
 struct NurbsBuffers {
-    std::vector<double> x, y, z; // kNurbsPointCapacity each while allocated
-    std::vector<double> weights; // kNurbsPointCapacity
-    std::vector<double> knots;   // kNurbsKnotCapacity
+    std::vector<double> x, y, z;        // kNurbsPointCapacity each while allocated
+    std::vector<double> weights;        // kNurbsPointCapacity
+    std::vector<double> knots;          // kNurbsKnotCapacity
     int32_t order = kNurbsDefaultOrder; // k
     int32_t pointCount = 0;             // n
     int32_t knotCount = 0;              // n + k

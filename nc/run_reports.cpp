@@ -139,9 +139,9 @@ void ClearRequiredDimensions() {
     gRunState.toolMoved = 0;
 }
 
-// Piece 2 of a required-dimension line: protrusion, under-neck length and
+// The holder section of a required-dimension line: protrusion, under-neck length and
 // taper length of the holder check.
-void WriteHolderPiece(FILE* file, bool english) {
+void WriteHolderSection(FILE* file, bool english) {
     RequiredToolDimensions& need = gRequiredToolDimensions;
     const ActiveTool& tool = gActiveTool;
     const int kind = BaseLengthKind(tool.length.kind);
@@ -170,8 +170,8 @@ void WriteHolderPiece(FILE* file, bool english) {
                        need.requiredLu + 1.0);
 }
 
-// Piece 4: tip width of a vertical mill, centre height of a radius mill.
-void WriteChipPiece(FILE* file, bool english) {
+// The chip section: tip width of a vertical mill, centre height of a radius mill.
+void WriteChipSection(FILE* file, bool english) {
     const RequiredToolDimensions& need = gRequiredToolDimensions;
     switch (gActiveTool.tool.type) {
     case kToolVertical:
@@ -188,7 +188,7 @@ void WriteChipPiece(FILE* file, bool english) {
     }
 }
 
-// Piece 5: why the run ended early.
+// The stop warning at the end of the line: why the run ended early.
 void WriteStopWarning(FILE* file, bool english, int operatorStop, int alarmCode) {
     const char* text = nullptr;
     if (operatorStop)
@@ -443,11 +443,11 @@ void WriteRequiredToolReport(int operatorStop, int alarmCode) {
         else
             WriteFormatted(file, "T%02d:%s", gActiveTool.toolNumber, name.c_str());
         // 2-4. The checks that compute.
-        if (run.holderCheckMode == kComputeMode) WriteHolderPiece(file, english);
+        if (run.holderCheckMode == kComputeMode) WriteHolderSection(file, english);
         if (run.fluteLengthCheckMode == kComputeMode)
             WriteFormatted(file, english ? ":Height=%8.3f" : ":刃長=%8.3f以上",
                            gRequiredToolDimensions.requiredFlute + 1.0);
-        if (run.chipCheckMode == kComputeMode) WriteChipPiece(file, english);
+        if (run.chipCheckMode == kComputeMode) WriteChipSection(file, english);
         // 5-6. The stop warning and the line end.
         WriteStopWarning(file, english, operatorStop, alarmCode);
         std::fputc('\n', file);

@@ -421,6 +421,7 @@ TEST_F(CutterDrawingTest, TheRunModeDecidesWhenTheDirtyRectangleStartsAgain) {
         SCOPED_TRACE(c.name);
         std::fill(gWorkpieceGrid.heights, gWorkpieceGrid.heights + gWorkpieceGrid.cellCount,
                   float(kTop));
+        std::fill(gGridScreenPoints.points, gGridScreenPoints.points + 2 * 81 * 81, int16_t(0));
         gDirtyRect = DirtyRect{30000, 30000, -30000, -30000};
         CutStep(Vec3{5.0, 5.0, 9.0}, Vec3{5.0, 5.0, 8.0}, c.stepNumber, c.runMode);
         EXPECT_EQ(gDirtyRect.maxX == 30000, !c.restarted);
@@ -494,15 +495,15 @@ TEST(FootprintIndexRangeTest, GivesTheRectangleOfTheFootprint) {
         {"off the pitch", 5.3, 4.7, 1.0, 0, 0, 0, 1, {5, 6, 4, 5}},
         {"+X starts at the previous centre", 5.0, 4.0, 1.0, 1, 0.5, 0, 1, {5, 6, 3, 5}},
         {"-X ends at it", 5.0, 4.0, 1.0, -1, -0.5, 0, 1, {4, 5, 3, 5}},
-        {"+Y", 5.0, 4.0, 1.0, 2, 0, 1.5, 1, {4, 6, 3, 5}},
-        {"-Y", 5.0, 4.0, 1.0, -2, 0, -1.5, 1, {4, 6, 3, 5}},
+        {"+Y", 5.0, 4.0, 1.0, 2, 0, 0.5, 1, {4, 6, 4, 5}},
+        {"-Y", 5.0, 4.0, 1.0, -2, 0, -0.5, 1, {4, 6, 3, 4}},
         {"partly left and below: unclipped", 0.5, 0.5, 1.0, 0, 0, 0, 1, {0, 1, 0, 1}},
         {"beyond the last column", 12.5, 4.0, 1.0, 0, 0, 0, 0, {}},
         {"before the first column", -1.5, 4.0, 1.0, 0, 0, 0, 0, {}},
         {"beyond the last row", 5.0, 12.5, 1.0, 0, 0, 0, 0, {}},
         {"before the first row", 5.0, -1.5, 1.0, 0, 0, 0, 0, {}},
         {"not a number", nan, 4.0, 1.0, 0, 0, 0, 0, {}},
-        {"far beyond int", 1e30, 4.0, 2e30, 0, 0, 0, 1, {-1, 11, 3, 5}},
+        {"far beyond int", 1e30, 4.0, 2e30, 0, 0, 0, 1, {-1, 11, -1, 11}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -512,11 +513,6 @@ TEST(FootprintIndexRangeTest, GivesTheRectangleOfTheFootprint) {
                                                c.dy, &range[0], &range[1], &range[2], &range[3]);
         EXPECT_EQ(result, c.result);
         if (result != 1 || c.result != 1) continue;
-        if (std::string(c.name) == "partly left and below: unclipped") {
-            EXPECT_EQ(range[0], 0); // ceil(-0.5) is 0
-            EXPECT_EQ(range[2], 0);
-            continue;
-        }
         for (int k = 0; k < 4; ++k) EXPECT_EQ(range[k], c.range[k]) << k;
     }
 }

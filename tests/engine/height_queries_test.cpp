@@ -101,8 +101,7 @@ TEST_F(HeightQueriesTest, ContactHeightOnHandMadeGrids) {
         {"flat mill reaching the step", Grid::kStep, Shape::kFlat, 6.2, 4.0, 0.0, 15.0},
         {"flat mill just short of the step", Grid::kStep, Shape::kFlat, 4.5, 4.0, 0.0, kBase},
         {"flat mill on the high side", Grid::kStep, Shape::kFlat, 17.0, 3.0, -50.0, 15.0},
-        {"ball on a grid point of a flat block", Grid::kFlat, Shape::kBall, 10.0, 10.0, 0.0,
-         kBase},
+        {"ball on a grid point of a flat block", Grid::kFlat, Shape::kBall, 10.0, 10.0, 0.0, kBase},
         {"ball between grid points", Grid::kFlat, Shape::kBall, 16.5, 10.0, 0.0,
          kBase - Rise(Shape::kBall, 0.5)},
         {"ball beside the step", Grid::kStep, Shape::kBall, 6.5, 10.0, 0.0,
@@ -301,21 +300,49 @@ TEST_F(HeightQueriesTest, MaxHeightAlongMove) {
     // Grids at origin (-10, -10): program X 0 is grid X 10.
     const AlongCase cases[] = {
         {"along X over a flat block", Grid::kFlat, Shape::kFlat, {-8, -3, 30}, {7, -3, 25}, kBase},
-        {"along Y over the step, ball", Grid::kStep, Shape::kBall, {-3.5, -9, 0}, {-3.5, 9, 0},
+        {"along Y over the step, ball",
+         Grid::kStep,
+         Shape::kBall,
+         {-3.5, -9, 0},
+         {-3.5, 9, 0},
          15.0 - Rise(Shape::kBall, 3.5)},
-        {"along X towards the peak", Grid::kPeak, Shape::kBall, {-8, 0.6, 0}, {0, 0.6, 0},
+        {"along X towards the peak",
+         Grid::kPeak,
+         Shape::kBall,
+         {-8, 0.6, 0},
+         {0, 0.6, 0},
          18.0 - Rise(Shape::kBall, 0.6)},
-        {"tool-axis move over the peak", Grid::kPeak, Shape::kBall, {0.5, 0.5, 40}, {0.5, 0.5, 5},
+        {"tool-axis move over the peak",
+         Grid::kPeak,
+         Shape::kBall,
+         {0.5, 0.5, 40},
+         {0.5, 0.5, 5},
          18.0 - Rise(Shape::kBall, std::sqrt(0.5))},
         {"along X wholly off the grid", Grid::kFlat, Shape::kFlat, {30, 0, 4}, {50, 0, 9}, 9.0},
-        {"diagonal over a flat block, high Z", Grid::kFlat, Shape::kFlat, {-5, -5, 80}, {5, 4, 90},
+        {"diagonal over a flat block, high Z",
+         Grid::kFlat,
+         Shape::kFlat,
+         {-5, -5, 80},
+         {5, 4, 90},
          kBase},
-        {"diagonal over a flat block, low Z", Grid::kFlat, Shape::kBall, {-5, -5, -8}, {5, 4, -9},
+        {"diagonal over a flat block, low Z",
+         Grid::kFlat,
+         Shape::kBall,
+         {-5, -5, -8},
+         {5, 4, -9},
          kBase},
-        {"diagonal whose widened rectangle meets the peak", Grid::kPeak, Shape::kFlat, {-9, 5, 0},
-         {-4, 9, 0}, 18.0},
-        {"diagonal whose widened rectangle misses the peak", Grid::kPeak, Shape::kFlat,
-         {-9, 6, 0}, {-5.5, 9, 0}, kBase},
+        {"diagonal whose widened rectangle meets the peak",
+         Grid::kPeak,
+         Shape::kFlat,
+         {-9, 5, 0},
+         {-4, 9, 0},
+         18.0},
+        {"diagonal whose widened rectangle misses the peak",
+         Grid::kPeak,
+         Shape::kFlat,
+         {-9, 6, 0},
+         {-5.5, 9, 0},
+         kBase},
         {"diagonal off the grid", Grid::kFlat, Shape::kFlat, {40, 40, 3}, {50, 45, 7}, 7.0},
     };
     gIniSettings.movePitch = 1.0;
@@ -356,15 +383,23 @@ TEST_F(HeightQueriesTest, MaxHeightAlongMoveSamplesByMovePitch) {
 }
 
 // The first sample starts from the "nothing found" value far below the part;
-// the rise from there keeps its fractions.
-TEST_F(HeightQueriesTest, MaxHeightAlongMoveKeepsFractionsFromTheStartValue) {
+// the rise from there keeps its fractions. A small ball centred on grid
+// points reaches one point only, so the point under the first sample alone
+// decides the height of the move.
+TEST_F(HeightQueriesTest, RiseFromTheStartValueKeepsFractions) {
     for (double top : {12.3, 0.45, -7.8, 123.456}) {
         SCOPED_TRACE(top);
-        ASSERT_EQ(DefineStockGrid(Vec3{0, 0, -20}, Vec3{20, 20, top}, 1.0), 1);
-        UseTool(Shape::kFlat);
+        MakeGrid(Grid::kFlat);
+        std::fill(gWorkpieceGrid.heights, gWorkpieceGrid.heights + gWorkpieceGrid.cellCount,
+                  -15.0f);
+        At(2, 5) = float(top);
+        ToolRecord& tool = NewTool(1, kToolBall, 1.0f);
+        tool.cornerRadius = tool.cornerRadius2 = 0.5f;
+        ASSERT_EQ(ActivateTool(1, 0, 1.0), 1);
         gIniSettings.movePitch = 1.0;
-        EXPECT_NEAR(MaxHeightAlongMove({2, 5, 50}, {18, 5, 50}), top, 1e-4);
-        EXPECT_NEAR(MaxHeightAlongMove({4, 1, 50}, {4, 19, 60}), top, 1e-4);
+        EXPECT_NEAR(Contact(2.0, 5.0, kNoHeightFound), top, 1e-5);
+        EXPECT_NEAR(MaxHeightAlongMove({2, 5, 50}, {18, 5, 50}), top, 1e-5);
+        EXPECT_NEAR(MaxHeightAlongMove({2, 5, 50}, {2, 19, 60}), top, 1e-5);
     }
 }
 

@@ -117,17 +117,18 @@ TEST_F(CannedCycleTest, LevelsPeckingAndRetracts) {
          "R50 R5 F-20 R5"},
         {"G83 in skip machining", with([](Hole& h) { h.code = 83; }), 2, kDialectFanuc,
          "R50 R5 F-20 R5"},
-        {"G73 peck ending exactly on the bottom",
-         with([](Hole& h) { h.code = 73, h.peck = 12.5; }), 1, kDialectFanuc,
-         "R50 R5 F-7.5 R-6.5 F-20 R5"},
+        {"G73 peck ending exactly on the bottom", with([](Hole& h) { h.code = 73, h.peck = 12.5; }),
+         1, kDialectFanuc, "R50 R5 F-7.5 R-6.5 F-20 R5"},
         {"second return level", with([](Hole& h) { h.returnMode = 2; }), 1, kDialectOsp,
          "R50 R5 F-20 R30"},
-        {"start over the hole: no positioning",
-         with([](Hole& h) { h.start = SlotTriple{10, 20, 50}; }), 1, kDialectFanuc,
-         "R5 F-20 R5"},
-        {"start at the R level: no rapid to it",
-         with([](Hole& h) { h.start = SlotTriple{0, 0, 5}, h.initialLevel = 5; }), 1,
-         kDialectFanuc, "R5 F-20 R5"},
+        {"start over the hole: no positioning", with([](Hole& h) {
+             h.start = SlotTriple{10, 20, 50};
+         }),
+         1, kDialectFanuc, "R5 F-20 R5"},
+        {"start at the R level: no rapid to it", with([](Hole& h) {
+             h.start = SlotTriple{0, 0, 5}, h.initialLevel = 5;
+         }),
+         1, kDialectFanuc, "R5 F-20 R5"},
         {"incremental levels: R from the initial level, bottom from R",
          with([](Hole& h) { h.incremental = 1, h.r = -45, h.bottom = -25; }), 1, kDialectFanuc,
          "R50 R5 F-20 R5"},
@@ -190,7 +191,7 @@ TEST_F(CannedCycleTest, IncrementalRepeatMovesAlongTheHoles) {
     // Three holes each shifted by the programmed increment (10, 20), back to
     // the initial level after each.
     const std::vector<CycleStep> expected = {
-        {kMoveRapid, {10, 20, 50}}, {kMoveRapid, {10, 20, 5}}, {kMoveLine, {10, 20, -20}},
+        {kMoveRapid, {10, 20, 50}}, {kMoveRapid, {10, 20, 5}},  {kMoveLine, {10, 20, -20}},
         {kMoveRapid, {10, 20, 50}}, {kMoveRapid, {20, 40, 50}}, {kMoveRapid, {20, 40, 5}},
         {kMoveLine, {20, 40, -20}}, {kMoveRapid, {20, 40, 50}}, {kMoveRapid, {30, 60, 50}},
         {kMoveRapid, {30, 60, 5}},  {kMoveLine, {30, 60, -20}}, {kMoveRapid, {30, 60, 50}},

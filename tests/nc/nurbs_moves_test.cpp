@@ -122,8 +122,8 @@ Curve SampleCurve() {
     Curve c;
     c.order = 4;
     c.knots = {0.0, 0.0, 0.0, 0.0, 1.5, 2.25, 4.0, 4.0, 4.0, 4.0};
-    c.points = {{0.5, 0.25, 0.125, 1.0},   {10.5, 1.5, -2.5, 2.5},  {12.25, 14.5, -4.5, 0.75},
-                {25.5, 10.5, -1.25, 1.0},  {31.5, -3.5, -6.5, 1.5}, {45.25, 5.5, -2.25, 1.0}};
+    c.points = {{0.5, 0.25, 0.125, 1.0},  {10.5, 1.5, -2.5, 2.5},  {12.25, 14.5, -4.5, 0.75},
+                {25.5, 10.5, -1.25, 1.0}, {31.5, -3.5, -6.5, 1.5}, {45.25, 5.5, -2.25, 1.0}};
     return c;
 }
 
@@ -228,10 +228,16 @@ TEST_F(NurbsTest, AxisWordsFollowTheInterpreterRules) {
         SlotTriple first, last;
     };
     const AxisCase cases[] = {
-        {"incremental", "G91 G6.2 P2 K0 X1. Y1. Z1.\nK0 X2.\nK1.\nK1.\n", 0, {11, 21, 31},
+        {"incremental",
+         "G91 G6.2 P2 K0 X1. Y1. Z1.\nK0 X2.\nK1.\nK1.\n",
+         0,
+         {11, 21, 31},
          {13, 21, 31}},
-        {"UNIT increments without a point", "G6.2 P2 K0 X1000 Y500\nK0 X2.\nK1.\nK1.\n", 0,
-         {1, 0.5, 30}, {2, 0.5, 30}},
+        {"UNIT increments without a point",
+         "G6.2 P2 K0 X1000 Y500\nK0 X2.\nK1.\nK1.\n",
+         0,
+         {1, 0.5, 30},
+         {2, 0.5, 30}},
         {"negated slot", "G6.2 P2 K0 X1. Y4.\nK0 Y5.\nK1.\nK1.\n", 1, {1, -4, 30}, {1, -5, 30}},
     };
     for (const AxisCase& c : cases) {

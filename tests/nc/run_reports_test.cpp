@@ -112,7 +112,9 @@ TEST_F(RunReportTest, TheEntryPaintsThePanelAndPlaysTheSoundWhenAsked) {
         EXPECT_EQ(gPanelPaints, c.paints);
         EXPECT_EQ(gRunState.toolPanelMode, c.panelMode);
         ASSERT_EQ(gHookCalls.sounds.size(), c.sounds);
-        if (c.sounds) EXPECT_EQ(gHookCalls.sounds[0], "SystemHand");
+        if (c.sounds) {
+            EXPECT_EQ(gHookCalls.sounds[0], "SystemHand");
+        }
     }
 }
 
@@ -146,6 +148,7 @@ TEST_F(RunReportTest, AClosedReportIsOpenedWithTheShellUnlessForbidden) {
     }
     // Nothing written, nothing shown.
     ResetAllRecords();
+    fs::remove("interference.txt");
     gReportServices.openWithShell = RecordOpen;
     CloseInterferenceReport();
     EXPECT_TRUE(gHookCalls.opened.empty());
@@ -372,7 +375,9 @@ TEST_F(RunReportTest, AlarmTxtIsShownOnlyWithOpenAndDrawingOn) {
         CloseAlarmReport();
         EXPECT_EQ(fs::exists("alarm.txt"), c.written);
         EXPECT_EQ(gHookCalls.opened.size(), c.opened ? 1u : 0u);
-        if (c.opened) EXPECT_EQ(gHookCalls.opened[0], "alarm.txt");
+        if (c.opened) {
+            EXPECT_EQ(gHookCalls.opened[0], "alarm.txt");
+        }
     }
 }
 
@@ -488,7 +493,7 @@ struct LineCase {
     const char* line;
 };
 
-TEST_F(RunReportTest, RequiredDimensionLinePieces) {
+TEST_F(RunReportTest, RequiredDimensionLineSections) {
     const LineCase cases[] = {
         {"length type 1, kind 2: P from Lu and value 3", [] {}, 0, 0,
          "T03:Ball End mill:Length=  26.000:Lu= 16.000 or Lt=  4.000\n"},
