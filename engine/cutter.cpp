@@ -94,6 +94,11 @@ using SpanKernel = void (*)(const EnvelopeShape& s, const double* coords, int lo
 using RiseKernel = int (*)(const float* env, int n, int dir, float start);
 // Sets bit m of words for every m with env[m] < heights[m]; 1 when any.
 using LowerKernel = int (*)(const float* heights, const float* env, int n, uint32_t* words);
+// The three in one pass over cells that all lie within the holder: -1 when
+// the envelope falls along the walk, else 1 when any cell lies above it.
+using SpanLowerKernel = int (*)(const EnvelopeShape& s, const double* coords, int lo, int n,
+                                double x, double dySq, int dir, float start,
+                                const float* heights, float* env, uint32_t* words);
 
 // Everything the bands read at a position, set by the caller before the
 // bands start and not changed until they are done.
@@ -103,6 +108,7 @@ struct CellContext {
     int32_t* lineNumbers = nullptr; // null: no line numbers kept
     int nx = 0, lastCol = 0, lastRow = 0;
     double cellArea = 0.0;
+    double pitch = 0.0;
     const double* coords = nullptr;
     double x = 0.0, y = 0.0, z = 0.0;
     float tipZf = 0.0f;
@@ -133,6 +139,7 @@ struct CellContext {
     SpanKernel span = nullptr;
     RiseKernel rises = nullptr;
     LowerKernel lower = nullptr;
+    SpanLowerKernel spanLower = nullptr;
 };
 
 CellContext gCell;
@@ -271,6 +278,14 @@ int LowerPlain(const float* heights, const float* env, int n, uint32_t* words) {
     return any != 0;
 }
 
+int SpanLowerPlain(const EnvelopeShape& s, const double* coords, int lo, int n, double x,
+                   double dySq, int dir, float start, const float* heights, float* env,
+                   uint32_t* words) {
+    EnvelopeSpanPlain(s, coords, lo, n, x, dySq, env);
+    if (!RisesPlain(env, n, dir, start)) return -1;
+    return LowerPlain(heights, env, n, words);
+}
+
 // --- Span kernels: AVX2 ----------------------------------------------------------
 
 #ifdef VELMOR_CUTTER_AVX2
@@ -405,23 +420,87 @@ __attribute__((target("avx2"))) int RisesAvx2(const float* env, int n, int dir, 
     return 1;
 }
 
+// Lanes 0..count-1 of four.
+__attribute__((target("avx2"))) inline __m128i FirstLanes(int count) {
+    return _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3));
+}
+
 __attribute__((target("avx2"))) int LowerAvx2(const float* heights, const float* env, int n,
                                               uint32_t* words) {
-    uint32_t any = 0;
-    int m = 0;
-    for (; m + 32 <= n; m += 32) {
-        uint32_t bits = 0;
-        for (int part = 0; part < 4; ++part) {
-            const __m256 lower = _mm256_cmp_ps(_mm256_loadu_ps(env + m + part * 8),
-                                               _mm256_loadu_ps(heights + m + part * 8), _CMP_LT_OQ);
-            bits |= uint32_t(_mm256_movemask_ps(lower)) << (part * 8);
+    uint32_t any = 0, word = 0;
+    for (int m = 0; m < n; m += 4) {
+        const int left = n - m;
+        __m128 lower;
+        if (left >= 4) {
+            lower = _mm_cmplt_ps(_mm_loadu_ps(env + m), _mm_loadu_ps(heights + m));
+        } else {
+            const __m128i lanes = FirstLanes(left);
+            lower = _mm_and_ps(
+                _mm_cmplt_ps(_mm_maskload_ps(env + m, lanes), _mm_maskload_ps(heights + m, lanes)),
+                _mm_castsi128_ps(lanes));
         }
-        words[m / 32] = bits;
-        any |= bits;
+        word |= uint32_t(_mm_movemask_ps(lower)) << (m & 31);
+        if ((m & 31) == 28 || left <= 4) {
+            words[m >> 5] = word;
+            any |= word;
+            word = 0;
+        }
     }
-    if (m < n) any |= uint32_t(LowerPlain(heights + m, env + m, n - m, words + m / 32));
     return any != 0;
 }
+
+__attribute__((target("avx2"))) int SpanLowerAvx2(const EnvelopeShape& s, const double* coords,
+                                                  int lo, int n, double x, double dySq, int dir,
+                                                  float start, const float* heights, float* env,
+                                                  uint32_t* words) {
+    const __m256d X = _mm256_set1_pd(x);
+    const __m256d DY = _mm256_set1_pd(dySq);
+    const float inf = std::numeric_limits<float>::infinity();
+    // The cell before the first of the walk: the tip going up, none going down.
+    __m128 before = _mm_set1_ps(dir > 0 ? start : inf);
+    // Lanes past the end continue the walk's order.
+    const __m128 pad = _mm_set1_ps(dir > 0 ? inf : -inf);
+    __m128 falls = _mm_setzero_ps();
+    uint32_t any = 0, word = 0;
+    for (int m = 0; m < n; m += 4) {
+        const int left = n - m;
+        __m256d g;
+        __m128 old;
+        __m128i lanes = _mm_set1_epi32(-1);
+        if (left >= 4) {
+            g = _mm256_loadu_pd(coords + lo + m);
+            old = _mm_loadu_ps(heights + m);
+        } else {
+            lanes = FirstLanes(left);
+            g = _mm256_maskload_pd(coords + lo + m, _mm256_cvtepi32_epi64(lanes));
+            old = _mm_maskload_ps(heights + m, lanes);
+        }
+        const __m256d d = _mm256_sub_pd(X, g);
+        __m128 h = _mm256_cvtpd_ps(EnvelopeOf4(s, _mm256_add_pd(_mm256_mul_pd(d, d), DY)));
+        if (left < 4) h = _mm_blendv_ps(pad, h, _mm_castsi128_ps(lanes));
+        // Each height against the one before it in memory: the walk must not fall.
+        const __m128 previous = _mm_castsi128_ps(
+            _mm_alignr_epi8(_mm_castps_si128(h), _mm_castps_si128(before), 12));
+        falls = _mm_or_ps(falls, dir > 0 ? _mm_cmp_ps(h, previous, _CMP_NGE_UQ)
+                                         : _mm_cmp_ps(h, previous, _CMP_NLE_UQ));
+        before = h;
+        if (left >= 4)
+            _mm_storeu_ps(env + m, h);
+        else
+            _mm_maskstore_ps(env + m, lanes, h);
+        const __m128 lower = _mm_and_ps(_mm_cmplt_ps(h, old), _mm_castsi128_ps(lanes));
+        word |= uint32_t(_mm_movemask_ps(lower)) << (m & 31);
+        if ((m & 31) == 28 || left <= 4) {
+            words[m >> 5] = word;
+            any |= word;
+            word = 0;
+        }
+    }
+    if (_mm_movemask_ps(falls)) return -1;
+    if (dir < 0 && !(env[n - 1] >= start)) return -1;
+    return any != 0;
+}
+
 
 bool ProcessorHasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -434,11 +513,13 @@ void ChooseKernels(CellContext& g) {
     g.span = EnvelopeSpanPlain;
     g.rises = RisesPlain;
     g.lower = LowerPlain;
+    g.spanLower = SpanLowerPlain;
 #ifdef VELMOR_CUTTER_AVX2
     if (gCutKernelMode == 0 && ProcessorHasAvx2()) {
         g.span = EnvelopeSpanAvx2;
         g.rises = RisesAvx2;
         g.lower = LowerAvx2;
+        g.spanLower = SpanLowerAvx2;
     }
 #endif
 }
@@ -503,7 +584,7 @@ void CutCell(CutBandResults& b, RowState& row, int i, float old, float h, double
                 directionClass = 0;
             }
         }
-        b.directionSummary = ApplyDirectionCode(b.directionSummary, code);
+        b.directionCodes |= 1u << code;
         attribute = CutAttribute(attribute, g.penByte, directionClass);
     }
 
@@ -516,6 +597,7 @@ void CutCell(CutBandResults& b, RowState& row, int i, float old, float h, double
         b.marked = 1;
         try {
             b.markCells.push_back(k);
+            b.deferredMarks = 1;
         } catch (...) {
             // memory short: the mark is lost, the cut is not
         }
@@ -626,16 +708,16 @@ int WalkCellsWithin(const RowState& row, int from, int dir, int n, int sweep, do
         return d * d + dySq <= limitSq;
     };
     if (!within(0)) return 0;
-    int inside = 0, beyond = n; // within(inside) holds; beyond is past the end or fails
-    while (beyond - inside > 1) {
-        const int mid = inside + (beyond - inside) / 2;
-        if (within(mid))
-            inside = mid;
-        else
-            beyond = mid;
-    }
-    return inside + 1;
+    // A first guess from the reach across the row, then set right cell by cell.
+    const double reach = std::sqrt(std::max(0.0, limitSq - dySq));
+    const double guess = dir > 0 ? std::floor((g.x + reach) / g.pitch) - from
+                                 : from - std::ceil((g.x - reach) / g.pitch);
+    int w = int(std::clamp(guess, 0.0, double(n - 1)));
+    while (w + 1 < n && within(w + 1)) ++w;
+    while (w > 0 && !within(w)) --w;
+    return w + 1;
 }
+
 
 void ThreePassHalfRow(CutBandResults& b, RowState& row, int from, int to, int dir, int sweep) {
     const CellContext& g = gCell;
@@ -647,35 +729,55 @@ void ThreePassHalfRow(CutBandResults& b, RowState& row, int from, int to, int di
     const int lo = dir > 0 ? from : from - n + 1;
     float* env = b.envelope.data();
 
-    // Pass 1: the envelope height of every cell.
+    // The envelope height of every cell, whether it rises along the walk,
+    // and the cells that lie above it. Where the envelope falls back along
+    // the walk the shortcut of the walk decides differently: such a
+    // half-row is walked cell by cell.
+    uint32_t* words = b.lowerWords.data();
     if (sweep == kSweepAcrossDy) {
         int zone = kZoneNone;
         const float h = CellEnvelope(row.dySq, 0.0, std::fabs(row.dy), &zone);
+        if (!(h >= g.tipZf)) {
+            WalkHalfRow(b, row, from, to, dir, sweep);
+            return;
+        }
         std::fill(env, env + n, h);
+        if (!g.lower(g.heights + row.base + lo, env, n, words)) return;
     } else {
         const double dySq = sweep == kSweepAcrossDx ? 0.0 : row.dySq;
-        const int inner = WalkCellsWithin(row, from, dir, n, sweep, e.holderLimitSq);
-        const int innerLo = dir > 0 ? from : from - inner + 1;
-        if (inner > 0) g.span(g.shape, g.coords, innerLo, inner, g.x, dySq, env + (innerLo - lo));
-        for (int w = inner; w < n; ++w) {
-            const int i = from + dir * w;
-            const double cdx = g.x - g.coords[i];
-            const double cdy = sweep == kSweepAcrossDx ? 0.0 : row.dy;
-            int zone = kZoneNone;
-            env[i - lo] = CellEnvelope(cdx * cdx + dySq, std::fabs(cdx), std::fabs(cdy), &zone);
+        const int inner = g.cutLimitSq <= e.holderLimitSq
+                              ? n
+                              : WalkCellsWithin(row, from, dir, n, sweep, e.holderLimitSq);
+        if (inner == n) {
+            const int found = g.spanLower(g.shape, g.coords, lo, n, g.x, dySq, dir, g.tipZf,
+                                          g.heights + row.base + lo, env, words);
+            if (found < 0) {
+                WalkHalfRow(b, row, from, to, dir, sweep);
+                return;
+            }
+            if (found == 0) return;
+        } else {
+            // Beyond the holder: the arbor and the attachment, cell by cell.
+            const int innerLo = dir > 0 ? from : from - inner + 1;
+            if (inner > 0)
+                g.span(g.shape, g.coords, innerLo, inner, g.x, dySq, env + (innerLo - lo));
+            for (int w = inner; w < n; ++w) {
+                const int i = from + dir * w;
+                const double cdx = g.x - g.coords[i];
+                const double cdy = sweep == kSweepAcrossDx ? 0.0 : row.dy;
+                int zone = kZoneNone;
+                env[i - lo] =
+                    CellEnvelope(cdx * cdx + dySq, std::fabs(cdx), std::fabs(cdy), &zone);
+            }
+            if (!g.rises(env, n, dir, g.tipZf)) {
+                WalkHalfRow(b, row, from, to, dir, sweep);
+                return;
+            }
+            if (!g.lower(g.heights + row.base + lo, env, n, words)) return;
         }
     }
 
-    // Pass 2: where the envelope falls back along the walk the shortcut of
-    // the walk decides differently; walk such a half-row cell by cell.
-    if (!g.rises(env, n, dir, g.tipZf)) {
-        WalkHalfRow(b, row, from, to, dir, sweep);
-        return;
-    }
-
-    // Pass 3: the cells above the envelope, cut in walk order.
-    uint32_t* words = b.lowerWords.data();
-    if (!g.lower(g.heights + row.base + lo, env, n, words)) return;
+    // The cells above the envelope, cut in walk order.
     const int wordCount = (n + 31) / 32;
     auto cut = [&](int m) {
         const int i = lo + m;
@@ -735,11 +837,15 @@ void CutRow(CutBandResults& b, int j) {
 void StartBandResults(CutBandResults& b) {
     b.flags = CutResultFlags{};
     b.directionSummary = -1;
+    b.directionCodes = 0;
     b.dirty = DirtyRect{};
     b.extremes = BandInterference{};
     b.required = gRequiredToolDimensions;
     b.marked = 0;
     b.watchPointCut = 0;
+    b.recorded = 0;
+    b.requiredTouched = 0;
+    b.deferredMarks = 0;
     b.markCells.clear();
 }
 
@@ -747,6 +853,10 @@ void CutBandRows(const CutWorkerRecord& band) {
     CutBandResults& b = *band.results;
     StartBandResults(b);
     for (int j = band.firstRow; j <= band.lastRow; ++j) CutRow(b, j);
+    // The summary of the band's codes; which cell came first does not matter.
+    for (int code = 0; code <= kCodeDownCut; ++code)
+        if (b.directionCodes & (1u << code))
+            b.directionSummary = ApplyDirectionCode(b.directionSummary, code);
 }
 
 // Grows the scratch of a band for rows of nx cells; 0 when memory is short.
@@ -806,6 +916,7 @@ void PrepareCellContext(const CutMoveFacts& facts, int runMode) {
     g.lastCol = bind.lastCol;
     g.lastRow = bind.lastRow;
     g.cellArea = bind.cellArea;
+    g.pitch = gWorkpieceGrid.pitch;
     g.coords = gWorkpieceGrid.gridCoords;
     g.x = p.position[0];
     g.y = p.position[1];

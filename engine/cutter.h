@@ -126,7 +126,6 @@ extern int gCutDirectionSummary;
 
 // The nearest and farthest interference of one band.
 struct BandInterference {
-    int recorded = 0;
     int interferenceTool = -1;
     double nearestDistance = kNoInterferenceDistance;
     double nearestHeight = 0.0;
@@ -139,13 +138,19 @@ struct BandInterference {
 // of its rows go to gCutRowSums, so that the totals are summed row by row in
 // one order whatever the bands are.
 struct alignas(64) CutBandResults {
+    // The first cache line holds what the caller reads of every band; the
+    // records after it are read only when a flag here says so.
     CutResultFlags flags;
     int directionSummary = -1;
+    uint32_t directionCodes = 0; // bit c: a cell of code c was cut
     DirtyRect dirty;
+    uint8_t marked = 0;          // a paint mark was set: markLevel becomes 2
+    uint8_t watchPointCut = 0;
+    uint8_t recorded = 0;        // extremes holds a recorded interference
+    uint8_t requiredTouched = 0; // required was updated
+    uint8_t deferredMarks = 0;   // markCells is not empty
     BandInterference extremes;
     RequiredToolDimensions required; // started from the values before the position
-    int marked = 0;                  // a paint mark was set: markLevel becomes 2
-    int watchPointCut = 0;
     // Cells whose neighbours get the paint mark once every band is done.
     std::vector<int32_t> markCells;
     // Scratch of the half-row walk: envelope heights and cells below them.

@@ -55,6 +55,23 @@ void WaitForBandDone(CutWorkerRecord& band) {
     }
 }
 
+// Waits until the first `count` workers have reported their bands done and
+// parks them. Each pass looks at every state word, so that the reads of
+// words that other cores wrote overlap.
+void WaitForBandsDone(CutWorkerRecord* bands, int count) {
+    for (int spins = 0;; ++spins) {
+        int done = 0;
+        for (int k = 0; k < count; ++k)
+            done += bands[k].state.load(std::memory_order_acquire) == kBandDone;
+        if (done == count) break;
+        if (spins < kCallerSpinsBeforeYield)
+            RelaxProcessor();
+        else
+            std::this_thread::yield();
+    }
+    for (int k = 0; k < count; ++k) bands[k].state.store(kBandParked, std::memory_order_relaxed);
+}
+
 void ApplyMarksOfBand(const CutBandResults& b) {
     const int nx = gCutGridBinding.nx;
     for (int32_t k : b.markCells) MarkPointAndNeighbours(k, k % nx, k / nx);
@@ -216,18 +233,18 @@ void CutRowsInBands(int f, int l, int64_t cells) {
         SplitBandRows(f, l, n, k, &band.firstRow, &band.lastRow);
         if (!PrepareCutBand(*band.results)) return;
     }
-    // Hand out the workers' bands, then cut the last one here.
+    // Hand out the workers' bands, then cut the last one here. One fence
+    // after all the stores: a worker that parked after its last look at the
+    // state word shows it in its sleeping flag, and only that one is woken.
+    for (int k = 0; k < n - 1; ++k) t.bands[k].state.store(kBandRun, std::memory_order_release);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     for (int k = 0; k < n - 1; ++k) {
         CutWorkerRecord& band = t.bands[k];
-        band.state.store(kBandRun);
-        if (band.sleeping.load()) band.state.notify_one();
+        if (band.sleeping.load(std::memory_order_relaxed)) band.state.notify_one();
     }
     t.bands[n - 1].isWorker = 0;
     CutBand(&t.bands[n - 1]);
-    for (int k = 0; k < n - 1; ++k) {
-        WaitForBandDone(t.bands[k]);
-        t.bands[k].state.store(kBandParked, std::memory_order_relaxed);
-    }
+    WaitForBandsDone(t.bands.data(), n - 1);
     MergeCutBandResults(t.mergeOrder.data(), n);
 }
 
@@ -255,7 +272,7 @@ void MergeCutBandResults(CutBandResults* const* bands, int count) {
 
         // Extremes: an earlier band wins a tie.
         const BandInterference& x = b.extremes;
-        if (x.recorded) {
+        if (b.recorded) {
             if (x.nearestDistance < dist.nearestDistance) {
                 dist.nearestDistance = x.nearestDistance;
                 dist.nearestHeight = x.nearestHeight;
@@ -269,7 +286,11 @@ void MergeCutBandResults(CutBandResults* const* bands, int count) {
                       dist.interferencePosition);
         }
 
+        marked |= b.marked;
+        watchPointCut |= b.watchPointCut;
+
         // Requirements only grow; a taper length of -1 is final.
+        if (!b.requiredTouched) continue;
         const RequiredToolDimensions& r = b.required;
         const bool ltFinal = req.requiredLt == -1.0 || r.requiredLt == -1.0;
         req.requiredProtrusion = std::max(req.requiredProtrusion, r.requiredProtrusion);
@@ -279,9 +300,6 @@ void MergeCutBandResults(CutBandResults* const* bands, int count) {
         req.requiredLu = std::max(req.requiredLu, r.requiredLu);
         req.requiredSlope = std::max(req.requiredSlope, r.requiredSlope);
         req.requiredLt = ltFinal ? -1.0 : std::max(req.requiredLt, r.requiredLt);
-
-        marked |= b.marked;
-        watchPointCut |= b.watchPointCut;
     }
     gCutDirectionSummary = summary;
     if (marked) gWorkpieceGrid.markLevel = 2;
@@ -289,7 +307,8 @@ void MergeCutBandResults(CutBandResults* const* bands, int count) {
 
     // Neighbour marks go on once every band has cut its rows, so that no
     // mark depends on which band cut a cell first.
-    for (int k = 0; k < count; ++k) ApplyMarksOfBand(*bands[k]);
+    for (int k = 0; k < count; ++k)
+        if (bands[k]->deferredMarks) ApplyMarksOfBand(*bands[k]);
 
     // Removal: row by row in row order, whatever the bands were.
     const CutRowSums& rows = gCutRowSums;

@@ -5,6 +5,7 @@
 #include "nc/run_reports.h"
 
 #include "nc/nurbs_moves.h"
+#include "nc/prescan.h"
 
 int gCompensationState = 0;
 int gCornerArcRequest = 0;
@@ -110,8 +111,8 @@ int IsCommentToolSlotKept() {
     return kNcNotActive;
 }
 
-int MarkCodeUsage(char, int) {
-    return kNcNotActive;
+int MarkCodeUsage(char letter, int value) {
+    return MarkUsedCode(letter, value);
 }
 
 int ClearAlarmStopState() {

@@ -122,7 +122,9 @@ TEST(FileHelpers, FormatDouble) {
         const int written = FormatDouble(buffer, c.capacity, c.format, c.value);
         EXPECT_EQ(std::string(buffer), c.text) << c.format;
         EXPECT_EQ(written, static_cast<int>(c.text.size())) << c.format;
-        if (c.capacity < sizeof buffer) EXPECT_EQ(buffer[c.capacity], '#') << c.format;
+        if (c.capacity < sizeof buffer) {
+            EXPECT_EQ(buffer[c.capacity], '#') << c.format;
+        }
     }
     char untouched = '#';
     EXPECT_EQ(FormatDouble(&untouched, 0, "%f", 1.0), 0);
