@@ -116,3 +116,11 @@ std::string DecodeSettingText(std::string_view text) {
     if (IsValidUtf8(text)) return std::string(text);
     return DecodeCp932ToUtf8(text);
 }
+
+void CutUtf8(std::string& text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return;
+    size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+}

@@ -15,3 +15,6 @@ std::string DecodeCp932ToUtf8(std::string_view text);
 
 // Valid UTF-8 as it is; anything else decoded as CP932.
 std::string DecodeSettingText(std::string_view text);
+
+// Cuts a UTF-8 text to at most maxBytes without splitting a character.
+void CutUtf8(std::string& text, size_t maxBytes);

@@ -2,7 +2,9 @@
 // line in the file's keyword order, the MEMORY tables, and what is derived at
 // the end (axis assignment, plane, TotalWorkOffset). Also the plane mapping,
 // the replacement table's free and the deletion of stale wait files.
+#include "platform/file_times.h"
 #include "settings/controller_settings.h"
+#include "settings/setting_file_problems.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +31,6 @@ std::vector<ControllerFileProblem> gControllerFileProblems;
 namespace {
 
 constexpr int kMaxLineLength = 1023; // longer lines are cut there
-constexpr int kMaxProblemsShown = 20;
 constexpr char kMessageCaption[] = "VELMOR2000";
 
 // Where the reader is: the file and the 1-based line (0 after the lines).
@@ -44,7 +45,7 @@ void ReportProblem(const ControllerReadContext& context, const char* english,
     std::string where = context.path;
     if (context.lineNumber > 0) where += "(" + std::to_string(context.lineNumber) + ")";
     where += ": ";
-    gControllerFileProblems.push_back({where + english, where + japanese});
+    gControllerFileProblems.push_back({0, where + english, where + japanese});
 }
 
 char AsciiUpper(char c) {
@@ -150,15 +151,6 @@ std::string RestOfLine(const char* line, int pos) {
     const char* end = std::strchr(start, '\n');
     size_t length = end != nullptr ? static_cast<size_t>(end - start) : std::strlen(start);
     return std::string(start, length);
-}
-
-// Cuts a UTF-8 text to at most maxBytes without splitting a character.
-void CutUtf8(std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return;
-    size_t cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
 }
 
 // The text after pos between two quote characters; 0 when they are missing.
@@ -879,28 +871,10 @@ void ApplyControllerDefaults() {
     gRunState.stopMode = 0;
 }
 
-int64_t FileWriteTime(const std::string& path) {
-    struct stat info {};
-    if (path.empty() || stat(path.c_str(), &info) != 0) return 0;
-    return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-}
-
 void ShowControllerProblems() {
-    if (gControllerFileProblems.empty()) return;
-    std::string english = "The CTL-file has errors:";
-    std::string japanese = "コントローラー定義ファイルに誤りがあります:";
-    int shown = 0;
-    for (const ControllerFileProblem& problem : gControllerFileProblems) {
-        if (shown++ == kMaxProblemsShown) {
-            english += "\n...";
-            japanese += "\n...";
-            break;
-        }
-        english += "\n" + problem.english;
-        japanese += "\n" + problem.japanese;
-    }
-    ShowTopmostMessage(japanese.c_str(), english.c_str(), kMessageCaption,
-                       kMessageBoxOk | kMessageBoxIconWarning);
+    ShowSettingFileProblems(
+        gControllerFileProblems, "The CTL-file has errors:",
+        "コントローラー定義ファイルに誤りがあります:", kMessageBoxOk | kMessageBoxIconWarning);
 }
 
 } // namespace
@@ -999,7 +973,7 @@ int ReadControllerFile() {
     context.workIndex = 1;
 
     // 2. The write time for the watcher, then open.
-    gSettingFileWatch.controllerTime = FileWriteTime(context.path);
+    gSettingFileWatch.controllerTime = FileWriteTimeNs(context.path);
     struct stat info {};
     bool isFolder = stat(context.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     FILE* file =

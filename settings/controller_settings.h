@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/vec3.h"
+#include "settings/setting_file_problems.h"
 
 constexpr int kOffsetMemorySize = 1000; // offset numbers 0..999
 constexpr int kFeedTableSize = 1000;    // F numbers 0..999
@@ -134,10 +135,7 @@ struct ControllerSettings {
 extern ControllerSettings gControllerSettings;
 
 // A problem found in the controller file ("file(line): ..."), in both languages.
-struct ControllerFileProblem {
-    std::string english;
-    std::string japanese;
-};
+using ControllerFileProblem = SettingFileProblem;
 
 // The problems of the last read, shown in one message at its end.
 extern std::vector<ControllerFileProblem> gControllerFileProblems;

@@ -13,11 +13,13 @@
 
 #include <sys/stat.h>
 
+#include "platform/file_times.h"
 #include "platform/text_encoding.h"
 #include "platform/text_file.h"
 #include "plugins/plugin_host.h"
 #include "settings/ini_settings.h"
 #include "settings/machine_settings.h"
+#include "settings/setting_file_problems.h"
 #include "settings/setting_file_watch.h"
 #include "settings/text_scanners.h"
 #include "workpiece/shell_services.h"
@@ -30,7 +32,6 @@ namespace {
 // line is taken as several lines of at most 1023 characters.
 constexpr size_t kLineChunk = 1023;
 constexpr const char* kMessageCaption = "VELMOR2000";
-constexpr int kMaxProblemsShown = 20;
 // Fixed columns of the format (0-based).
 constexpr int kNameColumn = 5;              // "NAME" value from the sixth character
 constexpr int kAtcTypeColumn = 9;           // "ATC TYPE" value from the tenth character
@@ -91,7 +92,7 @@ struct MachineFileRead {
     std::string path;
     int lineNumber = 0; // 1-based line of the file
     int iniLine = 0;    // line of the last INI line
-    std::vector<std::string> problemsEnglish, problemsJapanese;
+    std::vector<SettingFileProblem> problems;
 };
 
 // 1 when the text begins with the word, compared without regard to case over
@@ -137,12 +138,6 @@ int ReadIntAt(const char* line, int pos, int& found) {
     return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-int64_t FileWriteTime(const std::string& path) {
-    struct stat info {};
-    if (path.empty() || stat(path.c_str(), &info) != 0) return 0;
-    return int64_t(info.st_mtim.tv_sec) * 1000000000 + int64_t(info.st_mtim.tv_nsec);
-}
-
 // Reads the file into lines as the format sees them: every line keeps one
 // "\n" and a long line is cut into pieces; lineNumbers gets each piece's line.
 int ReadMachineLines(const std::string& path, std::vector<std::string>& lines,
@@ -168,8 +163,7 @@ int ReadMachineLines(const std::string& path, std::vector<std::string>& lines,
 void AddProblem(MachineFileRead& read, int line, const std::string& english,
                 const std::string& japanese) {
     const std::string where = read.path + "(" + std::to_string(line) + "): ";
-    read.problemsEnglish.push_back(where + english);
-    read.problemsJapanese.push_back(where + japanese);
+    read.problems.push_back({line, where + english, where + japanese});
 }
 
 std::string FormatValue(double value) {
@@ -180,28 +174,8 @@ std::string FormatValue(double value) {
 
 // One message for all problems of a read.
 void ShowMachineFileProblems(const MachineFileRead& read) {
-    if (read.problemsEnglish.empty()) return;
-    std::string english = "The MTL-file has errors:";
-    std::string japanese = "機械定義ファイルに誤りがあります:";
-    for (size_t i = 0; i < read.problemsEnglish.size(); ++i) {
-        if (int(i) == kMaxProblemsShown) {
-            english += "\n...";
-            japanese += "\n...";
-            break;
-        }
-        english += "\n" + read.problemsEnglish[i];
-        japanese += "\n" + read.problemsJapanese[i];
-    }
-    ShowTopmostMessage(japanese.c_str(), english.c_str(), kMessageCaption, 0);
-}
-
-// Cuts a UTF-8 text to at most limit bytes without splitting a character.
-void CutUtf8(std::string& text, size_t limit) {
-    if (text.size() <= limit) return;
-    size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
+    ShowSettingFileProblems(read.problems,
+                            "The MTL-file has errors:", "機械定義ファイルに誤りがあります:", 0);
 }
 
 // NAME: the rest of the line after the blanks and "=", handed to the sync
@@ -377,7 +351,7 @@ void ReadMachineFile() {
     // Step 1: the tool change goes back to DIRECT; the file's time.
     m.toolChangeType = kToolChangeDirect;
     m.tWordSplit = m.tWordSplitFirst = m.tWordSplitSecond = 0;
-    gSettingFileWatch.machineTime = FileWriteTime(read.path);
+    gSettingFileWatch.machineTime = FileWriteTimeNs(read.path);
 
     // Step 2: open; a missing file keeps every other value.
     std::vector<std::string> lines;

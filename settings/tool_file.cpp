@@ -11,11 +11,13 @@
 
 #include <sys/stat.h>
 
+#include "platform/file_times.h"
 #include "platform/text_encoding.h"
 #include "platform/text_file.h"
 #include "settings/engine_services.h"
 #include "settings/ini_settings.h"
 #include "settings/paths.h"
+#include "settings/setting_file_problems.h"
 #include "settings/setting_file_watch.h"
 #include "settings/text_scanners.h"
 #include "settings/tool_table.h"
@@ -30,7 +32,6 @@ namespace {
 constexpr size_t kLineChunk = 1023;
 constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kMessageCaption = "VELMOR2000";
-constexpr int kMaxProblemsShown = 20;
 
 // State of one tool-file read.
 struct ToolFileRead {
@@ -67,12 +68,6 @@ void Advance(int& pos, const char* line, int n) {
     pos = std::min(pos + n, length);
 }
 
-int64_t FileWriteTime(const std::string& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return 0;
-    return int64_t(info.st_mtim.tv_sec) * 1000000000 + int64_t(info.st_mtim.tv_nsec);
-}
-
 // Reads a setting file into lines as the format sees them: CR LF or LF ends
 // a line, every line keeps one "\n", and a long line is cut into chunks.
 int ReadSettingLines(const std::string& path, std::vector<std::string>& lines) {
@@ -106,20 +101,8 @@ void ReportRefused(const ToolFileRead& read, const char* whatEnglish, const char
 
 // One message for all problems of a read.
 void ShowToolFileProblems() {
-    if (gToolFileProblems.empty()) return;
-    std::string english = "The TTL-file has errors:";
-    std::string japanese = "工具設定ファイルに誤りがあります:";
-    int shown = 0;
-    for (const ToolFileProblem& problem : gToolFileProblems) {
-        if (shown++ == kMaxProblemsShown) {
-            english += "\n...";
-            japanese += "\n...";
-            break;
-        }
-        english += "\n" + problem.english;
-        japanese += "\n" + problem.japanese;
-    }
-    ShowTopmostMessage(japanese.c_str(), english.c_str(), kMessageCaption, 0);
+    ShowSettingFileProblems(gToolFileProblems,
+                            "The TTL-file has errors:", "工具設定ファイルに誤りがあります:", 0);
 }
 
 // --- Arbor lists -----------------------------------------------------------
@@ -719,7 +702,7 @@ int ReadArborFile(std::string& name, ArborRecord& arbor) {
     }
 
     // Steps 3 and 4: time and status of the default arbor file; open.
-    if (isDefault) gSettingFileWatch.arborTime = FileWriteTime(name);
+    if (isDefault) gSettingFileWatch.arborTime = FileWriteTimeNs(name);
     std::vector<std::string> lines;
     if (!ReadSettingLines(name, lines)) {
         if (isDefault) gSettingFileWatch.arborStatus = -1;
@@ -758,7 +741,7 @@ void ReadToolFile() {
     // Steps 3 and 4: time, then open.
     ToolFileRead read;
     read.path = gSettingFilePaths.toolFile;
-    gSettingFileWatch.toolTime = FileWriteTime(read.path);
+    gSettingFileWatch.toolTime = FileWriteTimeNs(read.path);
     std::vector<std::string> lines;
     if (!ReadSettingLines(read.path, lines)) {
         gSettingFileWatch.toolStatus = -1;

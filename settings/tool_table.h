@@ -4,6 +4,8 @@
 // the tool file and the arbor files.
 #pragma once
 
+#include "settings/setting_file_problems.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -108,11 +110,8 @@ void ResetToolTable();
 
 // A value of the tool file refused by the last read (a tool number or pen out
 // of range), in both languages; all are shown in one message at the read's end.
-struct ToolFileProblem {
-    int lineNumber = 0; // 0: the tool number named on the command line
-    std::string english;
-    std::string japanese;
-};
+// Line 0: the tool number named on the command line.
+using ToolFileProblem = SettingFileProblem;
 
 extern std::vector<ToolFileProblem> gToolFileProblems;
 
