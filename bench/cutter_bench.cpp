@@ -104,9 +104,8 @@ struct Raster {
                       g.pitch, g.cellArea, 1, stepNumber, next.x - at.x, next.y - at.y, 0.0);
         at = next;
         const CutPositionParams& p = gCutPositionParams;
-        const int rows = int(std::floor((at.y + radius) / kPitch) -
-                             std::ceil((at.y - radius) / kPitch)) +
-                         1;
+        const int rows =
+            int(std::floor((at.y + radius) / kPitch) - std::ceil((at.y - radius) / kPitch)) + 1;
         return int64_t(p.lastColumn - p.firstColumn + 1) * rows;
     }
 };
@@ -136,7 +135,8 @@ void BM_CutterRaster(benchmark::State& state) {
     if (!times.empty()) state.counters["median_us"] = times[times.size() / 2];
     const double rate = positions / seconds;
     if (bands == 0) gOneThreadRate = rate;
-    state.counters["positions"] = benchmark::Counter(double(positions), benchmark::Counter::kIsRate);
+    state.counters["positions"] =
+        benchmark::Counter(double(positions), benchmark::Counter::kIsRate);
     state.counters["cells"] = benchmark::Counter(double(cells), benchmark::Counter::kIsRate);
     state.counters["workers"] = gCutPool.workers;
     if (gOneThreadRate > 0.0) state.counters["speedup"] = rate / gOneThreadRate;
@@ -239,7 +239,8 @@ void BM_Footprint(benchmark::State& state) {
         cells += raster.Next(diameter / 2.0);
         ++positions;
     }
-    state.counters["positions"] = benchmark::Counter(double(positions), benchmark::Counter::kIsRate);
+    state.counters["positions"] =
+        benchmark::Counter(double(positions), benchmark::Counter::kIsRate);
     state.counters["footprint"] = positions ? double(cells) / positions : 0.0;
     ResetWorkerPool();
 }

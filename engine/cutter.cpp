@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -97,8 +98,8 @@ using LowerKernel = int (*)(const float* heights, const float* env, int n, uint3
 // The three in one pass over cells that all lie within the holder: -1 when
 // the envelope falls along the walk, else 1 when any cell lies above it.
 using SpanLowerKernel = int (*)(const EnvelopeShape& s, const double* coords, int lo, int n,
-                                double x, double dySq, int dir, float start,
-                                const float* heights, float* env, uint32_t* words);
+                                double x, double dySq, int dir, float start, const float* heights,
+                                float* env, uint32_t* words);
 
 // Everything the bands read at a position, set by the caller before the
 // bands start and not changed until they are done.
@@ -120,6 +121,7 @@ struct CellContext {
     int32_t lineValue = 0;
     int penkiMarks = 0;
     int cellChecks = 0;
+    int cellExtras = 0; // any of the extras of a cut cell
     int removal = 0, torque = 0;
     int peakOn = 0;
     double peakDepth = 0.0, peakEdge = 0.0, peakFactor = 1.0;
@@ -327,10 +329,10 @@ __attribute__((target("avx2"))) inline __m256d EnvelopeOf4(const EnvelopeShape& 
             base, _mm256_mul_pd(_mm256_sub_pd(r, _mm256_set1_pd(s.neckRadius)),
                                 _mm256_set1_pd(s.holderTwoCones ? s.holderSlope1 : s.holderSlope)));
         if (s.holderTwoCones) {
-            const __m256d second = _mm256_add_pd(
-                _mm256_add_pd(base, _mm256_set1_pd(s.v3)),
-                _mm256_mul_pd(_mm256_sub_pd(r, _mm256_set1_pd(s.holderSplitRadius)),
-                              _mm256_set1_pd(s.holderSlope)));
+            const __m256d second =
+                _mm256_add_pd(_mm256_add_pd(base, _mm256_set1_pd(s.v3)),
+                              _mm256_mul_pd(_mm256_sub_pd(r, _mm256_set1_pd(s.holderSplitRadius)),
+                                            _mm256_set1_pd(s.holderSlope)));
             h = Select(_mm256_cmp_pd(rsq, _mm256_set1_pd(s.holderSplitSq), _CMP_LE_OQ), first,
                        second);
         } else {
@@ -368,26 +370,26 @@ __attribute__((target("avx2"))) inline __m256d EnvelopeOf4(const EnvelopeShape& 
             const __m256d ASQ = _mm256_set1_pd(s.ovalASq);
             const __m256d one = _mm256_set1_pd(1.0);
             const __m256d inner = _mm256_add_pd(
-                Z, _mm256_mul_pd(_mm256_sub_pd(one, Root(_mm256_sub_pd(one, _mm256_div_pd(rsq, ASQ)))),
-                                 B));
+                Z, _mm256_mul_pd(
+                       _mm256_sub_pd(one, Root(_mm256_sub_pd(one, _mm256_div_pd(rsq, ASQ)))), B));
             value = Select(_mm256_cmp_pd(rsq, ASQ, _CMP_GE_OQ), _mm256_add_pd(Z, B), inner);
         } else if (s.tipKind == kTipCone) {
             value = _mm256_add_pd(Z, _mm256_mul_pd(_mm256_set1_pd(s.tipSlope), r));
         } else if (s.tipKind == kTipConeFlat) {
-            const __m256d cone = _mm256_add_pd(
-                Z, _mm256_mul_pd(_mm256_set1_pd(s.tipSlope),
-                                 _mm256_sub_pd(r, _mm256_set1_pd(s.tipFlatRadius))));
-            value = Select(_mm256_cmp_pd(rsq, _mm256_set1_pd(s.tipFlatRadiusSq), _CMP_GT_OQ), cone,
-                           Z);
+            const __m256d cone =
+                _mm256_add_pd(Z, _mm256_mul_pd(_mm256_set1_pd(s.tipSlope),
+                                               _mm256_sub_pd(r, _mm256_set1_pd(s.tipFlatRadius))));
+            value =
+                Select(_mm256_cmp_pd(rsq, _mm256_set1_pd(s.tipFlatRadiusSq), _CMP_GT_OQ), cone, Z);
         }
         h = Select(tip, value, h);
     }
     return h;
 }
 
-__attribute__((target("avx2"))) void EnvelopeSpanAvx2(const EnvelopeShape& s,
-                                                       const double* coords, int lo, int n,
-                                                       double x, double dySq, float* out) {
+__attribute__((target("avx2"))) void EnvelopeSpanAvx2(const EnvelopeShape& s, const double* coords,
+                                                      int lo, int n, double x, double dySq,
+                                                      float* out) {
     const __m256d X = _mm256_set1_pd(x);
     const __m256d DY = _mm256_set1_pd(dySq);
     int m = 0;
@@ -479,8 +481,8 @@ __attribute__((target("avx2"))) int SpanLowerAvx2(const EnvelopeShape& s, const 
         __m128 h = _mm256_cvtpd_ps(EnvelopeOf4(s, _mm256_add_pd(_mm256_mul_pd(d, d), DY)));
         if (left < 4) h = _mm_blendv_ps(pad, h, _mm_castsi128_ps(lanes));
         // Each height against the one before it in memory: the walk must not fall.
-        const __m128 previous = _mm_castsi128_ps(
-            _mm_alignr_epi8(_mm_castps_si128(h), _mm_castps_si128(before), 12));
+        const __m128 previous =
+            _mm_castsi128_ps(_mm_alignr_epi8(_mm_castps_si128(h), _mm_castps_si128(before), 12));
         falls = _mm_or_ps(falls, dir > 0 ? _mm_cmp_ps(h, previous, _CMP_NGE_UQ)
                                          : _mm_cmp_ps(h, previous, _CMP_NLE_UQ));
         before = h;
@@ -500,7 +502,6 @@ __attribute__((target("avx2"))) int SpanLowerAvx2(const EnvelopeShape& s, const 
     if (dir < 0 && !(env[n - 1] >= start)) return -1;
     return any != 0;
 }
-
 
 bool ProcessorHasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -557,39 +558,22 @@ void ProjectCell(DirtyRect& dirty, int i, int j, int k, float h) {
     if (meshRow && meshColumn) Widen(dirty, oldX, oldY);
 }
 
-// Lowers cell i of the row from old to h: attribute, line number, removal,
-// checks, watch point and screen point. (cdx, cdy) is the cell's offset from
-// the tool axis as the walk measures it, rSq its squared distance.
-void CutCell(CutBandResults& b, RowState& row, int i, float old, float h, double rSq, double cdx,
-             double cdy) {
+// The direction code and attribute class of a cut cell from the cross
+// product of the step's motion and the cell's offset: left of the motion
+// (below 0) up-cut, right of it down-cut, on its line general.
+inline void DirectionOfCut(double cross, int* code, int* directionClass) {
+    const int left = cross < 0.0 ? 1 : 0;
+    const int right = cross > 0.0 ? 1 : 0;
+    *code = left * kCodeUpCut + right * kCodeDownCut;
+    *directionClass = left * kClassUpCut + right * kClassDownCut;
+}
+
+// What a cut cell needs beyond its height, attribute and line: the
+// radius-offset paint, the checks, the removal, the watch point and the
+// screen point.
+__attribute__((noinline)) void CutCellExtras(CutBandResults& b, RowState& row, int i, int k,
+                                             float old, float h, double rSq) {
     const CellContext& g = gCell;
-    const int k = row.base + i;
-
-    // Attribute: the pen, and outside a fast run the cutting direction.
-    uint8_t& attribute = g.attributes[k];
-    if (g.fastRun) {
-        attribute = g.penByte;
-    } else {
-        int code = kCodeVertical, directionClass = kClassVertical;
-        if (!g.vertical) {
-            const double cross = g.mx * cdy - g.my * cdx;
-            if (cross < 0.0) {
-                code = kCodeUpCut;
-                directionClass = kClassUpCut;
-            } else if (cross > 0.0) {
-                code = kCodeDownCut;
-                directionClass = kClassDownCut;
-            } else {
-                code = kCodeGeneral;
-                directionClass = 0;
-            }
-        }
-        b.directionCodes |= 1u << code;
-        attribute = CutAttribute(attribute, g.penByte, directionClass);
-    }
-
-    if (g.lineNumbers) g.lineNumbers[k] = g.lineValue;
-    b.flags.materialCut = 1;
 
     // Radius-offset gaps painted ("CHECK RADIUS OFFSET" "PENKI"); the marks
     // are set once every band is done.
@@ -615,10 +599,35 @@ void CutCell(CutBandResults& b, RowState& row, int i, float old, float h, double
         if (g.torque) row.moment += dv * r;
     }
 
-    if (!g.noDisplay && k == g.watchIndex && (!g.watchMatch || g.watchHeight == old))
-        b.watchPointCut = 1;
+    if (!g.noDisplay) {
+        if (k == g.watchIndex && (!g.watchMatch || g.watchHeight == old)) b.watchPointCut = 1;
+        if (g.project) ProjectCell(b.dirty, i, row.j, k, h);
+    }
+}
+
+// Lowers cell i of the row from old to h: attribute, line number, then the
+// extras. (cdx, cdy) is the cell's offset from the tool axis as the walk
+// measures it, rSq its squared distance. The caller sets materialCut.
+inline void CutCell(CutBandResults& b, RowState& row, int i, float old, float h, double rSq,
+                    double cdx, double cdy) {
+    const CellContext& g = gCell;
+    const int k = row.base + i;
+
+    // Attribute: the pen, and outside a fast run the cutting direction.
+    uint8_t& attribute = g.attributes[k];
+    if (g.fastRun) {
+        attribute = g.penByte;
+    } else {
+        int code = kCodeVertical, directionClass = kClassVertical;
+        if (!g.vertical) {
+            DirectionOfCut(g.mx * cdy - g.my * cdx, &code, &directionClass);
+        }
+        b.directionCodes |= 1u << code;
+        attribute = CutAttribute(attribute, g.penByte, directionClass);
+    }
+    if (g.lineNumbers) g.lineNumbers[k] = g.lineValue;
+    if (g.cellExtras) CutCellExtras(b, row, i, k, old, h, rSq);
     g.heights[k] = h;
-    if (g.project) ProjectCell(b.dirty, i, row.j, k, h);
 }
 
 // The offset of cell i from the tool axis and its squared distance.
@@ -661,8 +670,7 @@ void WalkHalfRow(CutBandResults& b, RowState& row, int from, int to, int dir, in
         const float old = g.heights[k];
         if (old <= prev) {
             // The holder requirement looks at holder cells under the shortcut too.
-            if (!g.holderRequirement || b.required.requiredLt == -1.0 ||
-                lastRSq > e.holderLimitSq)
+            if (!g.holderRequirement || b.required.requiredLt == -1.0 || lastRSq > e.holderLimitSq)
                 continue;
             CellOffset(row, i, sweep, &cdx, &cdy, &rSq);
             lastRSq = rSq;
@@ -690,7 +698,10 @@ void WalkHalfRow(CutBandResults& b, RowState& row, int from, int to, int dir, in
             }
         }
         prev = h;
-        if (cuts && h < old) CutCell(b, row, i, old, h, rSq, cdx, cdy);
+        if (cuts && h < old) {
+            b.flags.materialCut = 1;
+            CutCell(b, row, i, old, h, rSq, cdx, cdy);
+        }
     }
 }
 
@@ -712,12 +723,184 @@ int WalkCellsWithin(const RowState& row, int from, int dir, int n, int sweep, do
     const double reach = std::sqrt(std::max(0.0, limitSq - dySq));
     const double guess = dir > 0 ? std::floor((g.x + reach) / g.pitch) - from
                                  : from - std::ceil((g.x - reach) / g.pitch);
-    int w = int(std::clamp(guess, 0.0, double(n - 1)));
-    while (w + 1 < n && within(w + 1)) ++w;
-    while (w > 0 && !within(w)) --w;
+    int w = guess >= 0.0 ? int(std::min(guess, double(n - 1))) : 0;
+    while (w + 1 < n && within(w + 1))
+        ++w;
+    while (w > 0 && !within(w))
+        --w;
     return w + 1;
 }
 
+// The per-position values the cut loop of a half-row uses, held apart from
+// gCell: an attribute store could alias any field of it.
+struct CutLoopValues {
+    float* heights;
+    uint8_t* attributes;
+    int32_t* lines;
+    const double* coords;
+    const float* env;
+    int lo, sweep;
+    int32_t line;
+    uint8_t pen;
+    bool fastRun, vertical, extras;
+    double x, mx, my, rowDy, dySq;
+};
+
+__attribute__((always_inline)) inline void CutOneCell(const CutLoopValues& v, uint32_t& codes,
+                                                      CutBandResults& b, RowState& row, int m) {
+    const int i = v.lo + m;
+    const double cdx = v.sweep == kSweepAcrossDy ? 0.0 : v.x - v.coords[i];
+    const float h = v.env[m];
+    if (v.fastRun) {
+        v.attributes[i] = v.pen;
+    } else {
+        int code = kCodeVertical, directionClass = kClassVertical;
+        if (!v.vertical) {
+            DirectionOfCut(v.mx * v.rowDy - v.my * cdx, &code, &directionClass);
+        }
+        codes |= 1u << code;
+        v.attributes[i] = CutAttribute(v.attributes[i], v.pen, directionClass);
+    }
+    if (v.lines) v.lines[i] = v.line;
+    if (v.extras) {
+        const double rSq = v.sweep == kSweepAcrossDy ? row.dySq : cdx * cdx + v.dySq;
+        CutCellExtras(b, row, i, row.base + i, v.heights[i], h, rSq);
+    }
+    v.heights[i] = h;
+}
+
+#ifdef VELMOR_CUTTER_AVX2
+// Half-rows of up to this many words go through the runs of four.
+constexpr int kMaxRowWords = 256;
+
+// Cuts every run of four lowered cells that starts at a multiple of four
+// (heights, line numbers, attributes and codes as CutOneCell does them);
+// rest gets the bits of the other lowered cells.
+__attribute__((target("avx2"))) void CutRunsOfFourAvx2(const CutLoopValues& v,
+                                                       const uint32_t* words, int wordCount,
+                                                       uint32_t* rest, uint32_t* codes) {
+    const __m256d X = _mm256_set1_pd(v.x);
+    const __m256d rowTerm = _mm256_set1_pd(v.mx * v.rowDy);
+    const __m256d MY = _mm256_set1_pd(v.my);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m128i spare = _mm_set1_epi32(kAttrSpareBit);
+    const __m128i pen = _mm_set1_epi32(v.pen & kAttrPenBits);
+    const __m128i line = _mm_set1_epi32(v.line);
+    const __m128i toBytes =
+        _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    uint32_t seen = 0;
+    for (int w = 0; w < wordCount; ++w) {
+        uint32_t bits = words[w], left = 0;
+        for (int q = 0; q < 8 && bits; ++q) {
+            const uint32_t nibble = (bits >> (4 * q)) & 0xF;
+            if (nibble != 0xF) {
+                left |= nibble << (4 * q);
+                continue;
+            }
+            bits &= ~(0xFu << (4 * q));
+            const int i = v.lo + w * 32 + q * 4;
+            _mm_storeu_ps(v.heights + i, _mm_loadu_ps(v.env + w * 32 + q * 4));
+            if (v.lines) _mm_storeu_si128(reinterpret_cast<__m128i*>(v.lines + i), line);
+            int32_t oldBytes = 0;
+            std::memcpy(&oldBytes, v.attributes + i, 4);
+            const __m128i old = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(oldBytes));
+            __m128i bytes;
+            if (v.fastRun) {
+                bytes = _mm_set1_epi32(v.pen);
+            } else {
+                __m128i directionClass;
+                if (v.vertical) {
+                    directionClass = _mm_set1_epi32(kClassVertical);
+                    seen |= 1u << kCodeVertical;
+                } else {
+                    const __m256d cdx = v.sweep == kSweepAcrossDy
+                                            ? zero
+                                            : _mm256_sub_pd(X, _mm256_loadu_pd(v.coords + i));
+                    const __m256d cross = _mm256_sub_pd(rowTerm, _mm256_mul_pd(MY, cdx));
+                    const int leftBits = _mm256_movemask_pd(_mm256_cmp_pd(cross, zero, _CMP_LT_OQ));
+                    const int rightBits =
+                        _mm256_movemask_pd(_mm256_cmp_pd(cross, zero, _CMP_GT_OQ));
+                    const int generalBits = 0xF & ~(leftBits | rightBits);
+                    if (leftBits) seen |= 1u << kCodeUpCut;
+                    if (rightBits) seen |= 1u << kCodeDownCut;
+                    if (generalBits) seen |= 1u << kCodeGeneral;
+                    const __m128i lanes = _mm_setr_epi32(1, 2, 4, 8);
+                    const __m128i isLeft =
+                        _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(leftBits), lanes), lanes);
+                    const __m128i isRight =
+                        _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(rightBits), lanes), lanes);
+                    directionClass =
+                        _mm_or_si128(_mm_and_si128(isLeft, _mm_set1_epi32(kClassUpCut)),
+                                     _mm_and_si128(isRight, _mm_set1_epi32(kClassDownCut)));
+                }
+                bytes = _mm_or_si128(_mm_or_si128(_mm_and_si128(old, spare), pen),
+                                     _mm_slli_epi32(directionClass, kAttrDirectionShift));
+            }
+            const int32_t newBytes = _mm_cvtsi128_si32(_mm_shuffle_epi8(bytes, toBytes));
+            std::memcpy(v.attributes + i, &newBytes, 4);
+        }
+        rest[w] = left | bits;
+    }
+    *codes |= seen;
+}
+#endif
+
+// Cuts the cells of a half-row whose bits are set in words (cell lo + m for
+// bit m), in walk order, with the envelope heights env.
+void CutLowerCells(CutBandResults& b, RowState& row, int lo, int n, int dir, int sweep,
+                   const float* env, const uint32_t* words) {
+    const CellContext& g = gCell;
+    CutLoopValues v;
+    v.heights = g.heights + row.base;
+    v.attributes = g.attributes + row.base;
+    v.lines = g.lineNumbers ? g.lineNumbers + row.base : nullptr;
+    v.coords = g.coords;
+    v.env = env;
+    v.lo = lo;
+    v.sweep = sweep;
+    v.line = g.lineValue;
+    v.pen = g.penByte;
+    v.fastRun = g.fastRun;
+    v.vertical = g.vertical;
+    v.extras = g.cellExtras;
+    v.x = g.x;
+    v.mx = g.mx;
+    v.my = g.my;
+    v.rowDy = sweep == kSweepAcrossDx ? 0.0 : row.dy;
+    v.dySq = sweep == kSweepAcrossDx ? 0.0 : row.dySq;
+    uint32_t codes = 0;
+    const int wordCount = (n + 31) / 32;
+#ifdef VELMOR_CUTTER_AVX2
+    // Runs of four lowered cells at once; the order within a run matters
+    // only to the extras.
+    if (!v.extras && g.span == EnvelopeSpanAvx2) {
+        uint32_t rest[kMaxRowWords];
+        const int kept = std::min(wordCount, kMaxRowWords);
+        CutRunsOfFourAvx2(v, words, kept, rest, &codes);
+        for (int w = 0; w < kept; ++w)
+            for (uint32_t bits = rest[w]; bits; bits &= bits - 1)
+                CutOneCell(v, codes, b, row, w * 32 + __builtin_ctz(bits));
+        for (int w = kept; w < wordCount; ++w)
+            for (uint32_t bits = words[w]; bits; bits &= bits - 1)
+                CutOneCell(v, codes, b, row, w * 32 + __builtin_ctz(bits));
+        b.directionCodes |= codes;
+        return;
+    }
+#endif
+    if (dir > 0) {
+        for (int w = 0; w < wordCount; ++w)
+            for (uint32_t bits = words[w]; bits; bits &= bits - 1)
+                CutOneCell(v, codes, b, row, w * 32 + __builtin_ctz(bits));
+    } else {
+        for (int w = wordCount - 1; w >= 0; --w)
+            for (uint32_t bits = words[w]; bits;) {
+                const int bit = 31 - __builtin_clz(bits);
+                bits &= ~(1u << bit);
+                CutOneCell(v, codes, b, row, w * 32 + bit);
+            }
+    }
+    b.directionCodes |= codes;
+}
 
 void ThreePassHalfRow(CutBandResults& b, RowState& row, int from, int to, int dir, int sweep) {
     const CellContext& g = gCell;
@@ -766,8 +949,7 @@ void ThreePassHalfRow(CutBandResults& b, RowState& row, int from, int to, int di
                 const double cdx = g.x - g.coords[i];
                 const double cdy = sweep == kSweepAcrossDx ? 0.0 : row.dy;
                 int zone = kZoneNone;
-                env[i - lo] =
-                    CellEnvelope(cdx * cdx + dySq, std::fabs(cdx), std::fabs(cdy), &zone);
+                env[i - lo] = CellEnvelope(cdx * cdx + dySq, std::fabs(cdx), std::fabs(cdy), &zone);
             }
             if (!g.rises(env, n, dir, g.tipZf)) {
                 WalkHalfRow(b, row, from, to, dir, sweep);
@@ -778,25 +960,8 @@ void ThreePassHalfRow(CutBandResults& b, RowState& row, int from, int to, int di
     }
 
     // The cells above the envelope, cut in walk order.
-    const int wordCount = (n + 31) / 32;
-    auto cut = [&](int m) {
-        const int i = lo + m;
-        double cdx = 0.0, cdy = 0.0, rSq = 0.0;
-        CellOffset(row, i, sweep, &cdx, &cdy, &rSq);
-        CutCell(b, row, i, g.heights[row.base + i], env[m], rSq, cdx, cdy);
-    };
-    if (dir > 0) {
-        for (int w = 0; w < wordCount; ++w)
-            for (uint32_t bits = words[w]; bits; bits &= bits - 1)
-                cut(w * 32 + __builtin_ctz(bits));
-    } else {
-        for (int w = wordCount - 1; w >= 0; --w)
-            for (uint32_t bits = words[w]; bits;) {
-                const int bit = 31 - __builtin_clz(bits);
-                bits &= ~(1u << bit);
-                cut(w * 32 + bit);
-            }
-    }
+    b.flags.materialCut = 1;
+    CutLowerCells(b, row, lo, n, dir, sweep, env, words);
 }
 
 void CutHalfRow(CutBandResults& b, RowState& row, int from, int to, int dir, int sweep) {
@@ -852,7 +1017,8 @@ void StartBandResults(CutBandResults& b) {
 void CutBandRows(const CutWorkerRecord& band) {
     CutBandResults& b = *band.results;
     StartBandResults(b);
-    for (int j = band.firstRow; j <= band.lastRow; ++j) CutRow(b, j);
+    for (int j = band.firstRow; j <= band.lastRow; ++j)
+        CutRow(b, j);
     // The summary of the band's codes; which cell came first does not matter.
     for (int code = 0; code <= kCodeDownCut; ++code)
         if (b.directionCodes & (1u << code))
@@ -927,16 +1093,16 @@ void PrepareCellContext(const CutMoveFacts& facts, int runMode) {
     g.fastRun = run.fastRun;
     g.mx = gToolPosition.x - gPreviousToolPosition.x;
     g.my = gToolPosition.y - gPreviousToolPosition.y;
-    g.vertical = gToolPosition.x == gPreviousToolPosition.x &&
-                 gToolPosition.y == gPreviousToolPosition.y;
+    g.vertical =
+        gToolPosition.x == gPreviousToolPosition.x && gToolPosition.y == gPreviousToolPosition.y;
     g.penByte = gPenByte;
     g.lineValue = CutLineNumber(facts);
     g.penkiMarks = gControllerSettings.radiusCheckMark != 0 && facts.radiusOffsetAlarm != 0;
 
     const bool rapidMove = facts.motion == kMotionRapid || facts.feed >= gIniSettings.rapidFeedrate;
     g.cellChecks = ((run.rapidCheckMode == 1 || run.rapidCheckMode == 2) && rapidMove) ||
-                   (run.chipCheckMode > 0 && e.chipLimitSq > 0.0) ||
-                   run.fluteLengthCheckMode > 0 || run.holderCheckMode >= 2;
+                   (run.chipCheckMode > 0 && e.chipLimitSq > 0.0) || run.fluteLengthCheckMode > 0 ||
+                   run.holderCheckMode >= 2;
 
     int limitKind = 0;
     const int tool = at.toolNumber;
@@ -970,6 +1136,7 @@ void PrepareCellContext(const CutMoveFacts& facts, int runMode) {
         g.cutLimitSq = e.neckLimitSq;
     else
         g.cutLimitSq = e.attachmentActive ? kNoLimit : e.arborLimitSq;
+    g.cellExtras = g.penkiMarks || g.cellChecks || g.removal || !g.noDisplay;
     g.shape = BuildShape(g.z, p.cornerZ);
     ChooseKernels(g);
 }
@@ -1111,7 +1278,8 @@ void UpdatePointProjection(int column, int row, int index, float height) {
 
 int CutBand(CutWorkerRecord* band) {
     if (band->isWorker) {
-        while (AwaitBandWork(band) == kBandRun) CutBandRows(*band);
+        while (AwaitBandWork(band) == kBandRun)
+            CutBandRows(*band);
         return 0;
     }
     CutBandRows(*band);
@@ -1172,9 +1340,8 @@ void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
     if (tipZ > gWorkpieceGrid.topZ) return;
 
     // Step 8: the clearance test.
-    const int clearanceTest =
-        run.optimizing ||
-        (facts.motion == kMotionRapid && !run.fastRun && gIniSettings.toolClearanceMode != 0);
+    const int clearanceTest = run.optimizing || (facts.motion == kMotionRapid && !run.fastRun &&
+                                                 gIniSettings.toolClearanceMode != 0);
 
     // Steps 9 to 11: the footprint, clipped to the grid.
     const double radius = FootprintRadius(tipZ, clearanceTest);

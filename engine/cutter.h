@@ -63,7 +63,8 @@ inline constexpr double kNoInterferenceDistance = 100000.0; // nearest distance 
 // The distances of the interferences of the last position: the nearest and
 // farthest recorded cell from the tool axis and the envelope height above the
 // tip there, with the tool position of the last record. (The per-position
-// part of InterferenceExtremes; its tool number is in engine/active_tool.h.)
+// part of InterferenceExtremes; its tool number is in
+// engine/interference_records.h.)
 struct InterferenceDistances {
     double nearestDistance = kNoInterferenceDistance;
     double nearestHeight = 0.0;
@@ -144,7 +145,7 @@ struct alignas(64) CutBandResults {
     int directionSummary = -1;
     uint32_t directionCodes = 0; // bit c: a cell of code c was cut
     DirtyRect dirty;
-    uint8_t marked = 0;          // a paint mark was set: markLevel becomes 2
+    uint8_t marked = 0; // a paint mark was set: markLevel becomes 2
     uint8_t watchPointCut = 0;
     uint8_t recorded = 0;        // extremes holds a recorded interference
     uint8_t requiredTouched = 0; // required was updated

@@ -45,16 +45,6 @@ int ProcessorCount() {
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-// Waits until the worker of the record has reported its band done.
-void WaitForBandDone(CutWorkerRecord& band) {
-    for (int spins = 0; band.state.load(std::memory_order_acquire) != kBandDone; ++spins) {
-        if (spins < kCallerSpinsBeforeYield)
-            RelaxProcessor();
-        else
-            std::this_thread::yield();
-    }
-}
-
 // Waits until the first `count` workers have reported their bands done and
 // parks them. Each pass looks at every state word, so that the reads of
 // words that other cores wrote overlap.
@@ -69,12 +59,14 @@ void WaitForBandsDone(CutWorkerRecord* bands, int count) {
         else
             std::this_thread::yield();
     }
-    for (int k = 0; k < count; ++k) bands[k].state.store(kBandParked, std::memory_order_relaxed);
+    for (int k = 0; k < count; ++k)
+        bands[k].state.store(kBandParked, std::memory_order_relaxed);
 }
 
 void ApplyMarksOfBand(const CutBandResults& b) {
     const int nx = gCutGridBinding.nx;
-    for (int32_t k : b.markCells) MarkPointAndNeighbours(k, k % nx, k / nx);
+    for (int32_t k : b.markCells)
+        MarkPointAndNeighbours(k, k % nx, k / nx);
 }
 
 } // namespace
@@ -146,15 +138,13 @@ void StartCutWorkers() {
         }
         ++started;
     }
-    for (int k = started; k < bands; ++k) t.bands[k].isWorker = 0;
+    for (int k = started; k < bands; ++k)
+        t.bands[k].isWorker = 0;
     gCutPool.workers = started;
     gCutPool.running = 1;
 
     // Step 2: wait until every worker has reported in, and park it.
-    for (int k = 0; k < started; ++k) {
-        WaitForBandDone(t.bands[k]);
-        t.bands[k].state.store(kBandParked, std::memory_order_relaxed);
-    }
+    WaitForBandsDone(t.bands.data(), started);
 }
 
 void StopCutWorkers() {
@@ -236,7 +226,8 @@ void CutRowsInBands(int f, int l, int64_t cells) {
     // Hand out the workers' bands, then cut the last one here. One fence
     // after all the stores: a worker that parked after its last look at the
     // state word shows it in its sleeping flag, and only that one is woken.
-    for (int k = 0; k < n - 1; ++k) t.bands[k].state.store(kBandRun, std::memory_order_release);
+    for (int k = 0; k < n - 1; ++k)
+        t.bands[k].state.store(kBandRun, std::memory_order_release);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     for (int k = 0; k < n - 1; ++k) {
         CutWorkerRecord& band = t.bands[k];

@@ -48,8 +48,10 @@ struct WorkerTables {
 extern WorkerTables gWorkerTables;
 
 // Footprints below this many cells cost less on the calling thread alone
-// than the hand-off to the workers (measured by bench/cutter_bench.cpp).
-inline constexpr int kParallelCellThreshold = 6000;
+// than the hand-off to the workers: bench/cutter_bench.cpp (BM_Footprint)
+// finds eight workers as fast as the calling thread at about 250 cells of
+// footprint and 1.4 times faster at about 500.
+inline constexpr int kParallelCellThreshold = 400;
 
 // The running cutting pool and its limits.
 struct CutPool {

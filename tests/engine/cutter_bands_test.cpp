@@ -2,6 +2,7 @@
 // surface gives the same grid and the same per-position results for every
 // band count, and for the vector kernel, the plain loops and the cell-by-cell
 // walk; and the worker pool's bands, start, reuse, limits and parking.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -184,16 +185,17 @@ struct RunOutcome {
 };
 
 // Runs the program for one tool with the given bands and kernel.
-RunOutcome RunWith(const ToolCase& tool, int bands, int kernel, int optimizing,
-                   int failAfter = -1) {
+// With `lean` drawing is off and no removal is summed: the cut cells need
+// nothing beyond their height, attribute and line.
+RunOutcome RunWith(const ToolCase& tool, int bands, int kernel, int optimizing, int failAfter = -1,
+                   bool lean = false) {
     ResetEverything();
     EXPECT_EQ(AllocToolTable(20), 1);
     SetCutMoveReader(ReadTestMove);
     MakeGrid(kCells, kCells, kPitch, 0.0, kTop);
     RoughSurface();
-    std::fill(gGridScreenPoints.points, gGridScreenPoints.points + 2 * kCells * kCells,
-              int16_t(0));
-    gRunState.noDisplay = 0;
+    std::fill(gGridScreenPoints.points, gGridScreenPoints.points + 2 * kCells * kCells, int16_t(0));
+    gRunState.noDisplay = lean ? 1 : 0;
     gViewState.scale = 12.0;
     gViewState.centre[0] = gViewState.centre[1] = 15.0;
     SetViewAngles();
@@ -202,7 +204,7 @@ RunOutcome RunWith(const ToolCase& tool, int bands, int kernel, int optimizing,
     gRunState.optimizing = optimizing;
     gIniSettings.vValue = 1;
     tool.define();
-    gToolTable.limitKinds[1].kind = 1;
+    gToolTable.limitKinds[1].kind = lean ? 0 : 1;
     UseTool(1);
     gCutKernelMode = kernel;
 
@@ -230,8 +232,19 @@ void ExpectSameOutcome(const RunOutcome& a, const RunOutcome& b) {
     EXPECT_EQ(a.markLevel, b.markLevel);
 }
 
+// Tools whose positions take every way through a band: the three passes,
+// the arbor and attachment cell by cell, the fall-back walk, and the walk of
+// the holder requirements.
+const char* const kBandTools[] = {"bull nose with a holder cone", "ARBOR3 arbor, checked",
+                                  "arbor base below the holder's top: the envelope falls back",
+                                  "square attachment, checked", "holder measured only"};
+
 TEST(CutterBandsTest, EveryBandCountGivesTheSameGridAndResults) {
     for (const ToolCase& tool : kTools) {
+        if (std::find_if(std::begin(kBandTools), std::end(kBandTools), [&](const char* name) {
+                return std::string(name) == tool.name;
+            }) == std::end(kBandTools))
+            continue;
         for (int optimizing : {0, 1}) {
             SCOPED_TRACE(std::string(tool.name) + (optimizing ? ", optimising" : ""));
             const RunOutcome single = RunWith(tool, 0, 0, optimizing);
@@ -249,15 +262,18 @@ TEST(CutterBandsTest, EveryBandCountGivesTheSameGridAndResults) {
 
 TEST(CutterBandsTest, TheKernelsAndTheCellByCellWalkCutTheSameCells) {
     for (const ToolCase& tool : kTools) {
-        SCOPED_TRACE(tool.name);
-        const RunOutcome walk = RunWith(tool, 0, 2, 0);
-        int cut = 0;
-        for (const PositionResults& r : walk.results) cut += r.flags.materialCut;
-        ASSERT_GT(cut, 20);
-        SCOPED_TRACE("vector kernel");
-        ExpectSameOutcome(walk, RunWith(tool, 0, 0, 0));
-        SCOPED_TRACE("plain loops");
-        ExpectSameOutcome(walk, RunWith(tool, 3, 1, 0));
+        for (bool lean : {false, true}) {
+            SCOPED_TRACE(std::string(tool.name) + (lean ? ", drawing and removal off" : ""));
+            const RunOutcome walk = RunWith(tool, 0, 2, 0, -1, lean);
+            int cut = 0;
+            for (const PositionResults& r : walk.results)
+                cut += r.flags.materialCut;
+            ASSERT_GT(cut, 20);
+            SCOPED_TRACE("vector kernel");
+            ExpectSameOutcome(walk, RunWith(tool, 0, 0, 0, -1, lean));
+            SCOPED_TRACE("plain loops");
+            ExpectSameOutcome(walk, RunWith(tool, 3, 1, 0, -1, lean));
+        }
     }
     ResetEverything();
 }
@@ -349,7 +365,8 @@ TEST_F(CutPoolTest, StartsTheWorkersTheProcessorsAndTheSystemAllow) {
         EXPECT_EQ(gWorkerTables.bands[c.workers].isWorker, 0);
         StopCutWorkers();
         EXPECT_EQ(CutBandCount(), 1);
-        for (const std::thread& t : gWorkerTables.threads) EXPECT_FALSE(t.joinable());
+        for (const std::thread& t : gWorkerTables.threads)
+            EXPECT_FALSE(t.joinable());
     }
 }
 
@@ -388,7 +405,8 @@ TEST_F(CutPoolTest, WorkersParkBetweenPositionsAndTakeTheNextOne) {
 
     // Woken for the next position; every band is cut.
     CutStep(Vec3{5.0, 5.0, 8.0}, Vec3{5.0, 5.0, 7.0}, 2);
-    for (int j = 16; j <= 64; ++j) EXPECT_EQ(HeightAt(40, j), 7.0f) << j;
+    for (int j = 16; j <= 64; ++j)
+        EXPECT_EQ(HeightAt(40, j), 7.0f) << j;
     StopCutWorkers();
     EXPECT_EQ(CutBandCount(), 1);
 }

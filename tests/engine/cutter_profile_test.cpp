@@ -54,10 +54,8 @@ struct PathCase {
 constexpr double kStartX = 1.037, kStartY = 7.013;
 
 const PathCase kPaths[] = {
-    {"plunge only", kStartX, kStartY, 0, true},
-    {"+X line", 7.537, kStartY, 50, true},
-    {"-Y line", kStartX, 3.513, 35, true},
-    {"-X line", -2.1, kStartY, 29, true},
+    {"plunge only", kStartX, kStartY, 0, true},  {"+X line", 7.537, kStartY, 50, true},
+    {"-Y line", kStartX, 3.513, 35, true},       {"-X line", -2.1, kStartY, 29, true},
     {"diagonal line", 6.037, 10.013, 40, false},
 };
 
@@ -153,7 +151,8 @@ TEST_F(CutterProfileTest, RemovedVolumeIsTheWeightedHeightDifference) {
             MoveLine(Vec3{10.9, 0.2, kTipZ}, Vec3{4.0, 7.6, 6.5}, 45, &results);
 
             double removed = 0.0;
-            for (const PositionResults& r : results) removed += r.volume;
+            for (const PositionResults& r : results)
+                removed += r.volume;
             double expected = 0.0;
             for (int j = 0; j < gWorkpieceGrid.ny; ++j)
                 for (int i = 0; i < gWorkpieceGrid.nx; ++i) {
@@ -237,9 +236,11 @@ TEST_F(CutterProfileTest, APathMovedByWholeCellsMovesTheResult) {
                 }
             // Nothing of the first run reached the cells the shift pushes out.
             for (int j = ny - sj; j < ny; ++j)
-                for (int i = 0; i < nx; ++i) ASSERT_EQ(base.heights[j * nx + i], float(kTop));
+                for (int i = 0; i < nx; ++i)
+                    ASSERT_EQ(base.heights[j * nx + i], float(kTop));
             for (int j = 0; j < ny; ++j)
-                for (int i = nx - si; i < nx; ++i) ASSERT_EQ(base.heights[j * nx + i], float(kTop));
+                for (int i = nx - si; i < nx; ++i)
+                    ASSERT_EQ(base.heights[j * nx + i], float(kTop));
         }
     }
 }

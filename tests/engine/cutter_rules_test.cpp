@@ -141,8 +141,7 @@ TEST_F(CutterRulesTest, ACellAtTheEnvelopeIsNotCut) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::fill(gWorkpieceGrid.heights, gWorkpieceGrid.heights + gWorkpieceGrid.cellCount,
-                  0.0f);
+        std::fill(gWorkpieceGrid.heights, gWorkpieceGrid.heights + gWorkpieceGrid.cellCount, 0.0f);
         std::fill(gWorkpieceGrid.attributes, gWorkpieceGrid.attributes + gWorkpieceGrid.cellCount,
                   0);
         HeightAt(i, j) = c.height;
@@ -196,7 +195,7 @@ TEST_F(CutterRulesTest, MaterialUnderTheHolderIsCutOnlyInTheCuttingModes) {
         // r = 8: the holder cone at 4 + 3 * 0.2 above the tip.
         const int i = 160 + 64, j = 160;
         EXPECT_EQ(HeightAt(i, j), c.holderCuts ? float(z + 4.0 + 0.6) : float(kTop));
-        EXPECT_EQ(HeightAt(160 + 32, j), float(z)); // r = 4: the cutter
+        EXPECT_EQ(HeightAt(160 + 32, j), float(z));     // r = 4: the cutter
         EXPECT_EQ(HeightAt(160 + 130, j), float(kTop)); // r = 16.25: beyond the holder
     }
 }
@@ -292,12 +291,13 @@ TEST(CutDirectionSummaryTest, TakesTheCodeUntilTheCodesDisagree) {
         int summary;
     };
     const Case kCases[] = {
-        {{2}, 2},       {{3, 3, 3}, 3}, {{2, 3}, 0},    {{3, 2}, 0}, {{2, 0}, 0},
+        {{2}, 2},       {{3, 3, 3}, 3}, {{2, 3}, 0},    {{3, 2}, 0},    {{2, 0}, 0},
         {{0, 2, 2}, 0}, {{3, 0}, 0},    {{1, 2, 3}, 1}, {{2, 2, 2}, 2},
     };
     for (const Case& c : kCases) {
         int summary = -1;
-        for (int code : c.codes) summary = ApplyDirectionCode(summary, code);
+        for (int code : c.codes)
+            summary = ApplyDirectionCode(summary, code);
         EXPECT_EQ(summary, c.summary) << ::testing::PrintToString(c.codes);
     }
 }
@@ -363,7 +363,8 @@ class CutterDrawingTest : public CutterRulesTest {
         gViewState.centre[2] = 5.0;
         SetViewAngles();
         gDisplayMesh.step = 4;
-        for (int k = 0; k < 2 * gWorkpieceGrid.cellCount; ++k) gGridScreenPoints.points[k] = 0;
+        for (int k = 0; k < 2 * gWorkpieceGrid.cellCount; ++k)
+            gGridScreenPoints.points[k] = 0;
         FlatTool(1, 4.0f);
         UseTool(1);
     }
@@ -513,7 +514,8 @@ TEST(FootprintIndexRangeTest, GivesTheRectangleOfTheFootprint) {
                                                c.dy, &range[0], &range[1], &range[2], &range[3]);
         EXPECT_EQ(result, c.result);
         if (result != 1 || c.result != 1) continue;
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(range[k], c.range[k]) << k;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(range[k], c.range[k]) << k;
     }
 }
 

@@ -149,9 +149,8 @@ inline void CutStep(const Vec3& from, const Vec3& to, int stepNumber, int runMod
     gPreviousToolPosition = from;
     gToolPosition = to;
     gCutPosition = Vec3{to.x - g.origin.x, to.y - g.origin.y, to.z};
-    CutAtPosition(g.heights, g.attributes, g.lineNumbers, g.nx, g.ny, g.lastCol, g.lastRow,
-                  g.pitch, g.cellArea, runMode, stepNumber, to.x - from.x, to.y - from.y,
-                  to.z - from.z);
+    CutAtPosition(g.heights, g.attributes, g.lineNumbers, g.nx, g.ny, g.lastCol, g.lastRow, g.pitch,
+                  g.cellArea, runMode, stepNumber, to.x - from.x, to.y - from.y, to.z - from.z);
 }
 
 // Per-position results, for comparisons.
