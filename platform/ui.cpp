@@ -154,8 +154,8 @@ void ChangeGeometry(WindowHandle window, const UiRect& rect, int state, int visi
     int newWidth = 0, newHeight = 0;
     ClientSizeOf(*w, &newWidth, &newHeight);
 
-    const bool sized = first || Width(rect) != Width(oldRect) ||
-                       Height(rect) != Height(oldRect) || state != oldState;
+    const bool sized = first || Width(rect) != Width(oldRect) || Height(rect) != Height(oldRect) ||
+                       state != oldState;
     const bool moved = first || rect.left != oldRect.left || rect.top != oldRect.top;
     const bool shown = visible != oldVisible;
     if (!sized && !moved && !shown) return;
@@ -163,8 +163,7 @@ void ChangeGeometry(WindowHandle window, const UiRect& rect, int state, int visi
     // A size change repaints all of a window whose class asks for it; a
     // window that appears is painted whole.
     const bool redraw = (w->classStyles & (kClassVerticalRedraw | kClassHorizontalRedraw)) != 0;
-    if ((shown && visible) ||
-        (redraw && (newWidth != oldWidth || newHeight != oldHeight)))
+    if ((shown && visible) || (redraw && (newWidth != oldWidth || newHeight != oldHeight)))
         InvalidateWhole(*w, 1);
 
     WindowPosition position;
@@ -227,8 +226,7 @@ int DueTimer(int64_t now) {
     int best = -1;
     for (size_t i = 0; i < gUiModel.timers.size(); ++i) {
         const TimerRecord& t = gUiModel.timers[i];
-        if (t.due <= now && (best < 0 || t.due < gUiModel.timers[size_t(best)].due))
-            best = int(i);
+        if (t.due <= now && (best < 0 || t.due < gUiModel.timers[size_t(best)].due)) best = int(i);
     }
     return best;
 }
@@ -295,8 +293,8 @@ namespace {
 
 WindowHandle CreateWindowWith(const std::string& className, const std::string& title,
                               WindowProc proc, uint32_t classStyles, int menuResource,
-                              uint32_t exStyle, uint32_t style, int x, int y, int width,
-                              int height, WindowHandle owner) {
+                              uint32_t exStyle, uint32_t style, int x, int y, int width, int height,
+                              WindowHandle owner) {
     WindowRecord record;
     record.handle = gUiModel.nextHandle++;
     record.className = className;
@@ -343,8 +341,8 @@ WindowHandle CreateWindowOfClass(const std::string& className, const std::string
     const WindowClass* c = FindWindowClass(className);
     if (!c) return kNoWindow;
     const WindowClass copy = *c; // the class table may grow during the create message
-    return CreateWindowWith(copy.name, title, copy.proc, copy.styles, copy.menuResource,
-                            exStyle, style, x, y, width, height, owner);
+    return CreateWindowWith(copy.name, title, copy.proc, copy.styles, copy.menuResource, exStyle,
+                            style, x, y, width, height, owner);
 }
 
 int DestroyWindowRecord(WindowHandle window) {

@@ -256,8 +256,7 @@ size_t QueuedMessageCount();
 // What a procedure hands on for messages it does not handle: windowPosChanged
 // sends the size and move messages the change calls for, paint validates,
 // close destroys the window; everything else answers 0.
-intptr_t DefaultWindowProc(WindowHandle window, Message message, uintptr_t wparam,
-                           intptr_t lparam);
+intptr_t DefaultWindowProc(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam);
 
 // Timers by window and id on the monotonic clock of platform/clock.h. Setting
 // an armed timer again re-arms it with the new period from now. A due timer
@@ -295,7 +294,7 @@ struct MenuItem {
     uint32_t flags = 0;
     int commandId = 0;
     std::string text;
-    int bitmapResource = 0;   // with kMenuItemBitmap
+    int bitmapResource = 0;     // with kMenuItemBitmap
     MenuHandle popup = kNoMenu; // with kMenuItemPopup
 };
 

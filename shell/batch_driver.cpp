@@ -20,7 +20,8 @@ struct LogText {
     const char* japanese;
 };
 
-constexpr LogText kNoNcProgram = {" - The NC data does not exist.\n", " - NCデータが存在しません\n"};
+constexpr LogText kNoNcProgram = {" - The NC data does not exist.\n",
+                                  " - NCデータが存在しません\n"};
 constexpr LogText kWorkNotLoaded = {" - The Work data cannot be loaded; the batch work ends.\n",
                                     " - 被切削材データを読み込めないため一括処理を終了します\n"};
 constexpr LogText kNcError = {" - The NC data has an error; the batch work ends.\n",
@@ -140,7 +141,8 @@ void NoteRunAborted() {
 
 void SendReportCommand(int level) {
     CommandLineRequest& r = gCommandLineRequest;
-    if (gNcErrorCode == 0) SendCommand(kCmdVerifyReport, (level < 5 && r.noOpenOutputs == 0) ? 0 : 1);
+    if (gNcErrorCode == 0)
+        SendCommand(kCmdVerifyReport, (level < 5 && r.noOpenOutputs == 0) ? 0 : 1);
     r.reportAfter = 0;
     r.reportRequest = 0;
 }
@@ -154,7 +156,7 @@ void RunNextBatchStep() {
     if (batch.refusal != kBatchNotRefused) {
         const int refusal = batch.refusal;
         batch.refusal = kBatchNotRefused;
-        FailBatch(batch.refusalPath, refusal == kBatchNoNcProgram       ? kNoNcProgram
+        FailBatch(batch.refusalPath, refusal == kBatchNoNcProgram        ? kNoNcProgram
                                      : refusal == kBatchDroppedOperation ? kDroppedOperation
                                                                          : kNothingToDo);
         return;

@@ -86,7 +86,8 @@ void RefuseLongName(const std::string& name) {
     std::string shown = name.substr(0, kMaxCommandLinePath);
     shown = Shown(shown) + "...";
     ShowTopmostMessage(shown.c_str(), shown.c_str(),
-                       gRunState.englishMode ? "The file name is too long." : "ファイル名が長すぎます",
+                       gRunState.englishMode ? "The file name is too long."
+                                             : "ファイル名が長すぎます",
                        kMessageBoxIconWarning);
 }
 
@@ -202,8 +203,7 @@ Group ReadGroup(const std::string& text, size_t& pos, int count, double* values)
         const size_t comma = inside.find(',', start);
         const bool last = i == count - 1;
         if (last != (comma == std::string::npos)) return Group::malformed;
-        const std::string field =
-            inside.substr(start, last ? std::string::npos : comma - start);
+        const std::string field = inside.substr(start, last ? std::string::npos : comma - start);
         if (!NumberIn(field, values[i])) return Group::malformed;
         start = comma + 1;
     }
@@ -433,9 +433,10 @@ struct SuffixRule {
     int noOpenOutputs, noOpenReports, fastEngine, simulatorSlot;
 };
 
-constexpr SuffixRule kLevel3Suffixes[] = {
-    {"fn", false, 1, 0, 1, 0}, {"nf", false, 1, 0, 1, 0}, {"f", false, 0, 0, 1, 0},
-    {"n", false, 1, 0, 0, 0}};
+constexpr SuffixRule kLevel3Suffixes[] = {{"fn", false, 1, 0, 1, 0},
+                                          {"nf", false, 1, 0, 1, 0},
+                                          {"f", false, 0, 0, 1, 0},
+                                          {"n", false, 1, 0, 0, 0}};
 constexpr SuffixRule kLevel4Suffixes[] = {
     {"fn", false, 1, 0, 1, 0},  {"nf", false, 1, 0, 1, 0},  {"ns1", false, 1, 0, 0, 1},
     {"s1n", false, 1, 0, 0, 1}, {"ns2", false, 1, 0, 0, 2}, {"s2n", false, 1, 0, 0, 2},
@@ -443,13 +444,13 @@ constexpr SuffixRule kLevel4Suffixes[] = {
     {"sn", false, 1, 0, 0, 1},  {"s1", false, 0, 0, 0, 1},  {"s2", false, 0, 0, 0, 2},
     {"s3", false, 0, 0, 0, 3},  {"s", true, 0, 0, 0, 1},    {"f", false, 0, 0, 1, 0},
     {"n", false, 1, 0, 0, 0}};
-constexpr SuffixRule kLevel5Suffixes[] = {
-    {"fn", false, 0, 1, 1, 0}, {"nf", false, 0, 1, 1, 0}, {"f", false, 0, 0, 1, 0},
-    {"s1", false, 0, 0, 0, 1}, {"s2", false, 0, 0, 0, 2}, {"s3", false, 0, 0, 0, 3},
-    {"s", true, 0, 0, 0, 1},   {"n", false, 0, 1, 0, 0}};
-constexpr SuffixRule kLevel6Suffixes[] = {
-    {"f", false, 0, 0, 1, 0},  {"s1", false, 0, 0, 0, 1}, {"s2", false, 0, 0, 0, 2},
-    {"s3", false, 0, 0, 0, 3}, {"s", true, 0, 0, 0, 1},   {"n", false, 0, 1, 0, 0}};
+constexpr SuffixRule kLevel5Suffixes[] = {{"fn", false, 0, 1, 1, 0}, {"nf", false, 0, 1, 1, 0},
+                                          {"f", false, 0, 0, 1, 0},  {"s1", false, 0, 0, 0, 1},
+                                          {"s2", false, 0, 0, 0, 2}, {"s3", false, 0, 0, 0, 3},
+                                          {"s", true, 0, 0, 0, 1},   {"n", false, 0, 1, 0, 0}};
+constexpr SuffixRule kLevel6Suffixes[] = {{"f", false, 0, 0, 1, 0},  {"s1", false, 0, 0, 0, 1},
+                                          {"s2", false, 0, 0, 0, 2}, {"s3", false, 0, 0, 0, 3},
+                                          {"s", true, 0, 0, 0, 1},   {"n", false, 0, 1, 0, 0}};
 
 template <size_t N>
 void ApplySuffix(const SuffixRule (&rules)[N], const std::string& text, size_t pos,
@@ -889,8 +890,8 @@ void FinishRequest() {
 
     // 9. A workpiece operation needs both a workpiece and an output file, and
     // never runs an NC program.
-    int* operations[] = {&r.offsetRequest,   &r.mergeRequest,    &r.moveRequest,
-                         &r.rotateRequest,   &r.paintRequest,    &r.penStripRequest,
+    int* operations[] = {&r.offsetRequest,   &r.mergeRequest,     &r.moveRequest,
+                         &r.rotateRequest,   &r.paintRequest,     &r.penStripRequest,
                          &r.modifierRequest, &r.differenceRequest};
     const bool canOperate = r.workpieceGiven && r.outputKind;
     bool operationLeft = false;

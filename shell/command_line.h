@@ -15,16 +15,16 @@ inline constexpr size_t kMaxCommandLinePath = 255;
 // them over when they run: the reverse/press and axis-swing loads, the move
 // amount, and the pane font.
 struct CommandLineValues {
-    int reverseLoad = 0;              // -DPX, -DPY
-    int reverseDirection = 0;         // 1 X, 2 Y
-    int reverseKeep[3] = {0, 0, 0};   // keep the paint, the pen colours, the cut-direction colours
-    int axisSwingLoad = 0;            // -DX, -DY, -DZ
-    int axisSwingAxis = 0;            // 0 X, 1 Y, 2 Z
+    int reverseLoad = 0;            // -DPX, -DPY
+    int reverseDirection = 0;       // 1 X, 2 Y
+    int reverseKeep[3] = {0, 0, 0}; // keep the paint, the pen colours, the cut-direction colours
+    int axisSwingLoad = 0;          // -DX, -DY, -DZ
+    int axisSwingAxis = 0;          // 0 X, 1 Y, 2 Z
     double axisSwingCentre[3] = {0.0, 0.0, 0.0}; // the axis's own coordinate stays 0
-    double axisSwingAngle = 0.0;      // degrees
+    double axisSwingAngle = 0.0;                 // degrees
     double axisSwingSin = 0.0, axisSwingCos = 1.0;
     double moveAmount[3] = {0.0, 0.0, 0.0}; // -XMO: the new origin, -XMS: the shift
-    int paneFontHeight = 0;           // -F n; 0 none
+    int paneFontHeight = 0;                 // -F n; 0 none
 };
 
 extern CommandLineValues gCommandLineValues;
@@ -37,10 +37,10 @@ inline constexpr int kBatchNothingToDo = 3;      // drawing off, and nothing wou
 
 struct BatchState {
     int refusal = kBatchNotRefused;
-    std::string refusalPath; // the path the run-log line names
-    int droppedOperation = 0; // a workpiece operation was asked for and dropped
+    std::string refusalPath;   // the path the run-log line names
+    int droppedOperation = 0;  // a workpiece operation was asked for and dropped
     std::string missingNcPath; // the last NC argument that did not open
-    int runAborted = 0;       // NoteRunAborted since the batch's run started
+    int runAborted = 0;        // NoteRunAborted since the batch's run started
 };
 
 extern BatchState gBatchState;

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "display/view_frame.h"
+#include "engine/interference_records.h"
+#include "nc/nc_handover.h"
 #include "platform/clock.h"
 #include "platform/key_state.h"
 #include "plugins/plugin_host.h"
@@ -38,9 +40,9 @@ constexpr size_t kPathBuffer = 256;
 constexpr double kSpinDegreesPerStep = 2.5;
 constexpr int kJogPeriod = 1;
 constexpr double kJogStepLimit = 1000.0;
-constexpr int64_t kWheelEndWait = 200;          // ms after the last wheel step
-constexpr int64_t kWheelEndWaitWithBox = 500;   // the same while only the box is drawn
-constexpr int64_t kResizeEndWait = 350;         // ms without a further resize
+constexpr int64_t kWheelEndWait = 200;        // ms after the last wheel step
+constexpr int64_t kWheelEndWaitWithBox = 500; // the same while only the box is drawn
+constexpr int64_t kResizeEndWait = 350;       // ms without a further resize
 constexpr int kResizeTimerPeriod = 50;
 constexpr int kBatchPeriodDrawing = 10;
 constexpr int kBatchPeriodNoDrawing = 100;
@@ -64,15 +66,18 @@ constexpr HandToolItem kHandToolItems[] = {{257, 228}, {250, 154}, {248, 264}, {
 constexpr int kHandToolSecondColumn = 5;
 
 // Commands that change neither the grid, the tool tables nor the run state.
-constexpr int kCommandsDuringRun[] = {
-    kCmdVersionInfo,       kCmdHelp,         kCmdShowPalette,       kCmdShowToolPanel,
-    kCmdToolDisplay,       kCmdAxisMarkers,  kCmdProgressBar,       kCmdBoundaryBox,
-    kCmdPathWhileCutting,  kCmdPathInResult, kCmdPathPoints,        kCmdMeshMode,
-    kCmdOptimizeDrawing,   kCmdSound,        kCmdColourByPen,       kCmdColourByDirection,
-    kCmdDifferenceTemporary, kCmdDifferenceAlways};
+constexpr int kCommandsDuringRun[] = {kCmdVersionInfo,         kCmdHelp,
+                                      kCmdShowPalette,         kCmdShowToolPanel,
+                                      kCmdToolDisplay,         kCmdAxisMarkers,
+                                      kCmdProgressBar,         kCmdBoundaryBox,
+                                      kCmdPathWhileCutting,    kCmdPathInResult,
+                                      kCmdPathPoints,          kCmdMeshMode,
+                                      kCmdOptimizeDrawing,     kCmdSound,
+                                      kCmdColourByPen,         kCmdColourByDirection,
+                                      kCmdDifferenceTemporary, kCmdDifferenceAlways};
 // The run commands, which resume a paused run.
-constexpr int kRunCommands[] = {kCmdRealMachining,     kCmdSkipMachining,     kCmdMachineAndShow,
-                                kCmdToolTipPath,       kCmdControlPointPath,  kCmdFastSkipMachining,
+constexpr int kRunCommands[] = {kCmdRealMachining,      kCmdSkipMachining,    kCmdMachineAndShow,
+                                kCmdToolTipPath,        kCmdControlPointPath, kCmdFastSkipMachining,
                                 kCmdFastMachineAndShow, kCmdOptimisingRun};
 
 // Stand-ins for the services that have no body yet.
@@ -114,8 +119,11 @@ int CallFreePlugins() {
     FreePlugins();
     return 1;
 }
-int NoAlarm() {
-    return 0;
+int OffsetAlarmSet() {
+    return gRadiusOffsetAlarm != 0 ? 1 : 0;
+}
+int InterferenceStopState() {
+    return gInterferenceStopFlags.state;
 }
 
 int Width(const UiRect& r) {
@@ -602,8 +610,8 @@ MainWindowServices DefaultMainWindowServices() {
     s.releasePrintSetup = NotActive;
     s.closeEditorAtEnd = NotActive;
     s.freePlugins = CallFreePlugins;
-    s.offsetAlarmSet = NoAlarm;
-    s.interferenceStopState = NoAlarm;
+    s.offsetAlarmSet = OffsetAlarmSet;
+    s.interferenceStopState = InterferenceStopState;
     s.commandHandler = DefaultWindowProc;
     s.keyHandler = DefaultWindowProc;
     s.mouseHandler = DefaultWindowProc;
@@ -623,9 +631,8 @@ int IsCommandAllowedDuringRun(int command) {
     if (std::find(std::begin(kCheckModeCommands), std::end(kCheckModeCommands), command) !=
         std::end(kCheckModeCommands))
         return 1;
-    if (gRunState.runPaused &&
-        std::find(std::begin(kRunCommands), std::end(kRunCommands), command) !=
-            std::end(kRunCommands))
+    if (gRunState.runPaused && std::find(std::begin(kRunCommands), std::end(kRunCommands),
+                                         command) != std::end(kRunCommands))
         return 1;
     return 0;
 }
@@ -711,7 +718,8 @@ void ComposeWindowTitle(WindowHandle window) {
                  NameOf(paths.machineFile, 0) + ")";
         // 7. The surface: colour mode, thinning, and the pause.
         if (gWorkpieceGrid.surfaceState > 0) {
-            title += gColourMode == 0 ? pick(" Pen Color", " ペン色") : pick(" Cut Color", " 方向色");
+            title +=
+                gColourMode == 0 ? pick(" Pen Color", " ペン色") : pick(" Cut Color", " 方向色");
             if (gDisplayMesh.step > 1)
                 title += pick("/Skip:", "/粗さ:") + std::to_string(gDisplayMesh.step - 1);
             if (run.runPaused && run.blinkPhase == 1) {

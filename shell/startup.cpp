@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/worker_pool.h"
 #include "platform/message_box.h"
 #include "plugins/plugin_host.h"
 #include "resources/resource_ids.h"
@@ -65,6 +66,10 @@ int StepReadMachineFile() {
 }
 int StepQueryDwmComposition() {
     QueryDwmComposition(nullptr, nullptr);
+    return 1;
+}
+int StepFreeWorkerTables() {
+    FreeWorkerTables();
     return 1;
 }
 int StepFreeReplaceTable() {
@@ -149,8 +154,7 @@ void OpenSyncMemory() {
             "\" of the instance sync cannot be opened; this instance runs without it.\n" + error;
         const std::string japanese = "同期用の共有メモリ \"" + gIniSettings.syncShareName +
                                      "\" を開けません。同期なしで動作します。\n" + error;
-        ShowTopmostMessage(japanese.c_str(), english.c_str(), "VELMOR2000",
-                           kMessageBoxIconWarning);
+        ShowTopmostMessage(japanese.c_str(), english.c_str(), "VELMOR2000", kMessageBoxIconWarning);
         run.syncMode = 0;
         return;
     }
@@ -222,9 +226,9 @@ StartupServices DefaultStartupServices() {
     s.loadSounds = StepNotActive;
     s.createGdiResources = StepNotActiveInstance;
     s.queryDwmComposition = StepQueryDwmComposition;
-    s.allocWorkerTables = StepNotActive;
+    s.allocWorkerTables = AllocWorkerTables;
     s.allocStrokeBuffers = StepNotActive;
-    s.freeWorkerTables = StepNotActive;
+    s.freeWorkerTables = StepFreeWorkerTables;
     s.freeReplaceTable = StepFreeReplaceTable;
     s.deleteGdiResources = StepDeleteGdiResources;
     s.freeToolTable = StepFreeToolTable;
@@ -269,9 +273,9 @@ int CreateMainWindow(uintptr_t instance, int showCommand) {
         show = s.windowShow;
     }
     // 3-4. The window; its creation message runs inside this call.
-    const WindowHandle window = CreateWindowOfClass(h.className, "", kExStyleAcceptFiles,
-                                                    kStyleOverlappedWindow, x, y, width, height,
-                                                    kNoWindow);
+    const WindowHandle window =
+        CreateWindowOfClass(h.className, "", kExStyleAcceptFiles, kStyleOverlappedWindow, x, y,
+                            width, height, kNoWindow);
     if (window == kNoWindow) return 0;
     // 5-6. Shown (minimised with drawing off, and not brought to the front),
     // then its first paint.

@@ -13,7 +13,7 @@
 #include "platform/ui.h"
 
 struct WheelSupport {
-    int wheelMode = 0;                           // 0 none, 1 an old wheel driver, 2 the system's
+    int wheelMode = 0;                             // 0 none, 1 an old wheel driver, 2 the system's
     Message rollMessage = static_cast<Message>(0); // with wheelMode 1: its roll message
 };
 

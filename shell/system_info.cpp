@@ -29,8 +29,7 @@ constexpr ReleaseName kWindows10Releases[] = {
 constexpr ReleaseName kWindows11Releases[] = {
     {21996, "PREV"}, {22000, "21H2"}, {22621, "22H2"}, {22631, "23H2"}};
 
-template <size_t N>
-void NameRelease(const ReleaseName (&table)[N], int build, std::string& text) {
+template <size_t N> void NameRelease(const ReleaseName (&table)[N], int build, std::string& text) {
     text.clear();
     if (build == 0) return;
     for (const ReleaseName& r : table) {
@@ -136,7 +135,7 @@ void GetMemoryFigures(double figures[6]) {
     MemoryStatus m;
     QueryMemoryStatus(m);
     const uint64_t values[6] = {m.totalPhysical, m.availablePhysical, m.totalSwap,
-                                m.availableSwap, m.totalVirtual,  m.availableVirtual};
+                                m.availableSwap, m.totalVirtual,      m.availableVirtual};
     for (int i = 0; i < 6; ++i)
         figures[i] = double(values[i]) / 1024.0;
 }

@@ -17,7 +17,7 @@ inline constexpr int kOsBuildModern = 22631;
 inline constexpr size_t kOsNameBuffer = 64; // osName holds at most 63 bytes
 
 struct OsDescription {
-    int osCode = 0;     // 0 not described yet
+    int osCode = 0; // 0 not described yet
     int buildNumber = 0;
     std::string osName; // e.g. "Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64"
     int underWow64 = 0; // always 0: the process runs natively

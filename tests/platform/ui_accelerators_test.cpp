@@ -33,11 +33,10 @@ class AcceleratorTest : public ::testing::Test {
 };
 
 TEST_F(AcceleratorTest, MatchingMessagesBecomeCommandsAndOthersPassThrough) {
-    const AcceleratorTable table = {
-        1,
-        {{kAcceleratorAlt, '?', 104},
-         {0, 'g', 200},
-         {kAcceleratorVirtualKey | kAcceleratorControl, 'S', 300}}};
+    const AcceleratorTable table = {1,
+                                    {{kAcceleratorAlt, '?', 104},
+                                     {0, 'g', 200},
+                                     {kAcceleratorVirtualKey | kAcceleratorControl, 'S', 300}}};
     const struct {
         Message message;
         uintptr_t key;

@@ -169,8 +169,7 @@ TEST_F(MessageModelTest, GetWaitsForTheNextTimerAndAnswersMinusOneWhenNothingCan
 
 TEST_F(MessageModelTest, DestroyTakesTheTimersPaintsAndOwnedWindowsAlong) {
     WindowHandle owner = MakeShown();
-    WindowHandle owned =
-        CreateWindowOfClass("Test", "owned", 0, 0, 0, 0, 50, 50, owner);
+    WindowHandle owned = CreateWindowOfClass("Test", "owned", 0, 0, 0, 0, 50, 50, owner);
     ShowWindowRecord(owned, kShowNa);
     SetTimerRecord(owner, 1, 10);
     SetTimerRecord(owned, 2, 10);
@@ -394,8 +393,8 @@ TEST_F(MessageModelTest, MemoryBitmapsAreMadeWholeOrNotAtAllAndFillsAreClipped) 
     EXPECT_TRUE(bitmap.pixels.empty());
     ASSERT_EQ(CreateMemoryBitmap(bitmap, 4, 3), 1);
     FillBitmapRect(bitmap, UiRect{2, -5, 99, 2}, 0xABCDEFu);
-    const std::vector<uint32_t> expected = {0, 0, 0xABCDEF, 0xABCDEF, 0, 0, 0xABCDEF, 0xABCDEF,
-                                            0, 0, 0,        0};
+    const std::vector<uint32_t> expected = {0,        0,        0xABCDEF, 0xABCDEF, 0, 0,
+                                            0xABCDEF, 0xABCDEF, 0,        0,        0, 0};
     EXPECT_EQ(bitmap.pixels, expected);
     FreeMemoryBitmap(bitmap);
     EXPECT_EQ(bitmap.width, 0);

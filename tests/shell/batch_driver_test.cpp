@@ -12,11 +12,11 @@ using shell_test::InFolder;
 
 // What the recording window answers and what it saw.
 struct Script {
-    intptr_t loadAnswer = 0;   // 1: the command line's workpiece file does not open
-    int selectError = 0;       // NcErrorCode after the NC selection
-    int runAlarm = 0;          // alarmCode after a run
-    bool runAborts = false;    // the run calls NoteRunAborted
-    bool runOpensLog = false;  // the run opens the run log for itself
+    intptr_t loadAnswer = 0;  // 1: the command line's workpiece file does not open
+    int selectError = 0;      // NcErrorCode after the NC selection
+    int runAlarm = 0;         // alarmCode after a run
+    bool runAborts = false;   // the run calls NoteRunAborted
+    bool runOpensLog = false; // the run opens the run log for itself
 };
 
 Script gScript;

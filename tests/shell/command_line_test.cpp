@@ -44,7 +44,8 @@ TEST_F(CommandLineTest, CommandLinesBecomeRequests) {
         {"-X 5 $D/prog.nc", "level=5 exitOnAbort nc=1 start=1"},
         {"/X4 $D/prog.nc", "level=4 nc=1 start=1"},
         {"-X4 -O out.stl $D/prog.nc", "level=4 nc=1 out=2:out.stl start=1"},
-        {"-X6f $D/prog.nc -O out.zoz", "level=6 noDisplay exitOnAbort nc=1 fast out=1:out.zoz start=1"},
+        {"-X6f $D/prog.nc -O out.zoz",
+         "level=6 noDisplay exitOnAbort nc=1 fast out=1:out.zoz start=1"},
         {"-X7 $D/prog.nc", "level=7 noDisplay exitOnAbort nc=1 start=1"},
         // Level suffixes in both positions; the first matching one wins.
         {"$D/prog.nc -X4s", "level=4 nc=1 start=1"},
@@ -278,8 +279,7 @@ TEST_F(CommandLineTest, AnUnclosedPlacementEndsTheScan) {
 
 TEST_F(CommandLineTest, TheCommandLineTextQuotesArgumentsWithBlanks) {
     const char* argv[] = {"velmor", "-X4", "/data/my prog.nc", "-T", "tools,5", "", "a\tb"};
-    EXPECT_EQ(BuildCommandLineText(7, argv),
-              "-X4 \"/data/my prog.nc\" -T tools,5 \"\" \"a\tb\"");
+    EXPECT_EQ(BuildCommandLineText(7, argv), "-X4 \"/data/my prog.nc\" -T tools,5 \"\" \"a\tb\"");
     EXPECT_EQ(BuildCommandLineText(1, argv), "");
     // The parser reads the quoted name back whole.
     shell_test::WriteFile(folder.File("my prog.nc"), "G0\n");

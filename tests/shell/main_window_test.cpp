@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "display/view_frame.h"
+#include "engine/interference_records.h"
+#include "nc/nc_handover.h"
 #include "resources/resource_ids.h"
 #include "shell_test_support.h"
 
@@ -50,9 +52,6 @@ int EndRun(WindowHandle) {
 intptr_t RecordCommand(WindowHandle, Message, uintptr_t wparam, intptr_t) {
     gCommands.push_back(LowWord(wparam));
     return 0;
-}
-int InterferenceState() {
-    return 1;
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -122,7 +121,7 @@ TEST_F(MainWindowTest, CreationLaysOutTheViewAndMakesTheBackBufferAtTheDesktopSi
     EXPECT_EQ(s.backBuffer.width, 1280);
     EXPECT_EQ(s.backBuffer.height, 1024);
     EXPECT_EQ(s.backBuffer.pixels[size_t(20) * 1280 + 150], 0x123456u); // inside the view
-    EXPECT_EQ(s.backBuffer.pixels[150], 0u);                              // the top pane row
+    EXPECT_EQ(s.backBuffer.pixels[150], 0u);                            // the top pane row
     UiRect client;
     GetClientRectRecord(w, &client);
     EXPECT_EQ(s.viewRect.left, 140);
@@ -278,11 +277,11 @@ TEST_F(MainWindowTest, CommandsThatWouldChangeARunAreRefusedWhileItWorksOrPauses
     const struct {
         int runMode, runPaused, command, passes;
     } cases[] = {
-        {0, 0, kCmdLoadWork, 1},        {1, 0, kCmdLoadWork, 0},
-        {1, 1, kCmdLoadWork, 0},        {1, 1, kCmdSelectNc, 0},
-        {1, 0, kCmdStopModeFirst + 3, 1}, {1, 0, 32846, 1}, // a stop mode, a check mode
-        {1, 0, kCmdMeshMode, 1},        {1, 0, kCmdVersionInfo, 1},
-        {1, 1, kCmdSkipMachining, 1},   {1, 0, kCmdSkipMachining, 0}, // resumes only a pause
+        {0, 0, kCmdLoadWork, 1},           {1, 0, kCmdLoadWork, 0},
+        {1, 1, kCmdLoadWork, 0},           {1, 1, kCmdSelectNc, 0},
+        {1, 0, kCmdStopModeFirst + 3, 1},  {1, 0, 32846, 1}, // a stop mode, a check mode
+        {1, 0, kCmdMeshMode, 1},           {1, 0, kCmdVersionInfo, 1},
+        {1, 1, kCmdSkipMachining, 1},      {1, 0, kCmdSkipMachining, 0}, // resumes only a pause
         {1, 1, kCmdFastMachineAndShow, 1}, {2, 0, kCmdExit, 0},
     };
     for (const auto& c : cases) {
@@ -439,20 +438,98 @@ TEST_F(MainWindowTest, TheTitleTellsTheFilesTheSurfaceThePauseAndTheCheckModes) 
         const char* title;
     };
     const Case cases[] = {
-        {1, "/nc/part.nc", "/w/work.zoz", 2, 3, 0, 0, 0, 0, 0, 0, {1, 1, 2, 0},
+        {1,
+         "/nc/part.nc",
+         "/w/work.zoz",
+         2,
+         3,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         {1, 1, 2, 0},
          "MC-1 - part.nc/work.zoz(tools,ctl,mach) Pen Color/Skip:2Check-YOYN"},
-        {1, "", "", 0, 1, 0, 0, 0, 0, 0, 0, {0, 0, 0, 0},
+        {1,
+         "",
+         "",
+         0,
+         1,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         {0, 0, 0, 0},
          "MC-1 - Not Selected(tools,ctl,mach)Check-NNNN"},
-        {0, "", "", 0, 1, 0, 0, 0, 0, 0, 0, {2, 4, 3, 3},
+        {0,
+         "",
+         "",
+         0,
+         1,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         {2, 4, 3, 3},
          "MC-1 - NCデータ未選択(tools,ctl,mach) 干渉チェック-SSSS"},
-        {1, "/nc/part.nc", "", 1, 1, 1, 1, 1, 0, 0, 0, {0, 2, 1, 1},
+        {1,
+         "/nc/part.nc",
+         "",
+         1,
+         1,
+         1,
+         1,
+         1,
+         0,
+         0,
+         0,
+         {0, 2, 1, 1},
          "MC-1 - part.nc(tools,ctl,mach) Cut Color --- STOP! (G or ESC)Check-NCOO"},
-        {1, "/nc/part.nc", "", 1, 1, 0, 1, 1, 0, 0, 1, {0, 0, 0, 0},
+        {1,
+         "/nc/part.nc",
+         "",
+         1,
+         1,
+         0,
+         1,
+         1,
+         0,
+         0,
+         1,
+         {0, 0, 0, 0},
          "MC-1 - part.nc(tools,ctl,mach) Pen Color --- INTERFERENCE! (G or ESC)Check-NNNN"},
-        {0, "/nc/part.nc", "", 1, 2, 1, 1, 0, 0, 0, 0, {0, 0, 0, 0},
+        {1,
+         "/nc/part.nc",
+         "",
+         1,
+         1,
+         0,
+         1,
+         1,
+         0,
+         0,
+         2,
+         {0, 0, 0, 0},
+         "MC-1 - part.nc(tools,ctl,mach) Pen Color --- OFFSET ALARM! (G or ESC)Check-NNNN"},
+        {0,
+         "/nc/part.nc",
+         "",
+         1,
+         2,
+         1,
+         1,
+         0,
+         0,
+         0,
+         0,
+         {0, 0, 0, 0},
          "MC-1 - part.nc(tools,ctl,mach) 方向色/粗さ:1 干渉チェック-NNNN"},
-        {1, "/nc/part.nc", "", 1, 1, 0, 1, 1, 1, 0, 0, {1, 3, 2, 2},
-         "MC-1 - M100Check-YYYY"},
+        {1, "/nc/part.nc", "", 1, 1, 0, 1, 1, 1, 0, 0, {1, 3, 2, 2}, "MC-1 - M100Check-YYYY"},
         {1, "/nc/part.nc", "", 1, 1, 0, 1, 0, 1, 0, 0, {1, 3, 2, 2}, "MC-1Check-YYYY"},
         {1, "/nc/part.nc", "", 1, 1, 0, 1, 1, 1, 1, 0, {1, 3, 2, 2}, "unchanged"},
     };
@@ -477,8 +554,9 @@ TEST_F(MainWindowTest, TheTitleTellsTheFilesTheSurfaceThePauseAndTheCheckModes) 
         run.waitActive = c.waiting;
         run.waitIndex = 0;
         run.syncMode = uint8_t(c.sync);
-        gMainWindowServices.interferenceStopState =
-            c.interference ? InterferenceState : DefaultMainWindowServices().interferenceStopState;
+        // 1: an interference waits; 2: the radius-offset alarm too, which is named first.
+        gInterferenceStopFlags.state = c.interference ? kStopPending : kStopNone;
+        gRadiusOffsetAlarm = c.interference == 2 ? 1 : 0;
         run.rapidCheckMode = c.modes[0];
         run.holderCheckMode = c.modes[1];
         run.fluteLengthCheckMode = c.modes[2];
@@ -492,8 +570,8 @@ TEST_F(MainWindowTest, FrameCorrectionsUnderComposition) {
     const struct {
         int code, side, palette, tool;
     } cases[] = {
-        {75, 8, 2, 7},  {175, 1, 2, 7},  {60, 4, 0, 0},  {65, 8, -5, -15},
-        {160, 6, -3, -9}, {50, 4, 0, 0}, {30, 2, 2, 6},
+        {75, 8, 2, 7},    {175, 1, 2, 7}, {60, 4, 0, 0}, {65, 8, -5, -15},
+        {160, 6, -3, -9}, {50, 4, 0, 0},  {30, 2, 2, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "engine/interference_records.h"
+#include "nc/nc_handover.h"
 #include "nc/nc_records.h"
 #include "platform/clock.h"
 #include "platform/key_state.h"
@@ -86,6 +88,8 @@ inline void ResetAll() {
     gReferenceModelPath.clear();
     gMergeModelPath.clear();
     gNcErrorCode = 0;
+    gInterferenceStopFlags = InterferenceStopFlags{};
+    gRadiusOffsetAlarm = 0;
     gProcessorCount = 1;
     gToolPosition = Vec3{};
 }

@@ -145,8 +145,8 @@ TEST_F(StartupTest, TheExitCodeIsMinusOneOnlyForAnAbortedUnattendedBatch) {
 
 TEST_F(StartupTest, TheWindowIsPlacedByTheIniOrTheCommandLineAndMinimisedWithDrawingOff) {
     const struct {
-        int display;     // [Save] DISPLAY
-        int placement;   // given on the command line
+        int display;   // [Save] DISPLAY
+        int placement; // given on the command line
         int noDisplay;
         int left, width; // expected outer rectangle
         int state;

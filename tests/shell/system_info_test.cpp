@@ -60,8 +60,8 @@ TEST_F(SystemInfoTest, ReleaseNamesOfBuilds) {
         const char* windows10;
         const char* windows11;
     } cases[] = {
-        {19045, " Ver 22H2", " Build19045"}, {10240, " Ver 1507", " Build10240"},
-        {22631, " Build22631", " Ver 23H2"}, {21996, " Build21996", " Ver PREV"},
+        {19045, " Ver 22H2", " Build19045"},   {10240, " Ver 1507", " Build10240"},
+        {22631, " Build22631", " Ver 23H2"},   {21996, " Build21996", " Ver PREV"},
         {18999, " Build18999", " Build18999"}, {0, "", ""},
     };
     for (const auto& c : cases) {
