@@ -21,6 +21,7 @@
 #endif
 
 #include "engine/active_tool.h"
+#include "engine/interference_checks.h"
 #include "engine/worker_pool.h"
 #include "settings/controller_settings.h"
 #include "settings/ini_settings.h"
@@ -526,24 +527,31 @@ void ChooseKernels(CellContext& g) {
 }
 
 // --- Hooks of the interference checks ------------------------------------------
-// The per-cell interference checks and the required holder dimensions hook in
-// here; until they are built they answer "nothing to do".
+// The per-cell interference checks and the required holder dimensions
+// (engine/interference_checks.h).
 
 // The checks of a cut cell: rapid, chip and flute length inside the cutting
 // part, holder, arbor and attachment beyond it.
-inline void CheckCutCell(CutBandResults&, int, int, int, double, float, float) {}
+inline void CheckCutCell(CutBandResults& b, int k, int i, int j, double rSq, float old, float h) {
+    CheckCutCellInterference(b, k, i, j, rSq, old, h);
+}
 
 // The clearance test of a column; 1 when the clearance distance lies within
 // the neck zone (the half-row then goes on past the body).
-inline int TestClearance(CutBandResults&, double, double, double, int, float) {
-    return 0;
+inline int TestClearance(CutBandResults& b, double rSq, double cdx, double cdy, int sweep,
+                         float old) {
+    const double distance = sweep == kSweepAcrossDx   ? std::fabs(cdx)
+                            : sweep == kSweepAcrossDy ? std::fabs(cdy)
+                                                      : std::sqrt(rSq);
+    return TestClearanceAt(b, rSq, distance, old);
 }
 
 // The required holder dimensions at a cell that the holder, arbor or
 // attachment would cut in HolderCheckMode 1; returns the height the walk goes
 // on from.
-inline float UpdateHolderRequirement(CutBandResults&, int, double, double, float, float h) {
-    return h;
+inline float UpdateHolderRequirement(CutBandResults& b, int zone, double rSq, double r, float old,
+                                     float h) {
+    return UpdateHolderRequirementAt(b, zone == kZoneHolder ? 1 : 0, rSq, r, old, h);
 }
 
 // --- The cut block -----------------------------------------------------------------
@@ -1139,6 +1147,7 @@ void PrepareCellContext(const CutMoveFacts& facts, int runMode) {
     g.cellExtras = g.penkiMarks || g.cellChecks || g.removal || !g.noDisplay;
     g.shape = BuildShape(g.z, p.cornerZ);
     ChooseKernels(g);
+    PrepareInterferenceChecks(rapidMove ? 1 : 0);
 }
 
 void ResetPositionResults() {

@@ -25,16 +25,6 @@ double SpeedOrRest(double speed) {
     return speed > 0.0 ? speed : kRestSpeed;
 }
 
-// Axis of the largest travel; X wins ties with Y and Z, Y wins ties with Z.
-int DominantAxis(const SlotTriple& travel) {
-    const double dx = std::fabs(travel[0]);
-    const double dy = std::fabs(travel[1]);
-    const double dz = std::fabs(travel[2]);
-    if (dx >= dy && dx >= dz) return 0;
-    if (dy >= dz) return 1;
-    return 2;
-}
-
 bool IsRapidFeed(double feed) {
     return feed >= gIniSettings.rapidFeedrate;
 }
@@ -83,8 +73,8 @@ bool IsSmoothCorner(const SlotTriple& pendingOut, const SlotTriple& nextIn) {
     const double a = Length(pendingOut);
     const double b = Length(nextIn);
     if (a == 0.0 || b == 0.0) return false;
-    const double dot = pendingOut[0] * nextIn[0] + pendingOut[1] * nextIn[1] +
-                       pendingOut[2] * nextIn[2];
+    const double dot =
+        pendingOut[0] * nextIn[0] + pendingOut[1] * nextIn[1] + pendingOut[2] * nextIn[2];
     const double cosine = std::clamp(dot / (a * b), -1.0, 1.0);
     const double angle = std::acos(cosine) * kDegreesPerRadian;
     return !(angle > double(gControllerSettings.smoothAngle));
@@ -92,8 +82,8 @@ bool IsSmoothCorner(const SlotTriple& pendingOut, const SlotTriple& nextIn) {
 
 } // namespace
 
-double MoveTimeTrapezoid(double distance, double entrySpeed, double cruiseSpeed,
-                         double exitSpeed, double acceleration) {
+double MoveTimeTrapezoid(double distance, double entrySpeed, double cruiseSpeed, double exitSpeed,
+                         double acceleration) {
     const double ve = SpeedOrRest(entrySpeed);
     const double vc = SpeedOrRest(cruiseSpeed);
     const double vx = SpeedOrRest(exitSpeed);
@@ -125,18 +115,16 @@ double AddMoveTime(int kind, double length, double entryFeed, double feed, doubl
         const SlotTriple travel{state.pendingEnd[0] - state.pendingStart[0],
                                 state.pendingEnd[1] - state.pendingStart[1],
                                 state.pendingEnd[2] - state.pendingStart[2]};
-        const int axis = DominantAxis(travel);
+        const int axis = DominantTravelAxis(travel);
         const double d = std::fabs(travel[axis]);
         const double share = d / length;
-        seconds = MoveTimeTrapezoid(d, entryFeed * share / kSecondsPerMinute,
-                                    feed * share / kSecondsPerMinute,
-                                    exitFeed * share / kSecondsPerMinute,
-                                    machine.acceleration[axis]);
+        seconds = MoveTimeTrapezoid(
+            d, entryFeed * share / kSecondsPerMinute, feed * share / kSecondsPerMinute,
+            exitFeed * share / kSecondsPerMinute, machine.acceleration[axis]);
     } else {
         // 2. Merged moves, arcs and curves: along the path.
-        seconds = MoveTimeTrapezoid(length, entryFeed / kSecondsPerMinute,
-                                    feed / kSecondsPerMinute, exitFeed / kSecondsPerMinute,
-                                    machine.acceleration[0]);
+        seconds = MoveTimeTrapezoid(length, entryFeed / kSecondsPerMinute, feed / kSecondsPerMinute,
+                                    exitFeed / kSecondsPerMinute, machine.acceleration[0]);
     }
     // 3. Into the totals and the stage.
     NcStatistics& stats = gNcStatistics;
@@ -156,6 +144,15 @@ void ResetMoveTime() {
     state.pendingFeed = 0.0;
     state.pendingKind = 0;
     state.mergedCount = 0;
+}
+
+int DominantTravelAxis(const SlotTriple& travel) {
+    const double dx = std::fabs(travel[0]);
+    const double dy = std::fabs(travel[1]);
+    const double dz = std::fabs(travel[2]);
+    if (dx >= dy && dx >= dz) return 0;
+    if (dy >= dz) return 1;
+    return 2;
 }
 
 double CurrentFeedForTime() {

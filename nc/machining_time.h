@@ -37,8 +37,8 @@ extern MoveTimeState gMoveTimeState;
 // in G. Speeds that are not above 0 count as kRestSpeed. A distance that is
 // not above 0 takes no time; an acceleration that is not above 0 gives no
 // ramps (distance / cruise speed), so no zero reaches a division.
-double MoveTimeTrapezoid(double distance, double entrySpeed, double cruiseSpeed,
-                         double exitSpeed, double acceleration);
+double MoveTimeTrapezoid(double distance, double entrySpeed, double cruiseSpeed, double exitSpeed,
+                         double acceleration);
 
 // Times the pending move (kind, length, entry, cruise and exit feed) and adds
 // the time to the non-G00 time, the rapid or feed time and the stage time. A
@@ -59,6 +59,10 @@ void AccumulateMoveTime(double length, const SlotTriple& directionIn,
 
 // Closes the pending move at rest and resets.
 void FlushPendingMoveTime();
+
+// Axis 0..2 of the largest travel; X wins ties with Y and Z, Y wins ties
+// with Z.
+int DominantTravelAxis(const SlotTriple& travel);
 
 // The feed of the current feed move (mm/min): spindle speed times the tap
 // feed during a rigid G74/G84 tapping cycle, else the move's feed.

@@ -4,6 +4,7 @@
 #include "nc/nc_handover.h"
 #include "nc/run_reports.h"
 
+#include "nc/coordinate_transforms.h"
 #include "nc/nurbs_moves.h"
 #include "nc/prescan.h"
 
@@ -24,71 +25,88 @@ void ResetNcHandoverState() {
 }
 
 int InitWorkOffsets() {
-    return kNcNotActive;
+    StartRunWorkOffsets();
+    return 1;
 }
 
-int ScaleAxisValue(int, double&) {
-    return kNcNotActive;
+int ScaleAxisValue(int slot, double& value) {
+    value = ScaledAxisValue(slot, value);
+    return 1;
 }
 
-int SelectWorkCoordinate(int) {
-    return kNcNotActive;
+int SelectWorkCoordinate(int workIndex) {
+    SelectWorkEntry(workIndex);
+    return 1;
 }
 
-int SelectOspWorkCoordinate(int) {
-    return kNcNotActive;
+int SelectOspWorkCoordinate(int workIndex) {
+    SelectOspWorkEntry(workIndex);
+    return 1;
 }
 
 int BeginLocalShift() {
-    return kNcNotActive;
+    BeginLocalCoordinates();
+    return 1;
 }
 
-int ReadCoordinateWord(int, int&, const char*) {
-    return kNcNotActive;
+int ReadCoordinateWord(int slot, int& pos, const char* line) {
+    ReadCoordinateSetting(slot, pos, line);
+    return 1;
 }
 
-int SetWorkOffsetWord(int, int, int&, const char*) {
-    return kNcNotActive;
+int SetWorkOffsetWord(int entry, int slot, int& pos, const char* line) {
+    SetWorkOffsetEntry(entry, slot, pos, line);
+    return 1;
 }
 
-int SetOffsetMemoryWord(int, int&, const char*) {
-    return kNcNotActive;
+int SetOffsetMemoryWord(int number, int& pos, const char* line) {
+    SetOffsetMemoryValue(number, pos, line);
+    return 1;
 }
 
-int ApplyToolLengthOffset(int) {
-    return kNcNotActive;
+int ApplyToolLengthOffset(int sign) {
+    SetToolLengthOffset(sign);
+    return 1;
 }
 
 int BeginScaling() {
-    return kNcNotActive;
+    StartScaling();
+    return 1;
 }
 
-int ReadScaleFactorWord(int, int&, const char*) {
-    return kNcNotActive;
+int ReadScaleFactorWord(int slot, int& pos, const char* line) {
+    ReadScaleFactor(slot, pos, line);
+    return 1;
 }
 
-int BeginRotation(int, const char*) {
-    return kNcNotActive;
+int BeginRotation(int pos, const char* line) {
+    StartRotation(pos, line);
+    return 1;
 }
 
 int EndRotation() {
-    return kNcNotActive;
+    StopRotation();
+    return 1;
 }
 
-int ReadRotationAxisWord(int, double) {
-    return kNcNotActive;
+int ReadRotationAxisWord(int slot, double value) {
+    ChooseRotationAxis(slot, value);
+    return 1;
 }
 
-int ReadRotationAngleWord(int&, const char*) {
-    return kNcNotActive;
+int ReadRotationAngleWord(int& pos, const char* line) {
+    ReadRotationAngle(pos, line);
+    return 1;
 }
 
 int CompleteRotation() {
-    return kNcNotActive;
+    FinishRotation();
+    return 1;
 }
 
 int CompleteCoordinateChanges() {
-    return kNcNotActive;
+    FinishCoordinateChanges();
+    return 1;
 }
 
 int ReadNurbsBlocks(int position, char knotLetter) {
@@ -96,6 +114,34 @@ int ReadNurbsBlocks(int position, char knotLetter) {
 }
 
 int ResetCompensationRecords() {
+    return kNcNotActive;
+}
+
+int NextMovePreRead() {
+    return kNcNotActive;
+}
+
+int IsOffsetPathActive() {
+    return kNcNotActive;
+}
+
+int ContinueOffsetPath() {
+    return kNcNotActive;
+}
+
+int StartOffsetPath() {
+    return kNcNotActive;
+}
+
+int PushMoveHistory() {
+    return kNcNotActive;
+}
+
+int IsStopTestDeferred() {
+    return kNcNotActive;
+}
+
+int IsMoveHeldByLookahead() {
     return kNcNotActive;
 }
 

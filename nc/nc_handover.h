@@ -80,6 +80,25 @@ int ReadNurbsBlocks(int position, char knotLetter);
 
 // The snapshots, offset elements and corner queues back to their start.
 int ResetCompensationRecords();
+// The move generator's calls into the compensation stage. Each answers 1
+// when it produced the call's move (CurrentMove), kNcNotActive while the
+// stage is not built; NextMove then goes on as without compensation.
+// With PRE READ: the whole of NextMove.
+int NextMovePreRead();
+// 1 while an offset path is being followed (CompensationState above 0 and
+// the stage built), else 0.
+int IsOffsetPathActive();
+// CompensationState 1 or 2 when NextMove is called (the line is read for
+// state 1, not for state 2): the next move of the offset path.
+int ContinueOffsetPath();
+// The block just interpreted switched compensation on: the start-up.
+int StartOffsetPath();
+// A canned-cycle block shifts the compensation snapshots.
+int PushMoveHistory();
+// PRE READ: 1 while the look-ahead already holds the next block (the stop
+// test waits), and while it holds back the current move (the run skips it).
+int IsStopTestDeferred();
+int IsMoveHeldByLookahead();
 
 // --- Plug-in tool definitions ------------------------------------------------
 

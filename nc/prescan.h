@@ -11,9 +11,9 @@
 
 #include "nc/nc_records.h"
 
-inline constexpr int kStageCapacity = 200;      // tool stages held; later ones count into the last
-inline constexpr int kOffsetUsageSize = 1000;   // D and H numbers 0..999
-inline constexpr int kCodeUsageSize = 200;      // G and M codes 0..199
+inline constexpr int kStageCapacity = 200;       // tool stages held; later ones count into the last
+inline constexpr int kOffsetUsageSize = 1000;    // D and H numbers 0..999
+inline constexpr int kCodeUsageSize = 200;       // G and M codes 0..199
 inline constexpr double kNoMaximum = -9999999.0; // start value of every maximum
 inline constexpr double kNoMinimum = 9999999.0;  // start value of every minimum
 
@@ -46,7 +46,7 @@ struct NcStatistics {
     double maxFeed = kNoMaximum;
     double maxFeedBelowRapid = kNoMaximum;
     double minFeed = kNoMinimum;
-    double maxSpindleSpeed = kNoMaximum; // largest S
+    double maxSpindleSpeed = kNoMaximum;            // largest S
     std::array<uint8_t, kOffsetUsageSize> dUsage{}; // 1 per D number used (0 never marked)
     std::array<uint8_t, kOffsetUsageSize> hUsage{};
     std::array<uint8_t, kCodeUsageSize> gUsage{}; // marked by the block interpreter

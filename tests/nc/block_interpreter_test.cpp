@@ -594,6 +594,7 @@ TEST_F(NcTest, PluginElementsBecomeMoves) {
 TEST_F(NcTest, ResetNcStateStartsARunAtTheToolPosition) {
     gToolPosition = Vec3{1, 2, 3};
     gTotalWorkOffset = Vec3{4, 5, 6};
+    gControllerSettings.workOffsetTable.entries[1] = Vec3{4, 5, 6}; // the run starts in WK1
     gControllerSettings.decimalPoint = kDecimalModeNormal;
     gControllerSettings.returnLevel = 0;
     gControllerSettings.endOfRecord = '%';

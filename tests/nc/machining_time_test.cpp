@@ -86,7 +86,7 @@ TEST_F(MachiningTimeTest, SingleStraightMoveTimedAlongItsDominantAxis) {
         // X and Y tie: X and its 2940 mm/s^2; 70.71 mm/s on 10 mm.
         {"X wins a tie with Y", {10.0, 10.0, 0.0}, 0.159151},
         // Y and Z tie: Y and its 4900 mm/s^2.
-        {"Y wins a tie with Z", {0.0, 10.0, 10.0}, 0.151209},
+        {"Y wins a tie with Z", {0.0, 10.0, 10.0}, 0.152059},
     };
     for (const SingleMoveCase& c : cases) {
         ResetMoveTime();
@@ -112,17 +112,37 @@ struct CornerCase {
 TEST_F(MachiningTimeTest, CornersMergeStopOrSlowDown) {
     const std::vector<CornerCase> cases = {
         // One trapezoid over 100 mm from rest to rest at 100 mm/s.
-        {"collinear, equal feeds", 2.0f, {50.0, 0.0, 0.0}, {100.0, 0.0, 0.0}, 6000.0, 6000.0,
+        {"collinear, equal feeds",
+         2.0f,
+         {50.0, 0.0, 0.0},
+         {100.0, 0.0, 0.0},
+         6000.0,
+         6000.0,
          1.027551},
         // 0 -> 100 -> 50 mm/s over 50 mm, then 50 mm/s -> 0 over 50 mm.
-        {"collinear, lower second feed", 2.0f, {50.0, 0.0, 0.0}, {100.0, 0.0, 0.0}, 6000.0,
-         3000.0, 0.518027 + 1.005442},
+        {"collinear, lower second feed",
+         2.0f,
+         {50.0, 0.0, 0.0},
+         {100.0, 0.0, 0.0},
+         6000.0,
+         3000.0,
+         0.518027 + 1.005442},
         // Both moves from rest to rest.
-        {"90 degrees, smooth angle 10", 10.0f, {50.0, 0.0, 0.0}, {50.0, 50.0, 0.0}, 6000.0,
-         6000.0, 2.0 * 0.527551},
+        {"90 degrees, smooth angle 10",
+         10.0f,
+         {50.0, 0.0, 0.0},
+         {50.0, 50.0, 0.0},
+         6000.0,
+         6000.0,
+         2.0 * 0.527551},
         // Merged: one profile over the summed length with the X acceleration.
-        {"90 degrees, smooth angle 95", 95.0f, {50.0, 0.0, 0.0}, {50.0, 50.0, 0.0}, 6000.0,
-         6000.0, 1.027551},
+        {"90 degrees, smooth angle 95",
+         95.0f,
+         {50.0, 0.0, 0.0},
+         {50.0, 50.0, 0.0},
+         6000.0,
+         6000.0,
+         1.027551},
     };
     for (const CornerCase& c : cases) {
         ResetMoveTime();

@@ -1,0 +1,56 @@
+// A headless run of an NC program with drawing off, for the tests and the
+// benchmark: the block loop of a run (read and stop test, NextMove, the tool
+// change, TransformCurrentMove, steps of the move pitch, CutAtPosition) on
+// the bound workpiece grid, in run mode 3 unless told otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "geometry/vec3.h"
+
+// Results of RunNcProgram besides 1.
+constexpr int kRunRefusedPitch = -1; // PITCH(MOVE) is 0 or less, or not a number
+constexpr int kRunNoWorkpiece = -2;  // cutting asked for without a defined grid
+constexpr int kRunNoProgram = -3;    // the NC file does not open
+constexpr int kRunTooManyCalls = -4; // the guard on NextMove calls was reached
+
+struct RunDriverOptions {
+    int workers = 0; // cutting workers besides the calling thread; 0 for no pool
+    int runMode = 3; // RunState.runMode during the run
+    int cut = 1;     // 0: the moves are followed, nothing is cut, no grid is needed
+    // Footprints of fewer cells are cut by the calling thread alone; -1 keeps
+    // the pool's own threshold.
+    int64_t bandThreshold = -1;
+    int64_t callLimit = 50000000; // NextMove calls at most
+    // Called after the transform of every move the run does not skip.
+    void (*onMove)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
+struct RunDriverResult {
+    int alarm = 0;         // 100 + NcErrorCode when the interpreter ended the run
+    int64_t moves = 0;     // moves handed to the cutter or to onMove
+    int64_t positions = 0; // CutAtPosition calls
+    int stops = 0;         // stop tests that asked for a pause (the run goes on)
+    int toolChanges = 0;
+};
+
+// Runs the NC program at ncPath from the current ToolPosition with the
+// current settings, tool and grid. Returns 1 when the run ended (by the end
+// of the program or an interpreter alarm), or a kRun code.
+int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
+                 RunDriverResult& result);
+
+// Every record a run touches back to its start, a tool table of 20 tools and
+// drawing off.
+void ResetRunRecords();
+// A flat stock box as the workpiece grid. 1, or what DefineStockGrid says.
+int DefineRunStock(const Vec3& boxMin, const Vec3& boxMax, double pitch);
+// Defines tool number as a tool of the type (kToolFlat, kToolBall, ...).
+void DefineRunTool(int number, int type, float diameter, float cornerRadius = 0.0f,
+                   float fluteLength = 50.0f);
+// Makes tool number the active tool as a tool change in a run does.
+int UseRunTool(int number);
+// Writes text to path (LF line ends as given). 1, or 0 when it cannot.
+int WriteProgramFile(const std::string& path, const std::string& text);

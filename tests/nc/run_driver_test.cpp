@@ -1,0 +1,242 @@
+// Whole runs of small programs on a flat stock, checked against what the
+// program machines by construction: a slot's depth and width, a pocket's
+// floor, a drilled hole pattern; the step count of moves; the refusals of
+// the driver; and the same grid bit for bit whatever the worker count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "nc/move_generator.h"
+#include "settings/controller_settings.h"
+#include "settings/machine_settings.h"
+#include "settings/tool_table.h"
+#include "tests/nc/move_test_support.h"
+#include "workpiece/workpiece_grid.h"
+
+namespace {
+
+using move_test::ProgramText;
+
+constexpr float kTop = 10.0f;
+
+class RunDriverTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ResetRunRecords();
+        gIniSettings.movePitch = 0.5;
+        ASSERT_EQ(DefineRunStock(Vec3{0, 0, 0}, Vec3{40, 20, kTop}, 0.5), 1);
+        DefineRunTool(1, kToolFlat, 6.0f);
+        DefineRunTool(2, kToolFlat, 10.0f);
+        DefineRunTool(3, kToolFlat, 4.0f);
+        ASSERT_EQ(UseRunTool(1), 1);
+        gToolPosition = Vec3{0, 0, 50};
+    }
+    void TearDown() override { ResetRunRecords(); }
+
+    int Run(const std::string& blocks, RunDriverOptions options = {}) {
+        const std::string path = folder_.folder() + "program.nc";
+        EXPECT_EQ(WriteProgramFile(path, ProgramText(blocks)), 1);
+        return RunNcProgram(path, options, result_);
+    }
+
+    // Height and NC line of the grid point at workpiece X, Y.
+    static int Index(double x, double y) {
+        const WorkpieceGrid& g = gWorkpieceGrid;
+        const int i = int(std::lround((x - g.origin.x) / g.pitch));
+        const int j = int(std::lround((y - g.origin.y) / g.pitch));
+        EXPECT_TRUE(i >= 0 && i < g.nx && j >= 0 && j < g.ny) << x << "," << y;
+        return j * g.nx + i;
+    }
+    static float Height(double x, double y) { return gWorkpieceGrid.heights[Index(x, y)]; }
+    static int32_t Line(double x, double y) { return gWorkpieceGrid.lineNumbers[Index(x, y)]; }
+
+    nc_test::TempFolder folder_;
+    RunDriverResult result_;
+};
+
+TEST_F(RunDriverTest, ASlotHasTheToolsWidthAndTheProgrammedDepth) {
+    ASSERT_EQ(Run("G0 X-5. Y10. Z15.|G1 Z7. F100|X45.|G0 Z15."), 1);
+    EXPECT_EQ(result_.alarm, 0);
+    for (double x = 0.0; x <= 40.0; x += 2.5) {
+        for (double y = 0.0; y <= 20.0; y += 0.5) {
+            const double off = std::fabs(y - 10.0);
+            if (off < 3.0) {
+                EXPECT_EQ(Height(x, y), 7.0f) << x << "," << y;
+                EXPECT_EQ(Line(x, y), 3) << x << "," << y;
+            } else if (off > 3.0) {
+                EXPECT_EQ(Height(x, y), kTop) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(RunDriverTest, AWorkOffsetMovesTheSlot) {
+    gControllerSettings.workOffsetTable.entries[2] = Vec3{0, 4, 0};
+    ASSERT_EQ(Run("G55|G0 X-5. Y10. Z15.|G1 Z7. F100|X45.|G0 Z15."), 1);
+    EXPECT_EQ(Height(20, 14), 7.0f);
+    EXPECT_EQ(Height(20, 11.5), 7.0f);
+    EXPECT_EQ(Height(20, 10), kTop);
+}
+
+TEST_F(RunDriverTest, ACircularPocketHasAFlatFloor) {
+    ASSERT_EQ(Run("G0 X20. Y10. Z15.|G1 Z6. F100|X23.|G3 I-3.|G1 X20.|G0 Z15."), 1);
+    for (double x = 10.0; x <= 30.0; x += 0.5) {
+        for (double y = 0.0; y <= 20.0; y += 0.5) {
+            const double r = std::hypot(x - 20.0, y - 10.0);
+            if (r <= 5.5) EXPECT_EQ(Height(x, y), 6.0f) << x << "," << y;
+            if (r >= 6.5) EXPECT_EQ(Height(x, y), kTop) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(RunDriverTest, ACannedCycleDrillsTheHolePattern) {
+    ASSERT_EQ(UseRunTool(3), 1); // 4 mm
+    ASSERT_EQ(Run("G0 X0 Y0 Z20.|G81 X10. Y5. Z5. R12. F100|X20.|X30. Y15.|G80|G0 Z20."), 1);
+    const double holes[][2] = {{10, 5}, {20, 5}, {30, 15}};
+    for (const auto& h : holes) {
+        EXPECT_EQ(Height(h[0], h[1]), 5.0f) << h[0] << "," << h[1];
+        EXPECT_EQ(Height(h[0] + 1.5, h[1]), 5.0f) << h[0] << "," << h[1];
+        EXPECT_EQ(Height(h[0], h[1] - 1.5), 5.0f) << h[0] << "," << h[1];
+        EXPECT_EQ(Height(h[0] + 2.5, h[1]), kTop) << h[0] << "," << h[1];
+    }
+    EXPECT_EQ(Height(15, 5), kTop);  // between the holes
+    EXPECT_EQ(Height(30, 5), kTop);  // under the rapid to the last hole
+    EXPECT_EQ(Height(10, 15), kTop); // nowhere near a hole
+}
+
+TEST_F(RunDriverTest, ANurbsCurveIsCutAlongItsSpans) {
+    // A curve of order 2 is the straight line between its two points.
+    ASSERT_EQ(Run("G0 X5. Y10. Z15.|G1 Z7. F100|G6.2 P2 K0 X5. Y10. Z7. R1.|K0 X35. Y10. Z7. R1.|"
+                  "K1.|K1.|G0 Z15."),
+              1);
+    EXPECT_EQ(result_.alarm, 0);
+    EXPECT_EQ(Height(20, 10), 7.0f);
+    EXPECT_EQ(Height(20, 12.5), 7.0f);
+    EXPECT_EQ(Height(20, 14), kTop);
+    EXPECT_EQ(Height(37.5, 10), 7.0f); // the tool's radius past the end
+    EXPECT_EQ(Height(39, 10), kTop);
+}
+
+TEST_F(RunDriverTest, AToolChangeCutsWithTheNewTool) {
+    ASSERT_EQ(Run("G0 X-6. Y5. Z15.|G1 Z8. F100|X46.|G0 Z15.|T2 M06|G0 X-6. Y15.|G1 Z8.|X46.|"
+                  "G0 Z15."),
+              1);
+    EXPECT_EQ(result_.toolChanges, 1);
+    EXPECT_EQ(ActiveToolNumber(), 2);
+    EXPECT_EQ(Height(20, 7.5), 8.0f);  // within 3 of the first slot
+    EXPECT_EQ(Height(20, 8.5), kTop);  // beyond it
+    EXPECT_EQ(Height(20, 10.5), 8.0f); // within 5 of the second slot
+    EXPECT_EQ(Height(20, 9.5), kTop);
+}
+
+TEST_F(RunDriverTest, MovesAreSteppedByTheMovePitch) {
+    struct Case {
+        const char* what;
+        Vec3 start;
+        const char* block;
+        int64_t positions;
+    };
+    const Case cases[] = {
+        {"exactly three pitches", {5, 10, 5}, "G1 X8. F100", 3},
+        {"a little more than three", {5, 10, 5}, "G1 X8.0001 F100", 4},
+        {"shorter than the tolerance", {5, 10, 5}, "G1 X5.0004 F100", 0},
+        {"straight down", {5, 10, 5}, "G1 Z2. F100", 3},
+        {"straight up is never cut", {5, 10, 5}, "G1 Z8. F100", 0},
+        {"above the stock", {5, 10, 11}, "G1 X8. F100", 0},
+        {"a full circle of radius 3", {8, 10, 5}, "G3 I-3. F100", 19},
+        {"a helix counts its height", {8, 10, 5}, "G3 I-3. Z-10. F100", 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetRunRecords();
+        gIniSettings.movePitch = 1.0;
+        ASSERT_EQ(DefineRunStock(Vec3{0, 0, 0}, Vec3{40, 20, kTop}, 0.5), 1);
+        DefineRunTool(1, kToolFlat, 6.0f);
+        ASSERT_EQ(UseRunTool(1), 1);
+        gToolPosition = c.start;
+        ASSERT_EQ(Run(c.block), 1);
+        EXPECT_EQ(result_.positions, c.positions);
+    }
+}
+
+TEST_F(RunDriverTest, ARunIsRefusedWithoutAUsableMovePitch) {
+    const double pitches[] = {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity()};
+    for (double pitch : pitches) {
+        gIniSettings.movePitch = pitch;
+        EXPECT_EQ(Run("G0 X5. Y5. Z5.|G1 X30. F100"), kRunRefusedPitch) << pitch;
+        EXPECT_EQ(result_.positions, 0);
+    }
+    EXPECT_EQ(Height(20, 5), kTop);
+}
+
+TEST_F(RunDriverTest, RefusalsAndAlarms) {
+    RunDriverOptions options;
+    EXPECT_EQ(RunNcProgram(folder_.folder() + "missing.nc", options, result_), kRunNoProgram);
+    gControllerSettings.rTolerance = 0.001f;
+    ASSERT_EQ(Run("G0 X5. Y10. Z5.|G2 X10. Y10. I3. F100|G1 X30."), 1);
+    EXPECT_EQ(result_.alarm, kNcAlarmBase + kNcErrorArcRadius);
+    EXPECT_EQ(Height(20, 10), kTop); // the run ended at the arc
+    ResetWorkpieceGrid();
+    EXPECT_EQ(Run("G1 X5."), kRunNoWorkpiece);
+}
+
+TEST_F(RunDriverTest, StopTestsAreCountedAndTheRunGoesOn) {
+    gRunState.stopMode = 1;
+    ASSERT_EQ(Run("G0 X-5. Y10. Z15.|M00|G1 Z7. F100|X45."), 1);
+    EXPECT_EQ(result_.stops, 1);
+    EXPECT_EQ(Height(20, 10), 7.0f);
+}
+
+// The same program, run with each worker count from a fresh stock.
+struct GridImage {
+    std::vector<float> heights;
+    std::vector<uint8_t> attributes;
+    std::vector<int32_t> lines;
+};
+
+TEST_F(RunDriverTest, TheGridIsTheSameWhateverTheWorkerCount) {
+    const char* program =
+        "G0 X-5. Y10. Z15.|G1 Z7. F100|X45.|G0 Z15.|G0 X20. Y10.|G1 Z6.|X23.|G3 I-3.|"
+        "G1 X3. Y2. Z4.5|G2 X13. Y12. R10.|G0 Z15.|T3 M06|G81 X8. Y16. Z2. R12.|X34.|G80|"
+        "G0 Z15.";
+    std::vector<GridImage> images;
+    for (int workers : {0, 1, 3, 8, 0}) {
+        SCOPED_TRACE(workers);
+        ResetRunRecords();
+        gIniSettings.movePitch = 0.25;
+        ASSERT_EQ(DefineRunStock(Vec3{0, 0, 0}, Vec3{40, 20, kTop}, 0.2), 1);
+        DefineRunTool(1, kToolBall, 6.0f);
+        DefineRunTool(3, kToolFlat, 4.0f);
+        ASSERT_EQ(UseRunTool(1), 1);
+        gToolPosition = Vec3{0, 0, 50};
+        RunDriverOptions options;
+        options.workers = workers;
+        options.bandThreshold = 0;
+        ASSERT_EQ(Run(program, options), 1);
+        EXPECT_EQ(result_.alarm, 0);
+        const WorkpieceGrid& g = gWorkpieceGrid;
+        GridImage image;
+        image.heights.assign(g.heights, g.heights + g.cellCount);
+        image.attributes.assign(g.attributes, g.attributes + g.cellCount);
+        image.lines.assign(g.lineNumbers, g.lineNumbers + g.cellCount);
+        images.push_back(std::move(image));
+    }
+    const GridImage& first = images.front();
+    EXPECT_LT(*std::min_element(first.heights.begin(), first.heights.end()), 3.0f);
+    for (size_t k = 1; k < images.size(); ++k) {
+        const GridImage& other = images[k];
+        ASSERT_EQ(other.heights.size(), first.heights.size());
+        EXPECT_EQ(std::memcmp(other.heights.data(), first.heights.data(),
+                              first.heights.size() * sizeof(float)),
+                  0)
+            << k;
+        EXPECT_EQ(other.attributes, first.attributes) << k;
+        EXPECT_EQ(other.lines, first.lines) << k;
+    }
+}
+
+} // namespace
