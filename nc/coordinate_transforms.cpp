@@ -83,6 +83,7 @@ double SlotScaleFactor(int s) {
 }
 
 // TotalWorkOffset changes from before to after while the tool stands still.
+// ToolPosition is the machine-side current point, length offset included.
 void ReExpressCurrentPoint(const Vec3& before, const Vec3& after) {
     CurrentMove& move = gCurrentMove;
     NcModalState& modal = gNcModalState;
@@ -94,7 +95,7 @@ void ReExpressCurrentPoint(const Vec3& before, const Vec3& after) {
         modal.programmedPosition[size_t(s)] += factor != 0.0 ? shift / factor : shift;
     }
     gTotalWorkOffset = after;
-    gToolPosition = ToVec3(move.end);
+    gToolPosition = ToVec3(move.transformedEnd);
 }
 
 // The length offset as a slot triple: lengthOffset on the length axis while

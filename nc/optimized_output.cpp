@@ -152,33 +152,9 @@ int TrailingZeros(int64_t v) {
     return count;
 }
 
-bool IsCp932Lead(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-// Cuts text to at most maxBytes without splitting a character (UTF-8, or
-// CP932 when the text is not UTF-8).
-std::string CutWhole(std::string text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
-    size_t n = 0;
-    if (!IsValidUtf8(text)) {
-        while (n < maxBytes) {
-            const size_t width = IsCp932Lead(static_cast<unsigned char>(text[n])) ? 2 : 1;
-            if (n + width > maxBytes) break;
-            n += width;
-        }
-    } else {
-        n = maxBytes;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    }
-    text.resize(n);
-    return text;
-}
-
 // A suffix from the settings, bounded and without path separators.
 std::string SafeSuffix(const std::string& suffix) {
-    std::string s = CutWhole(suffix, kAutoNameSuffixLimit);
+    std::string s = CutWholeCharacters(suffix, kAutoNameSuffixLimit);
     std::replace(s.begin(), s.end(), '/', '_');
     std::replace(s.begin(), s.end(), '\\', '_');
     return s;
@@ -192,7 +168,7 @@ std::string AutomaticName(const std::string& suffix, const char* fixedName) {
     std::string stem = title;
     const size_t dot = stem.find('.');
     if (dot != std::string::npos) stem.resize(dot);
-    stem = CutWhole(stem, kAutoNameTitleLimit);
+    stem = CutWholeCharacters(stem, kAutoNameTitleLimit);
     const std::string name = stem + "." + SafeSuffix(suffix);
     if (name == "." || name == ".." || name.size() > kNameMax) return fixedName;
     return name;

@@ -72,31 +72,8 @@ int Truncated(double x) {
     return int(t);
 }
 
-bool IsCp932Lead(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-// Cuts text to at most maxBytes without splitting a character.
-std::string CutWhole(std::string text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
-    size_t n = 0;
-    if (!IsValidUtf8(text)) {
-        while (n < maxBytes) {
-            const size_t width = IsCp932Lead(static_cast<unsigned char>(text[n])) ? 2 : 1;
-            if (n + width > maxBytes) break;
-            n += width;
-        }
-    } else {
-        n = maxBytes;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    }
-    text.resize(n);
-    return text;
-}
-
 std::string SafeSuffix() {
-    std::string s = CutWhole(gIniSettings.verifySuffix, kSuffixLimit);
+    std::string s = CutWholeCharacters(gIniSettings.verifySuffix, kSuffixLimit);
     std::replace(s.begin(), s.end(), '/', '_');
     std::replace(s.begin(), s.end(), '\\', '_');
     return s;
@@ -578,7 +555,7 @@ std::string VerifyReportFileName() {
     DirectoryOfPath(gNcProgramPath.c_str(), folder);
     FileNameOfPath(gNcProgramPath.c_str(), 0, name);
     const size_t room = kNameMax - std::strlen(kAutoInfix) - suffix.size();
-    return std::string(folder) + CutWhole(name, room) + kAutoInfix + suffix;
+    return std::string(folder) + CutWholeCharacters(name, room) + kAutoInfix + suffix;
 }
 
 int WriteVerifyReport(uintptr_t window, int noOpen) {

@@ -10,10 +10,6 @@ namespace {
 
 const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
 
-bool IsCp932Lead(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 bool IsCp932Trail(unsigned char b) {
     return b >= 0x40 && b <= 0xFC && b != 0x7F;
 }
@@ -102,7 +98,7 @@ std::string DecodeCp932ToUtf8(std::string_view text) {
         out += kReplacement;
         const unsigned char b = static_cast<unsigned char>(*in);
         size_t skip = 1;
-        if (IsCp932Lead(b) && inLeft >= 2 && IsCp932Trail(static_cast<unsigned char>(in[1])))
+        if (IsCp932LeadByte(b) && inLeft >= 2 && IsCp932Trail(static_cast<unsigned char>(in[1])))
             skip = 2;
         if (error != EILSEQ && error != EINVAL) skip = inLeft;
         in += skip;
@@ -117,10 +113,32 @@ std::string DecodeSettingText(std::string_view text) {
     return DecodeCp932ToUtf8(text);
 }
 
+bool IsCp932LeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+size_t WholeCharacterPrefix(std::string_view text, size_t maxBytes, bool cp932) {
+    if (text.size() <= maxBytes) return text.size();
+    size_t n = 0;
+    if (cp932) {
+        while (n < maxBytes) {
+            const size_t width = IsCp932LeadByte(static_cast<unsigned char>(text[n])) ? 2 : 1;
+            if (n + width > maxBytes) break;
+            n += width;
+        }
+    } else {
+        n = maxBytes;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    return n;
+}
+
+std::string CutWholeCharacters(std::string text, size_t maxBytes) {
+    text.resize(WholeCharacterPrefix(text, maxBytes, !IsValidUtf8(text)));
+    return text;
+}
+
 void CutUtf8(std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return;
-    size_t cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
+    text.resize(WholeCharacterPrefix(text, maxBytes, false));
 }

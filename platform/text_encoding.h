@@ -16,5 +16,13 @@ std::string DecodeCp932ToUtf8(std::string_view text);
 // Valid UTF-8 as it is; anything else decoded as CP932.
 std::string DecodeSettingText(std::string_view text);
 
+// A lead byte of a CP932 double-byte character.
+bool IsCp932LeadByte(unsigned char b);
+// The longest prefix of at most maxBytes that splits no character (of CP932
+// when cp932 is set, else of UTF-8).
+size_t WholeCharacterPrefix(std::string_view text, size_t maxBytes, bool cp932);
+// The text cut to at most maxBytes without splitting a character: UTF-8, or
+// CP932 when the text is not valid UTF-8.
+std::string CutWholeCharacters(std::string text, size_t maxBytes);
 // Cuts a UTF-8 text to at most maxBytes without splitting a character.
 void CutUtf8(std::string& text, size_t maxBytes);

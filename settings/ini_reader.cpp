@@ -67,21 +67,7 @@ bool CanOpenForReading(const std::string& path) {
 // of UTF-8 when s is valid UTF-8, else of CP932 (lead bytes 0x81-0x9F and
 // 0xE0-0xFC take the next byte with them).
 size_t CharacterCut(const std::string& s, size_t maxBytes) {
-    if (s.size() <= maxBytes) return s.size();
-    if (IsValidUtf8(s)) {
-        size_t n = maxBytes;
-        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-            --n;
-        return n;
-    }
-    size_t i = 0;
-    while (i < maxBytes) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        const size_t width = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
-        if (i + width > maxBytes) break;
-        i += width;
-    }
-    return i;
+    return WholeCharacterPrefix(s, maxBytes, !IsValidUtf8(s));
 }
 
 // [section] key as raw bytes, cut to the buffer the value is read into.

@@ -1006,7 +1006,7 @@ long FindLastCharDbcs(const char* text, char c) {
     long found = -1;
     for (long i = 0; text[i] != '\0'; ++i) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (cp932 && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))) {
+        if (cp932 && IsCp932LeadByte(b)) {
             if (text[i + 1] == '\0') break;
             ++i; // the trail byte is never a character of its own
             continue;

@@ -17,27 +17,10 @@ namespace {
 // Every path part, and every path helper's output, fits a 256-byte buffer.
 constexpr size_t kMaxPathPart = 255;
 
-bool IsCp932Lead(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 // Cuts text to at most maxBytes without splitting a character (of UTF-8, or
 // of CP932 when cp932 is set).
 void CutWhole(std::string& text, size_t maxBytes, bool cp932) {
-    if (text.size() <= maxBytes) return;
-    size_t n = 0;
-    if (cp932) {
-        while (n < maxBytes) {
-            const size_t width = IsCp932Lead(static_cast<unsigned char>(text[n])) ? 2 : 1;
-            if (n + width > maxBytes) break;
-            n += width;
-        }
-    } else {
-        n = maxBytes;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    }
-    text.resize(n);
+    text.resize(WholeCharacterPrefix(text, maxBytes, cp932));
 }
 
 struct PathParts {
@@ -66,7 +49,7 @@ PathParts SplitPath(const char* path) {
     size_t lastDot = std::string::npos;
     for (size_t i = start; i < n; ++i) {
         const char c = text[i];
-        if (parts.cp932 && IsCp932Lead(static_cast<unsigned char>(c))) {
+        if (parts.cp932 && IsCp932LeadByte(static_cast<unsigned char>(c))) {
             ++i; // the trail byte
         } else if (c == '\\' || c == '/') {
             nameStart = i + 1;

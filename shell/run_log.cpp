@@ -30,10 +30,6 @@ int SystemLocalTime(std::tm& out) {
 
 LocalTimeSource gLocalTimeSource = SystemLocalTime;
 
-bool IsCp932Lead(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 // True for a path written for Windows: a drive ("C:") or a "\" separator
 // (a CP932 trail byte of the same code does not count). Such a path is not
 // found here; writing it would make a stray file in the current directory.
@@ -41,7 +37,7 @@ bool IsWindowsPath(const std::string& path) {
     if (path.size() >= 2 && path[1] == ':') return true;
     const bool cp932 = !IsValidUtf8(path);
     for (size_t i = 0; i < path.size(); ++i) {
-        if (cp932 && IsCp932Lead(static_cast<unsigned char>(path[i]))) {
+        if (cp932 && IsCp932LeadByte(static_cast<unsigned char>(path[i]))) {
             ++i;
         } else if (path[i] == '\\') {
             return true;

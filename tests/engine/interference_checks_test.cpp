@@ -519,6 +519,25 @@ TEST_F(InterferenceChecksTest, MeasuringModesComputeTheDimensionsThatAvoidTheInt
     }
 }
 
+TEST_F(InterferenceChecksTest, TwoConeHolderTaperLengthIsFinalOnceItCannotBeMade) {
+    MakeGrid(kN, kN, kPitch, 0.0, kTop);
+    gRunState.holderCheckMode = 1;
+    NewTool(1, kToolFlat, 10.0f);
+    SetLength(1, 3, {40, 3, 2, 30, 60, 18});
+    UseTool(1);
+    // 2.5 above the tip stays below the holder's start at 3: nothing needed
+    // of the taper, only the start height.
+    CutStep(kAbove, Plunge(7.5), 1);
+    EXPECT_EQ(gRequiredToolDimensions.requiredLt, 0.0);
+    EXPECT_EQ(gRequiredToolDimensions.requiredLu, 2.5);
+    // 9 above the tip, right beside the neck: above even the steepest cone.
+    CutStep(kAbove, Vec3{kCx + 12.0, kCy, 1.0}, 1);
+    EXPECT_EQ(gRequiredToolDimensions.requiredLt, -1.0);
+    EXPECT_EQ(gRequiredToolDimensions.requiredLu, 9.0);
+    CutStep(kAbove, Vec3{kCx - 12.0, kCy, 7.5}, 1);
+    EXPECT_EQ(gRequiredToolDimensions.requiredLt, -1.0);
+}
+
 TEST_F(InterferenceChecksTest, RequiredDimensionsOnlyGrowOverPositions) {
     MakeGrid(kN, kN, kPitch, 0.0, kTop);
     gRunState.fluteLengthCheckMode = 1;
@@ -600,6 +619,13 @@ TEST_F(InterferenceChecksTest, ResultsDoNotDependOnTheWorkers) {
              SetArbor(1, 0, {40}, {30});
          },
          nullptr, Vec3{kCx - 3.0, kCy - 1.0, 1.5}, Vec3{kCx, kCy, 1.0}},
+        {"two-cone holder measured",
+         [] {
+             gRunState.holderCheckMode = 1;
+             NewTool(1, kToolFlat, 10.0f);
+             SetLength(1, 3, {40, 3, 2, 30, 60, 18});
+         },
+         nullptr, Vec3{kCx - 3.0, kCy - 1.0, 6.5}, Vec3{kCx, kCy, 6.0}},
         {"rapid clearance",
          [] {
              gIniSettings.toolClearanceMode = 1;

@@ -44,6 +44,11 @@ void LengthOffset50() {
     gControllerSettings.offsetMemory.hGeometry[1] = 50.0f;
 }
 
+void LengthOffset50AndG55() {
+    LengthOffset50();
+    SetEntry(2, 0, 0, 3);
+}
+
 struct ProgramCase {
     const char* what;
     void (*setUp)();
@@ -150,6 +155,10 @@ TEST_F(WorkOffsetTest, G92GivesTheToolPositionTheProgrammedCoordinates) {
         {"the length offset stays part of the tool position",
          LengthOffset50,
          "G43 H1 G0 Z10.|G92 Z0|G0 Z5.",
+         {"0:0,0,60", "0:0,0,65"}},
+        {"after a work-coordinate change under a length offset",
+         LengthOffset50AndG55,
+         "G43 H1 G0 Z10.|G55|G92 Z0|G0 Z5.",
          {"0:0,0,60", "0:0,0,65"}},
         {"an unnamed tool axis keeps its length offset",
          LengthOffset50,
