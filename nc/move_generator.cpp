@@ -30,7 +30,8 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kSecondsPerMinute = 60.0;
 // The split reads RAPID ACCELERATION as m/s^2.
-constexpr double kMillimetresPerMetre = 1000.0;
+// Machine accelerations are given in G; 9800 mm/s^2 per G.
+constexpr double kMillimetresPerSecondSquaredPerG = 9800.0;
 constexpr int kMoveToolChange = 6; // M06
 
 bool IsArc(int motion) {
@@ -372,7 +373,7 @@ void SplitOwnSpeeds(const SlotTriple& start, const SlotTriple& end, const SlotTr
     double speed[3], acceleration[3];
     for (size_t k = 0; k < 3; ++k) {
         speed[k] = double(machine.rapidRate[k]) / kSecondsPerMinute;
-        acceleration[k] = double(machine.rapidAcceleration[k]) * kMillimetresPerMetre;
+        acceleration[k] = double(machine.rapidAcceleration[k]) * kMillimetresPerSecondSquaredPerG;
         // A rate or acceleration that is not above 0 would reach a division:
         // such a rapid stays one straight move.
         if (distance[k] > 0.0 && !(std::isfinite(speed[k]) && speed[k] > 0.0 &&

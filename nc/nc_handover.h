@@ -1,7 +1,7 @@
-// Calls from the NC reader and the block interpreter into the stages that are
-// not built yet: coordinate systems and transforms, NURBS moves, cutter radius
-// compensation and PRE READ look-ahead, plug-in tool definitions, the
-// pre-scan's code maps and the alarm reports. Each call answers
+// Calls from the NC reader, the block interpreter and the move generator into
+// the stages that are not built yet: coordinate systems and transforms, NURBS
+// moves, cutter radius compensation and PRE READ look-ahead, plug-in tool
+// definitions, the pre-scan's code maps and the alarm reports. Each call answers
 // kNcNotActive and changes nothing until its stage replaces the body.
 //
 // The few flags of those stages that the reader and the interpreter already

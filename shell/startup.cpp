@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "engine/cutter.h"
 #include "engine/worker_pool.h"
+#include "nc/move_generator.h"
 #include "platform/message_box.h"
 #include "plugins/plugin_host.h"
 #include "resources/resource_ids.h"
@@ -315,6 +317,8 @@ int WinMain(uintptr_t instance, uintptr_t previousInstance, const char* commandL
     s.createGdiResources(instance);
     s.queryDwmComposition();
     s.allocWorkerTables();
+    // The cutter reads the current move's line and kind through the interpreter.
+    SetCutMoveReader(ReadCutMoveFacts);
     s.allocStrokeBuffers();
     // 15. Instance synchronisation.
     OpenSyncMemory();

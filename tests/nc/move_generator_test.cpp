@@ -88,15 +88,17 @@ TEST_F(MoveTest, Async2StepsTheSlowestAxisAboutOnePitch) {
     EXPECT_EQ(p, (SlotTriple{2.5, 1, 0}));
 
     // X on a trapezoid (10 mm/s, 1000 mm/s^2, 4 mm): 0.41 s in four steps.
+    // Accelerations are given in G (9800 mm/s^2 each).
     gMachineSettings.rapidRate[0] = 600.0f;
-    gMachineSettings.rapidAcceleration[0] = 1.0f;
+    gMachineSettings.rapidAcceleration[0] = float(1000.0 / 9800.0);
+    gMachineSettings.rapidAcceleration[1] = float(100.0 / 9800.0);
     // X: 0.01 s up to speed (0.05 mm), cruise to 0.4 s; Y (1 mm, 100 mm/s^2)
     // a triangle of 0.2 s.
     ASSERT_EQ(SplitPoints(kG00Async2, {0, 0, 0}, {-4, 1, 0}).size(), 4u);
     const double xs[] = {-0.975, -2.0, -3.025, -4.0};
     for (int k = 1; k <= 4; ++k) {
         RapidSplitPoint(4, k, p);
-        EXPECT_NEAR(p[0], xs[k - 1], 1e-12) << k;
+        EXPECT_NEAR(p[0], xs[k - 1], 1e-8) << k; // the G value is a float
     }
     RapidSplitPoint(4, 1, p);
     EXPECT_NEAR(p[1], 1.0 - 100.0 * (0.2 - 0.1025) * (0.2 - 0.1025) / 2.0, 1e-7);

@@ -34,6 +34,8 @@ namespace {
 constexpr int kRunDriverTools = 20;
 // Enough processors that every asked-for worker starts.
 constexpr int kRunDriverProcessors = 64;
+// Steps of one move at most; a longer move is not cut.
+constexpr double kMaxStepsPerMove = 1e9;
 
 bool IsArc(int motion) {
     return motion == kMoveArcCw || motion == kMoveArcCcw;
@@ -144,9 +146,13 @@ void CutMove(const RunDriverOptions& options, StepState& state, RunDriverResult&
     }
     if (length < gControllerSettings.unitTolerance) return;
     const double pitch = gIniSettings.movePitch;
-    int n = std::max(1, int(std::ceil(length / pitch)));
-    if (scribing && gActiveTool.tool.diameter > 0.0f)
-        n = std::max(n, int(2.0 * length / gActiveTool.tool.diameter + 0.99));
+    const double quotient = std::ceil(length / pitch);
+    if (!(quotient < kMaxStepsPerMove)) return; // beyond any stock
+    int n = std::max(1, int(quotient));
+    if (scribing && gActiveTool.tool.diameter > 0.0f) {
+        const double scribed = 2.0 * length / gActiveTool.tool.diameter + 0.99;
+        if (scribed < kMaxStepsPerMove) n = std::max(n, int(scribed));
+    }
 
     // The step vector: lines per axis; arcs keep the in-plane values of the
     // last line and step along the normal axis in single precision.

@@ -86,8 +86,12 @@ TEST_F(RunDriverTest, ACircularPocketHasAFlatFloor) {
     for (double x = 10.0; x <= 30.0; x += 0.5) {
         for (double y = 0.0; y <= 20.0; y += 0.5) {
             const double r = std::hypot(x - 20.0, y - 10.0);
-            if (r <= 5.5) EXPECT_EQ(Height(x, y), 6.0f) << x << "," << y;
-            if (r >= 6.5) EXPECT_EQ(Height(x, y), kTop) << x << "," << y;
+            if (r <= 5.5) {
+                EXPECT_EQ(Height(x, y), 6.0f) << x << "," << y;
+            }
+            if (r >= 6.5) {
+                EXPECT_EQ(Height(x, y), kTop) << x << "," << y;
+            }
         }
     }
 }

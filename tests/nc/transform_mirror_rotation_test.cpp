@@ -45,7 +45,9 @@ class MirrorRotationTest : public MoveTest {
             if (c.setUp != nullptr) c.setUp();
             ASSERT_EQ(Run(c.blocks), 1) << c.blocks;
             EXPECT_EQ(Ends(gCollected), c.moves) << c.blocks;
-            if (c.continuous) EXPECT_EQ(FirstGap(gCollected), -1) << c.blocks;
+            if (c.continuous) {
+                EXPECT_EQ(FirstGap(gCollected), -1) << c.blocks;
+            }
         }
     }
 };

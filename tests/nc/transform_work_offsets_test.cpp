@@ -67,7 +67,9 @@ class WorkOffsetTest : public MoveTest {
             if (c.setUp != nullptr) c.setUp();
             ASSERT_EQ(Run(c.blocks), 1) << c.blocks;
             EXPECT_EQ(move_test::Ends(gCollected), c.moves) << c.blocks;
-            if (c.continuous) EXPECT_EQ(FirstGap(gCollected), -1) << c.blocks;
+            if (c.continuous) {
+                EXPECT_EQ(FirstGap(gCollected), -1) << c.blocks;
+            }
         }
     }
 };
