@@ -6,6 +6,7 @@
 // writer tests its stream: an output that could not be opened was reported
 // once and is skipped, the run goes on.
 #include "nc/optimized_output.h"
+#include "platform/c_locale.h"
 
 #include <locale.h>
 
@@ -66,10 +67,7 @@ constexpr size_t kNameMax = 255;
 
 // Formatted output in the C locale; formats are literals of this file.
 __attribute__((format(printf, 2, 0))) void PrintV(FILE* file, const char* format, va_list args) {
-    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
-    const locale_t previous = cLocale != locale_t(0) ? ::uselocale(cLocale) : locale_t(0);
-    std::vfprintf(file, format, args);
-    if (previous != locale_t(0)) ::uselocale(previous);
+    VPrintCLocale(file, format, args);
 }
 
 __attribute__((format(printf, 2, 3))) void Print(FILE* file, const char* format, ...) {

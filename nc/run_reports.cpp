@@ -3,6 +3,7 @@
 // opened was reported once (OpenOutputFile's message, or the run log in batch
 // work) and is skipped for the rest of the run.
 #include "nc/run_reports.h"
+#include "platform/c_locale.h"
 
 #include <locale.h>
 #include <sys/stat.h>
@@ -65,13 +66,10 @@ constexpr int kLengthType4 = 4;
 // Formatted output in the C locale, whatever the user's locale. Formats are
 // literals of this file; texts from outside go through "%s" or fputs.
 __attribute__((format(printf, 2, 3))) void WriteFormatted(FILE* file, const char* format, ...) {
-    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
-    const locale_t previous = cLocale != locale_t(0) ? ::uselocale(cLocale) : locale_t(0);
     va_list args;
     va_start(args, format);
-    std::vfprintf(file, format, args);
+    VPrintCLocale(file, format, args);
     va_end(args);
-    if (previous != locale_t(0)) ::uselocale(previous);
 }
 
 // Opens a report of the current folder for writing; a failure is reported

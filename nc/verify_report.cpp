@@ -3,6 +3,7 @@
 // Lengths and times are printed rounded (truncated after adding 0.5); totals
 // are the sums of the rounded G00 and non-G00 parts.
 #include "nc/verify_report.h"
+#include "platform/c_locale.h"
 
 #include <locale.h>
 #include <sys/stat.h>
@@ -45,13 +46,10 @@ constexpr uint64_t kLargeFileSize = 4294967296ull; // from 4 GiB the size is wri
 
 // Formatted output in the C locale; formats are literals of this file.
 __attribute__((format(printf, 2, 3))) void Print(FILE* file, const char* format, ...) {
-    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
-    const locale_t previous = cLocale != locale_t(0) ? ::uselocale(cLocale) : locale_t(0);
     va_list args;
     va_start(args, format);
-    std::vfprintf(file, format, args);
+    VPrintCLocale(file, format, args);
     va_end(args);
-    if (previous != locale_t(0)) ::uselocale(previous);
 }
 
 // A length or time as printed: truncated after adding 0.5.

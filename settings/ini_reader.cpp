@@ -17,6 +17,7 @@
 #include <numbers>
 #include <string>
 
+#include "platform/c_locale.h"
 #include "platform/ini_profile.h"
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
@@ -126,7 +127,7 @@ double DecimalValue(const char* text) {
                 span += *p;
         }
     }
-    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const locale_t cLocale = CLocale();
     return ::strtod_l(span.c_str(), nullptr, cLocale);
 }
 

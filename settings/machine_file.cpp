@@ -95,18 +95,6 @@ struct MachineFileRead {
     std::vector<SettingFileProblem> problems;
 };
 
-// 1 when the text begins with the word, compared without regard to case over
-// the word's length.
-int MatchWord(const char* text, const char* word) {
-    for (; *word; ++text, ++word) {
-        char a = *text, b = *word;
-        if (a >= 'a' && a <= 'z') a = char(a - 'a' + 'A');
-        if (b >= 'a' && b <= 'z') b = char(b - 'a' + 'A');
-        if (a != b) return 0;
-    }
-    return 1;
-}
-
 int LineLength(const char* line) {
     return int(std::strlen(line));
 }

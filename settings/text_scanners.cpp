@@ -2,6 +2,7 @@
 // NUL-terminated line; numbers are converted in the C locale, whatever the
 // user's locale, and only in the plain decimal form (no hex, inf or nan).
 #include "settings/text_scanners.h"
+#include "platform/c_locale.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -56,7 +57,7 @@ double ConvertDecimal(const char* text) {
         }
     }
     // Step 2: convert that prefix alone in the C locale.
-    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const locale_t cLocale = CLocale();
     const std::string number(text, static_cast<size_t>(end));
     return ::strtod_l(number.c_str(), nullptr, cLocale);
 }
@@ -155,4 +156,14 @@ int ScanQuotedName(int& pos, const char* line, std::string& name) {
         ++i;
     pos = i;
     return 0;
+}
+
+int MatchWord(const char* text, const char* word) {
+    for (; *word; ++text, ++word) {
+        char a = *text, b = *word;
+        if (a >= 'a' && a <= 'z') a = char(a - 'a' + 'A');
+        if (b >= 'a' && b <= 'z') b = char(b - 'a' + 'A');
+        if (a != b) return 0;
+    }
+    return 1;
 }

@@ -22,3 +22,7 @@ void ScanFloatAfterSemicolon(int& pos, const char* line, float& value);
 // to the next blank or tab (or the end of the line), counted from a lone
 // opening quote when there is one, else from pos.
 int ScanQuotedName(int& pos, const char* line, std::string& name);
+
+// 1 when the text begins with the word, compared without regard to case over
+// the word's length.
+int MatchWord(const char* text, const char* word);

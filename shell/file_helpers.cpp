@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/c_locale.h"
 #include "platform/text_encoding.h"
 #include "workpiece/shell_services.h"
 
@@ -122,7 +123,7 @@ int FormatDouble(char* buffer, size_t capacity, const char* format, double value
     if (buffer == nullptr || capacity == 0) return 0;
     buffer[0] = '\0';
     if (format == nullptr || !IsSingleDoubleFormat(format)) return 0;
-    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const locale_t cLocale = CLocale();
     const locale_t previous = ::uselocale(cLocale);
     const int written = std::snprintf(buffer, capacity, format, value);
     ::uselocale(previous);
