@@ -1001,29 +1001,12 @@ void ReadHWord(int letterPos, int& pos, const char* line) {
 
 void ReadFWord(int letterPos, int& pos, const char* line) {
     NcModalState& modal = Modal();
-    CurrentMove& move = Move();
     pos = letterPos + 1;
     if (modal.rigidTap && (modal.cycleCode == 74 || modal.cycleCode == 84)) {
         ScanReal(pos, line, modal.tapFeed);
         return;
     }
-    // The table modes count the word's text up to the next letter, "(" or
-    // line feed, blanks included.
-    const int textLength = NcWordEnd(pos, line) - pos;
-    double value = 0.0;
-    ScanReal(pos, line, value);
-    const int mode = gControllerSettings.feedrateMode;
-    const bool fromTable =
-        mode == 1 || (mode == 2 && textLength == 1) || (mode == 3 && textLength <= 2);
-    if (!fromTable) {
-        move.feed = value;
-    } else if (!(value >= 0.0 && value < kFeedTableSize)) {
-        SetNcWordRangeError(WordText(letterPos, line));
-    } else {
-        modal.fNumber = static_cast<int>(value);
-        move.feed = gControllerSettings.feedTable.feed[modal.fNumber];
-    }
-    modal.modalFeed = move.feed;
+    ReadFeedWordValue(letterPos, pos, line);
 }
 
 void ReadSWord(int letterPos, int& pos, const char* line) {
@@ -1188,6 +1171,28 @@ void InterpretPluginElement() {
 }
 
 } // namespace
+
+void ReadFeedWordValue(int letterPos, int& pos, const char* line) {
+    NcModalState& modal = Modal();
+    CurrentMove& move = Move();
+    // The table modes count the word's text up to the next letter, "(" or
+    // line feed, blanks included.
+    const int textLength = NcWordEnd(pos, line) - pos;
+    double value = 0.0;
+    ScanReal(pos, line, value);
+    const int mode = gControllerSettings.feedrateMode;
+    const bool fromTable =
+        mode == 1 || (mode == 2 && textLength == 1) || (mode == 3 && textLength <= 2);
+    if (!fromTable) {
+        move.feed = value;
+    } else if (!(value >= 0.0 && value < kFeedTableSize)) {
+        SetNcWordRangeError(WordText(letterPos, line));
+    } else {
+        modal.fNumber = static_cast<int>(value);
+        move.feed = gControllerSettings.feedTable.feed[modal.fNumber];
+    }
+    modal.modalFeed = move.feed;
+}
 
 void InterpretBlock() {
     if (gReaderPluginIndex >= 0) {

@@ -29,6 +29,10 @@ extern BlockInterpreterState gBlockInterpreterState;
 // the reader plug-in. The block words (gWord, mWord, ...) are reset by the
 // caller before. Errors go to NcErrorCode and do not stop the block.
 void InterpretBlock();
+// The number of an F word whose letter stands at letterPos (pos just behind
+// it) under the "FEEDRATE" rules: the table modes take it as an F number
+// (INDIRECT always, AUTO1 for one character, AUTO2 for up to two).
+void ReadFeedWordValue(int letterPos, int& pos, const char* line);
 
 // The start state of a run or a pre-scan.
 void ResetNcState();

@@ -2,6 +2,7 @@
 // basis, curve points, span lengths by ten chords and the span-by-span
 // stepping shared by the run, the pre-scan and the view.
 #include "nc/nurbs_moves.h"
+#include "nc/block_interpreter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,32 +52,6 @@ double ReadCurveAxisWord(int slot, int& pos, const char* line) {
     return value;
 }
 
-// F of the first curve line under the "FEEDRATE" rules: the table modes take
-// the number as an F number (INDIRECT always, AUTO1 for one character, AUTO2
-// for up to two).
-void ReadCurveFeed(int& pos, const char* line) {
-    NcModalState& modal = gNcModalState;
-    CurrentMove& move = gCurrentMove;
-    const int letterPos = pos - 1;
-    const int textLength = NcWordEnd(pos, line) - pos;
-    double value = 0.0;
-    ScanReal(pos, line, value);
-    const int mode = gControllerSettings.feedrateMode;
-    const bool fromTable =
-        mode == 1 || (mode == 2 && textLength == 1) || (mode == 3 && textLength <= 2);
-    if (!fromTable) {
-        move.feed = value;
-    } else if (!(value >= 0.0 && value < kFeedTableSize)) {
-        const int end = NcWordEnd(letterPos + 1, line);
-        SetNcWordRangeError(std::string(line + letterPos, line + end));
-        return;
-    } else {
-        modal.fNumber = int(value);
-        move.feed = gControllerSettings.feedTable.feed[size_t(modal.fNumber)];
-    }
-    modal.modalFeed = move.feed;
-}
-
 // What one curve line named.
 struct CurveLine {
     int axisNamed[3] = {0, 0, 0};
@@ -115,7 +90,7 @@ CurveLine ScanCurveLine(int i, int pos, const char* line, char knotLetter) {
             named.orderGiven = 1;
         } else if (i == 0 && c == 'F') {
             ++pos;
-            ReadCurveFeed(pos, line);
+            ReadFeedWordValue(pos - 1, pos, line);
         } else {
             ++pos;
         }
