@@ -1,16 +1,20 @@
 // The headless run: the block loop of a run with drawing off, cut in run
-// mode 3 (no screen points, no sounds, no reports). Each step of the loop is
-// opened by a comment naming what it does; the stop tests pause nothing here,
-// they are counted and the run goes on as if resumed at once.
+// mode 3 (no screen points, no sounds). Each step of the loop is opened by a
+// comment naming what it does; the stop tests and the interference pauses
+// pause nothing here, they are counted and the run goes on as if resumed at
+// once. An interference that aborts ends the run with its alarm.
 #include "tests/nc/run_driver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
+#include "engine/interference_records.h"
 #include "engine/worker_pool.h"
+#include "nc/alarms.h"
 #include "nc/block_interpreter.h"
 #include "nc/coordinate_transforms.h"
 #include "nc/move_generator.h"
@@ -18,6 +22,7 @@
 #include "nc/nc_reader.h"
 #include "nc/nc_records.h"
 #include "nc/nurbs_moves.h"
+#include "nc/run_reports.h"
 #include "platform/message_box.h"
 #include "plugins/plugin_host.h"
 #include "settings/controller_settings.h"
@@ -62,8 +67,39 @@ double TipHeight(const SlotTriple& point) {
     return point[2] + gTotalWorkOffset.z - shift;
 }
 
-void CutHere(const RunDriverOptions& options, const SlotTriple& stepVector, int step,
-             RunDriverResult& result) {
+// Whether the position just cut interferes: it cut material or lies inside
+// the clearance, and a check or the overload fired.
+bool PositionInterferes() {
+    const CutResultFlags& f = gCutResultFlags;
+    const RunState& run = gRunState;
+    if (!f.materialCut && f.clearanceCode <= 0) return false;
+    if (run.rapidCheckMode > 0 && RapidMoveKind() != 0 && (!run.optimizing || f.clearanceCode == 0))
+        return true;
+    if (run.spindleCheckMode > 0 && SpindleCheckKind() != 0) return true;
+    if (f.arborHit || f.holderHit || f.attachmentHit || f.fluteHit || f.chipHit) return true;
+    return run.overloadFlag != 0;
+}
+
+// The cutting-sound state after a position (no sound is played headless).
+void UpdateSoundState(bool interferes) {
+    const CutResultFlags& f = gCutResultFlags;
+    int& state = gRunState.cutSoundState;
+    if (interferes) {
+        state = 4;
+    } else if (f.materialCut || f.clearanceCode > 0) {
+        state = 1;
+    } else if (gCurrentMove.motion != kMoveRapid) {
+        state = 2;
+    } else {
+        state = 0;
+    }
+}
+
+// Cuts at ToolPosition and runs the interference steps of the position: the
+// sound state, the second interference report (steps only, steps > 0) and
+// the stop checks. Returns 1 when the run must end now.
+int CutHere(const RunDriverOptions& options, const SlotTriple& stepVector, int step, int steps,
+            RunDriverResult& result) {
     const WorkpieceGrid& g = gWorkpieceGrid;
     gCutPosition =
         Vec3{gToolPosition.x - g.origin.x, gToolPosition.y - g.origin.y, gToolPosition.z};
@@ -72,6 +108,53 @@ void CutHere(const RunDriverOptions& options, const SlotTriple& stepVector, int 
                   g.cellArea, options.runMode, stepNumber, stepVector[0], stepVector[1],
                   stepVector[2]);
     ++result.positions;
+    const bool interferes = PositionInterferes();
+    UpdateSoundState(interferes);
+    if (!interferes) return 0;
+    ++result.interferences;
+    if (steps > 0) {
+        if (gInterferenceReport.file == nullptr) OpenInterference2Report();
+        if (gInterferenceReport.detailedMode && gInterferenceReport.file != nullptr) {
+            WriteInterference2Line();
+            WriteInterference2Step(step, steps, gToolPosition);
+        }
+    }
+    if (EvaluateStopChecks()) {
+        return 1;
+    }
+    return 0;
+}
+
+// After the steps of a move: the end on an interference that aborts, else the
+// interference entry of a move that would pause. Returns 1 when the run ends.
+int FinishMoveChecks(RunDriverResult& result) {
+    if (gRunState.abortRun) return 1;
+    if (gRunState.cutSoundState == 4 && EvaluateStopChecks()) {
+        return 1;
+    }
+    if (gInterferenceStopFlags.state != kStopNone) {
+        WriteInterferenceLine();
+        ++result.pauses;
+    }
+    return 0;
+}
+
+// The alarm of the run's end, from the flags of the last cut position.
+int ChooseEndAlarm() {
+    const RunState& run = gRunState;
+    const CutResultFlags& f = gCutResultFlags;
+    if (run.holderCheckMode == 3 && f.holderHit) return kAlarmTaper;
+    if (run.holderCheckMode == 3 && f.attachmentHit) return kAlarmAttachment;
+    if (run.holderCheckMode == 3 && f.arborHit) return kAlarmArbor;
+    if (run.fluteLengthCheckMode == 2 && f.fluteHit) return kAlarmFluteLength;
+    if (run.chipCheckMode == 2 && f.chipHit) return kAlarmChip;
+    const int spindle = SpindleCheckKind();
+    if (run.spindleCheckMode == 1 && spindle == 1) return kAlarmSpindleStop;
+    if (run.spindleCheckMode > 0 && spindle >= 2) return kAlarmSpindleRange;
+    if (gNcErrorCode > 0) return kNcAlarmBase + gNcErrorCode;
+    if (gCurrentMove.motion == kMoveRapid && run.rapidCheckMode == 1) return kAlarmRapid;
+    if (run.overloadFlag) return kAlarmOverload;
+    return kAlarmTooFast;
 }
 
 // The tool change a block asks for: the change steps of the tool to load.
@@ -79,13 +162,19 @@ void ChangeTool(const RunDriverOptions& options, RunDriverResult& result) {
     const ToolChangeRequest request = ResolveToolChange();
     if (request.loadTool <= 0) return;
     ++result.toolChanges;
+    const int t = request.loadTool;
+    const std::vector<ToolLimitKind>& kinds = gToolTable.limitKinds;
+    if (size_t(t) < kinds.size() && kinds[size_t(t)].kind > 10) WriteLimitToolLine(t);
+    // The line of the tool being put away.
+    WriteRequiredToolReport(0, 0);
     if (!options.cut) return;
-    UseRunTool(request.loadTool);
+    UseRunTool(t);
 }
 
 // A NURBS move, step by step along its spans.
-void CutNurbsMove(const RunDriverOptions& options, const SlotTriple& stepVector,
-                  RunDriverResult& result) {
+// Returns 1 when the run ends.
+int CutNurbsMove(const RunDriverOptions& options, const SlotTriple& stepVector,
+                 RunDriverResult& result) {
     CurrentMove& move = gCurrentMove;
     const SlotTriple curveStart = move.transformedStart;
     move.transformedEnd = curveStart;
@@ -98,15 +187,19 @@ void CutNurbsMove(const RunDriverOptions& options, const SlotTriple& stepVector,
         move.end = point;
         TransformCurrentMove();
         gToolPosition = ToVec3(move.transformedEnd);
-        CutHere(options, stepVector, step + 2, result);
+        if (CutHere(options, stepVector, step + 2, 0, result)) return 1;
         ++step;
     }
+    if (gRunState.cutSoundState == 4 && EvaluateStopChecks()) {
+        return 1;
+    }
     move.motion = kMoveRapid;
+    return FinishMoveChecks(result);
 }
 
 // Steps 21 to 24 of a line, rapid or arc move: the air-move tests, the step
-// count and the steps.
-void CutMove(const RunDriverOptions& options, StepState& state, RunDriverResult& result) {
+// count and the steps. Returns 1 when the run ends.
+int CutMove(const RunDriverOptions& options, StepState& state, RunDriverResult& result) {
     CurrentMove& move = gCurrentMove;
     const NcModalState& modal = gNcModalState;
     const SlotTriple& from = move.transformedStart;
@@ -120,22 +213,27 @@ void CutMove(const RunDriverOptions& options, StepState& state, RunDriverResult&
     // Peak filter off; NURBS and other kinds; IGNORE G00.
     gPeakFilterWeighting.on = 0;
     if (motion == kMoveNurbs) {
-        CutNurbsMove(options, state.vector, result);
-        return;
+        return CutNurbsMove(options, state.vector, result);
     }
-    if (motion > kMoveArcCcw) return;
-    if (gIniSettings.ignoreG00 && motion == kMoveRapid) return;
+    if (motion > kMoveArcCcw) {
+        if (gInterferenceStopFlags.state != kStopNone) {
+            WriteInterferenceLine();
+            ++result.pauses;
+        }
+        return 0;
+    }
+    if (gIniSettings.ignoreG00 && motion == kMoveRapid) return 0;
 
     // Air moves: up along Z only, or start and end above the stock top.
-    if (gRunState.zOnlyMove && delta[2] > 0.0) return;
+    if (gRunState.zOnlyMove && delta[2] > 0.0) return 0;
     const bool scribing = gActiveTool.tool.type == kToolScribing;
     if (!gRunState.zOnlyMove && (!arc || std::abs(move.planeCode) == 17) && !scribing &&
         TipHeight(from) > gWorkpieceGrid.topZ && TipHeight(to) > gWorkpieceGrid.topZ)
-        return;
+        return 0;
 
     // The step count: no step longer than the move pitch.
     const int p = move.planeAxis1, q = move.planeAxis2, w = move.toolAxis;
-    if (p < 0 || p > 2 || q < 0 || q > 2 || w < 0 || w > 2) return;
+    if (p < 0 || p > 2 || q < 0 || q > 2 || w < 0 || w > 2) return 0;
     const bool rotated = modal.rotationState == 2;
     double length = 0.0;
     if (!arc) {
@@ -144,10 +242,10 @@ void CutMove(const RunDriverOptions& options, StepState& state, RunDriverResult&
         const double along = rotated ? move.helixHeight : delta[size_t(w)];
         length = std::sqrt(move.arcLength * move.arcLength + along * along);
     }
-    if (length < gControllerSettings.unitTolerance) return;
+    if (length < gControllerSettings.unitTolerance) return 0;
     const double pitch = gIniSettings.movePitch;
     const double quotient = std::ceil(length / pitch);
-    if (!(quotient < kMaxStepsPerMove)) return; // beyond any stock
+    if (!(quotient < kMaxStepsPerMove)) return 0; // beyond any stock
     int n = std::max(1, int(quotient));
     if (scribing && gActiveTool.tool.diameter > 0.0f) {
         const double scribed = 2.0 * length / gActiveTool.tool.diameter + 0.99;
@@ -192,8 +290,9 @@ void CutMove(const RunDriverOptions& options, StepState& state, RunDriverResult&
             }
         }
         gToolPosition = ToVec3(at);
-        CutHere(options, state.vector, k, result);
+        if (CutHere(options, state.vector, k, n, result)) return 1;
     }
+    return FinishMoveChecks(result);
 }
 
 void CloseProgram() {
@@ -221,6 +320,10 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
     gRunState.noDisplay = 1;
     gRunState.runMode = options.runMode;
     gRunState.runPaused = 0;
+    gRunState.abortRun = 0;
+    gRunState.overloadFlag = 0;
+    gRunState.cutSoundState = 1;
+    PrepareRunReports();
     SetCutMoveReader(ReadCutMoveFacts);
     if (options.cut) {
         BindCutGrid(g.heights, g.attributes, g.lineNumbers, g.nx, g.ny, g.lastCol, g.lastRow,
@@ -228,6 +331,7 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
         ComputeClearanceMargins();
     }
     gNcProgramPath = ncPath;
+    OpenRequiredDimensionFile(); // when a check computes required dimensions
     ResetNcState();
     gNcReaderState.ncFile = file;
     if (options.workers > 0 && options.cut) {
@@ -254,6 +358,7 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
                 if (!ReadNcLine()) {
                     if (gNcErrorCode > 0) {
                         result.alarm = kNcAlarmBase + gNcErrorCode;
+                        gRunState.abortRun = 1;
                         break;
                     }
                     continue;
@@ -266,6 +371,7 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
         NextMove();
         if (gNcErrorCode > 0) {
             result.alarm = kNcAlarmBase + gNcErrorCode;
+            gRunState.abortRun = 1;
             break;
         }
         // The end of the program without a move.
@@ -303,6 +409,7 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
         if (IsArc(move.motion) && move.arcLength == 0.0) continue;
         // The tool goes to the end of the move.
         gToolPosition = ToVec3(move.transformedEnd);
+        gRunState.toolMoved = 1;
         ++result.moves;
         if (options.onMove != nullptr) options.onMove(options.context);
         if (!options.cut || options.runMode >= 4) {
@@ -310,20 +417,39 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
             gToolPosition = ToVec3(move.transformedEnd);
             continue;
         }
-        CutMove(options, state, result);
+        const int ended = CutMove(options, state, result);
         gToolPosition = ToVec3(move.transformedEnd);
+        if (ended) {
+            result.aborted = 1;
+            break;
+        }
     }
 
-    // Run end.
-    if (code == 1 && result.alarm == 0 && modal.startCodeState == 0) {
+    // Run end: the start code check, the alarm, the required-tool line, the
+    // reports closed.
+    RunState& run = gRunState;
+    run.alarmCode = 0;
+    if (code == 1 && result.alarm == 0 && !result.aborted && modal.startCodeState == 0)
         gNcErrorCode = kNcErrorStartCode;
-        result.alarm = kNcAlarmBase + kNcErrorStartCode;
+    if (code == 1 && (run.cutSoundState == 4 || gNcErrorCode > 0)) {
+        run.cutSoundState = 0;
+        run.alarmCode = ChooseEndAlarm();
+        result.alarm = run.alarmCode;
+        const bool pathMode = options.runMode >= 4;
+        if (!pathMode || gNcErrorCode > 0)
+            ShowAlarm(gMainWindowHandles.mainWindow, gRunLog.openForRun, ncPath.c_str(),
+                      run.alarmCode);
     }
+    WriteRequiredToolReport(run.abortRun, run.alarmCode);
+    CloseRequiredDimensionFile();
+    CloseAlarmReport();
+    CloseInterferenceReport();
     StopCutWorkers();
     CloseProgram();
     if (gNurbsBuffers.allocated) FreeNurbsBuffers();
-    gRunState.runMode = 0;
-    gRunState.runPaused = 0;
+    run.runMode = 0;
+    run.runPaused = 0;
+    run.abortRun = 0;
     return code;
 }
 
@@ -348,6 +474,8 @@ void ResetRunRecords() {
     ResetDisplayServices();
     ResetWorkpieceGrid();
     ResetMessageBoxes();
+    ResetRunReports();
+    ResetInterferenceRecords();
     gNcProgramPath.clear();
     gIniSettings.progressBar = 0;
     gTotalWorkOffset = Vec3{};

@@ -29,16 +29,24 @@ struct RunDriverOptions {
 };
 
 struct RunDriverResult {
-    int alarm = 0;         // 100 + NcErrorCode when the interpreter ended the run
+    // The alarm of the run's end: 100 + NcErrorCode when the interpreter ended
+    // the run, else the RunAlarm of an interference that ended it.
+    int alarm = 0;
     int64_t moves = 0;     // moves handed to the cutter or to onMove
     int64_t positions = 0; // CutAtPosition calls
     int stops = 0;         // stop tests that asked for a pause (the run goes on)
     int toolChanges = 0;
+    int interferences = 0; // positions in the interference state
+    int pauses = 0;        // moves whose interference would have paused the run
+    int aborted = 0;       // 1: an interference ended the run
 };
 
 // Runs the NC program at ncPath from the current ToolPosition with the
-// current settings, tool and grid. Returns 1 when the run ended (by the end
-// of the program or an interpreter alarm), or a kRun code.
+// current settings, tool and grid. The check modes of RunState apply: the
+// interference reports and the required-dimension file are written in the
+// current folder (or Target_LENGTHdir) and the end alarm is shown in a
+// message box. Returns 1 when the run ended (by the end of the program, an
+// interpreter alarm or an interference that aborts), or a kRun code.
 int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
                  RunDriverResult& result);
 
