@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "engine/active_tool.h"
+#include "platform/system_info.h"
 #include "settings/ini_settings.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
@@ -130,7 +131,11 @@ void StartCutWorkers() {
         band.sleeping.store(0);
         band.state.store(kBandRun);
         try {
-            t.threads[k] = std::thread(CutBand, &band);
+            // A worker must not inherit the main thread's processor pin.
+            t.threads[k] = std::thread([&band] {
+                UnpinCurrentThread();
+                CutBand(&band);
+            });
         } catch (...) {
             band.isWorker = 0;
             band.state.store(kBandParked);

@@ -70,6 +70,15 @@ int PinCurrentThreadToProcessor(int processor) {
     return ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set) == 0 ? 1 : 0;
 }
 
+int UnpinCurrentThread() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int count = std::min(CountOnlineProcessors(), int(CPU_SETSIZE));
+    for (int k = 0; k < count; ++k)
+        CPU_SET(k, &set);
+    return ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set) == 0 ? 1 : 0;
+}
+
 int QueryMemoryStatus(MemoryStatus& out) {
     out = MemoryStatus{};
     struct sysinfo info {};

@@ -26,6 +26,9 @@ int CountOnlineProcessors();
 // Keeps the calling thread on one processor (its affinity). 1 done, 0 when
 // the processor is out of range or the system refuses.
 int PinCurrentThreadToProcessor(int processor);
+// Lets the calling thread run on every online processor again (a thread
+// inherits the affinity of the thread that started it). 1 done, 0 refused.
+int UnpinCurrentThread();
 
 // Memory figures in bytes. Virtual means the process's address space: its
 // limit and what the process does not use of it.

@@ -2,6 +2,7 @@
 // title, and the pump that long work calls to keep the window alive. Also the
 // reset of the shell's services for tests.
 #include "shell/progress.h"
+#include "shell/run_log.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -221,8 +222,7 @@ void ResetShellServices() {
     gCutPosition = Vec3{};
     gWatchPoint = WatchPoint{};
     gWatchPointCut = 0;
-    if (gRunLog.file) std::fclose(gRunLog.file);
-    gRunLog = RunLog{};
+    ResetRunLog();
     gMainWindowHandles = MainWindowHandles{};
     ResetMessageBoxes();
     ResetUi();
