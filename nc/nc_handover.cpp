@@ -1,10 +1,11 @@
-// The calls into the NC stages that are not built yet. Every body answers
-// kNcNotActive and leaves every record as it is; the stage that owns a call
-// replaces its body.
+// The calls from the reader and the interpreter into the later NC stages.
+// The transforms, NURBS, pre-scan code maps and alarm reports forward to
+// their stages; compensation, PRE READ and plug-in tool definitions still
+// answer kNcNotActive and leave every record as it is.
 #include "nc/nc_handover.h"
-#include "nc/run_reports.h"
 
 #include "nc/coordinate_transforms.h"
+#include "nc/run_reports.h"
 #include "nc/nurbs_moves.h"
 #include "nc/prescan.h"
 

@@ -1,8 +1,8 @@
 // Calls from the NC reader, the block interpreter and the move generator into
-// the stages that are not built yet: coordinate systems and transforms, NURBS
-// moves, cutter radius compensation and PRE READ look-ahead, plug-in tool
-// definitions, the pre-scan's code maps and the alarm reports. Each call answers
-// kNcNotActive and changes nothing until its stage replaces the body.
+// the later stages: coordinate systems and transforms, NURBS moves, the
+// pre-scan's code maps and the alarm reports (these forward to their stages),
+// and cutter radius compensation, PRE READ look-ahead and plug-in tool
+// definitions (these answer kNcNotActive and change nothing until built).
 //
 // The few flags of those stages that the reader and the interpreter already
 // set or test live here too, so that the stages find them in place.

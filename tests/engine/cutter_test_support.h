@@ -12,6 +12,7 @@
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
 #include "engine/worker_pool.h"
+#include "tests/engine/tool_test_support.h"
 #include "platform/message_box.h"
 #include "settings/controller_settings.h"
 #include "settings/ini_settings.h"
@@ -112,28 +113,9 @@ inline void BullTool(int t, float d, float rc) {
     tool.cornerRadius = rc;
     DeriveToolShape(&tool);
 }
-inline void SetLength(int t, int kind, std::vector<float> values) {
-    ToolLengthRecord& length = gToolTable.lengths[t];
-    length = ToolLengthRecord{};
-    length.kind = kind;
-    for (size_t i = 0; i < values.size() && i < 6; ++i)
-        length.values[i] = values[i];
-}
-// kind 0 ARBOR, 1 ARBOR2, 2 ARBOR3.
-inline void SetArbor(int t, int kind, std::vector<float> diameters, std::vector<float> lengths,
-                     std::vector<int> taperFlags = {}) {
-    ArborRecord& arbor = gToolTable.arbors[t];
-    arbor = ArborRecord{};
-    arbor.defined = 1;
-    arbor.kind = kind;
-    arbor.count = int(lengths.size());
-    for (size_t i = 0; i < diameters.size(); ++i)
-        arbor.diameters[i] = diameters[i];
-    for (size_t i = 0; i < lengths.size(); ++i)
-        arbor.lengths[i] = lengths[i];
-    for (size_t i = 0; i < taperFlags.size(); ++i)
-        arbor.taperFlags[i] = taperFlags[i];
-}
+// Length and arbor records, as the envelope tests define them.
+using tooltest::SetArbor;
+using tooltest::SetLength;
 // Makes tool t active as a run does: the true shape, then the cutting one.
 inline void UseTool(int t) {
     ASSERT_EQ(ActivateTool(t, 1, 0.0), 1);
