@@ -17,7 +17,9 @@
 #include "settings/ini_settings.h"
 #include "settings/machine_settings.h"
 #include "settings/setting_file_watch.h"
+#include "shell/command_dispatch.h"
 #include "shell/command_line.h"
+#include "shell/run_controller.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
 #include "workpiece/display_services.h"
@@ -118,6 +120,10 @@ int CallSaveSettings(uintptr_t window) {
 int CallFreePlugins() {
     FreePlugins();
     return 1;
+}
+// The ESC pane's end of a paused run.
+int EndPausedRunByPane(WindowHandle window) {
+    return EndPausedRun(window, 0);
 }
 int OffsetAlarmSet() {
     return gRadiusOffsetAlarm != 0 ? 1 : 0;
@@ -603,8 +609,8 @@ MainWindowServices DefaultMainWindowServices() {
     s.setModeCursor = NotActive;
     s.restoreCursorAndKillTimer = KillTimerOnly;
     s.placeProgress = NotActiveWindow;
-    s.runTimerTick = NotActiveWindow;
-    s.endPausedRun = NotActiveWindow;
+    s.runTimerTick = RunTimerTick;
+    s.endPausedRun = EndPausedRunByPane;
     s.saveSettings = CallSaveSettings;
     s.freeToolOutline = NotActive;
     s.releasePrintSetup = NotActive;
@@ -612,7 +618,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.freePlugins = CallFreePlugins;
     s.offsetAlarmSet = OffsetAlarmSet;
     s.interferenceStopState = InterferenceStopState;
-    s.commandHandler = DefaultWindowProc;
+    s.commandHandler = OnMainWindowCommand;
     s.keyHandler = DefaultWindowProc;
     s.mouseHandler = DefaultWindowProc;
     s.wheelHandler = DefaultWindowProc;

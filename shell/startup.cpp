@@ -8,7 +8,10 @@
 #include "engine/cutter.h"
 #include "engine/worker_pool.h"
 #include "nc/move_generator.h"
+#include "nc/run_reports.h"
 #include "platform/message_box.h"
+#include "platform/shell_open.h"
+#include "platform/sound.h"
 #include "plugins/plugin_host.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_tables.h"
@@ -28,6 +31,15 @@ SharedBlock gSyncBarrierBlock;
 SharedBlock gSyncMapBlock;
 
 namespace {
+
+void OpenReportWithShell(uintptr_t owner, const char* path) {
+    (void)owner;
+    if (path != nullptr) OpenWithAssociatedProgram(path);
+}
+
+void PlaySystemSoundToEnd(const char* name) {
+    if (name != nullptr) PlaySoundNamed(name, kSoundToEnd);
+}
 
 constexpr size_t kClassNameBuffer = 11; // the class name is loaded into 11 characters
 
@@ -319,6 +331,10 @@ int WinMain(uintptr_t instance, uintptr_t previousInstance, const char* commandL
     s.allocWorkerTables();
     // The cutter reads the current move's line and kind through the interpreter.
     SetCutMoveReader(ReadCutMoveFacts);
+    // Finished reports open with their associated program; the end alarm's
+    // system sound.
+    gReportServices.openWithShell = OpenReportWithShell;
+    gReportServices.playSystemSound = PlaySystemSoundToEnd;
     s.allocStrokeBuffers();
     // 15. Instance synchronisation.
     OpenSyncMemory();

@@ -1,0 +1,7 @@
+// The automatic work pitch: the first pitch of a fixed table that keeps the
+// stock box's grid under the cell limit.
+#pragma once
+
+// Sets the work-pitch setting (when automatic) from the grid's stock box,
+// then the grid pitch, and the move pitch when it is automatic.
+void ChooseGridPitch();
