@@ -1,13 +1,18 @@
-// Whole headless runs: a zig-zag raster pocket with a ball end mill cut on a
-// fresh stock per iteration, on the calling thread and on cutting workers;
-// and the same program followed move by move without cutting, which costs
-// the reader, interpreter, move generator and transforms alone.
+// Whole headless runs through the run controller: a one-million-line 3-D
+// raster finish on a 2000 x 2000 grid, on the calling thread and on every
+// processor; a small zig-zag raster pocket with a ball end mill cut on a
+// fresh stock per iteration; and the pocket program followed move by move
+// without cutting, which costs the reader, interpreter, move generator and
+// transforms alone.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <string>
 
 #include "settings/ini_settings.h"
@@ -22,15 +27,65 @@ constexpr double kGridPitch = 0.2;
 constexpr double kMovePitch = 0.2;
 constexpr double kRasterStep = 2.0;
 
-std::string gBenchFolder; // removed at the end of main
+// The 3-D raster: 500 rows of 2000 G01 lines over a 200 mm square at a 0.1 mm
+// grid pitch (2001 x 2001 points); each line is one step of the move pitch.
+constexpr int kRasterRows = 500;
+constexpr int kRasterLinesPerRow = 2000;
+constexpr double kRasterSize = 200.0;
+constexpr double kRasterGridPitch = 0.1;
 
-// The program file, written once into a folder of its own.
-const std::string& ProgramPath() {
-    static const std::string path = [] {
+std::string gBenchFolder; // removed at the end of main
+std::string gRasterPath;
+
+// A folder of its own for the programs, made once.
+const std::string& BenchFolder() {
+    if (gBenchFolder.empty()) {
         char pattern[] = "/tmp/velmor_run_bench_XXXXXX";
         const char* folder = mkdtemp(pattern);
         if (folder == nullptr) std::abort();
         gBenchFolder = folder;
+    }
+    return gBenchFolder;
+}
+
+// A wavy surface 2 to 8 mm below the stock top of 20 mm.
+double SurfaceZ(double x, double y) {
+    return 15.0 + 3.0 * std::sin(x / 15.0) * std::cos(y / 20.0);
+}
+
+const std::string& RasterPath() {
+    if (!gRasterPath.empty()) return gRasterPath;
+    std::string text = "%\nG90 G0 X0 Y0 Z30.\n";
+    text.reserve(size_t(kRasterRows) * kRasterLinesPerRow * 32);
+    char line[96];
+    const double dx = kRasterSize / kRasterLinesPerRow;
+    const double dy = kRasterSize / (kRasterRows - 1);
+    std::snprintf(line, sizeof line, "G1 Z%.3f F3000.\n", SurfaceZ(0.0, 0.0));
+    text += line;
+    for (int row = 0; row < kRasterRows; ++row) {
+        const double y = row * dy;
+        const bool forward = row % 2 == 0;
+        if (row > 0) {
+            const double x = forward ? 0.0 : kRasterSize;
+            std::snprintf(line, sizeof line, "Y%.3f Z%.3f\n", y, SurfaceZ(x, y));
+            text += line;
+        }
+        for (int k = 1; k < kRasterLinesPerRow; ++k) {
+            const double x = forward ? k * dx : kRasterSize - k * dx;
+            std::snprintf(line, sizeof line, "X%.3f Z%.3f\n", x, SurfaceZ(x, y));
+            text += line;
+        }
+    }
+    text += "G0 Z30.\nM30\n%\n";
+    gRasterPath = BenchFolder() + "/raster3d.nc";
+    if (WriteProgramFile(gRasterPath, text) != 1) std::abort();
+    return gRasterPath;
+}
+
+// The program file, written once into a folder of its own.
+const std::string& ProgramPath() {
+    static const std::string path = [] {
+        const std::string folder = BenchFolder();
         std::string text = "G90 G0 X-6. Y0 Z25.\nG1 Z15. F1000.\n";
         char line[96];
         bool forward = true;
@@ -41,7 +96,7 @@ const std::string& ProgramPath() {
             forward = !forward;
         }
         text += "G0 Z25.\nM30\n";
-        const std::string file = std::string(folder) + "/raster.nc";
+        const std::string file = folder + "/raster.nc";
         if (WriteProgramFile(file, text) != 1) std::abort();
         return file;
     }();
@@ -57,6 +112,40 @@ void PrepareRun() {
     if (UseRunTool(1) != 1) std::abort();
     gToolPosition = Vec3{0, 0, 50};
 }
+
+// Arg 0: the calling thread alone; 1: workers on every other processor.
+void BM_Raster3dMillionLines(benchmark::State& state) {
+    const std::string& path = RasterPath();
+    RunDriverOptions options;
+    const int processors = int(std::thread::hardware_concurrency());
+    options.workers = state.range(0) == 0 ? 0 : std::max(1, processors - 1);
+    RunDriverResult result;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetRunRecords();
+        gIniSettings.movePitch = kRasterGridPitch;
+        if (DefineRunStock(Vec3{0, 0, 0}, Vec3{kRasterSize, kRasterSize, 20.0},
+                           kRasterGridPitch) != 1)
+            std::abort();
+        DefineRunTool(1, kToolBall, 6.0f);
+        if (UseRunTool(1) != 1) std::abort();
+        gToolPosition = Vec3{0, 0, 50};
+        state.ResumeTiming();
+        if (RunNcProgram(path, options, result) != 1) state.SkipWithError("run failed");
+    }
+    state.counters["workers"] = double(options.workers);
+    state.counters["positions"] = double(result.positions);
+    state.counters["positions_per_s"] =
+        benchmark::Counter(double(result.positions) * double(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    ResetRunRecords();
+}
+BENCHMARK(BM_Raster3dMillionLines)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 void BM_RasterPocket(benchmark::State& state) {
     RunDriverOptions options;
@@ -98,6 +187,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (!gBenchFolder.empty()) {
         std::remove(ProgramPath().c_str());
+        if (!gRasterPath.empty()) std::remove(gRasterPath.c_str());
         rmdir(gBenchFolder.c_str());
     }
     return 0;

@@ -1,25 +1,806 @@
-// Placeholder bodies of the run controller until it is built.
-#include "shell/main_window.h"
+// The run commands, the run start, the block loop, the step loop and the
+// tool change. The pause, the resume and the end steps are in run_end.cpp.
 #include "shell/run_controller.h"
 
-intptr_t OnRunCommand(WindowHandle window, int command) {
-    (void)window;
-    (void)command;
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/active_tool.h"
+#include "engine/cutter.h"
+#include "engine/interference_records.h"
+#include "engine/worker_pool.h"
+#include "nc/alarms.h"
+#include "nc/block_interpreter.h"
+#include "nc/coordinate_transforms.h"
+#include "nc/move_generator.h"
+#include "nc/nc_handover.h"
+#include "nc/nc_reader.h"
+#include "nc/nc_records.h"
+#include "nc/nurbs_moves.h"
+#include "nc/optimized_output.h"
+#include "nc/run_reports.h"
+#include "platform/key_state.h"
+#include "platform/message_box.h"
+#include "platform/sound.h"
+#include "plugins/plugin_host.h"
+#include "resources/resource_ids.h"
+#include "settings/controller_settings.h"
+#include "settings/ini_settings.h"
+#include "settings/tool_table.h"
+#include "shell/main_window.h"
+#include "shell/menu_state.h"
+#include "workpiece/display_services.h"
+#include "workpiece/nc_services.h"
+#include "workpiece/shell_services.h"
+#include "workpiece/workpiece_grid.h"
+
+RunLoopState gRunLoop;
+RunCounters gRunCounters;
+RunHooks gRunHooks;
+
+namespace {
+
+// Steps of one move at most; a longer move is beyond any stock and not cut.
+constexpr double kMaxStepsPerMove = 1e9;
+constexpr int kToolScribingType = 99;
+constexpr int kToolTypeNoPeakFilter = 4;
+constexpr int kCutDataTextOpening = 2;
+
+// The end of a block: go on with the next block, pause, or end the run.
+enum class BlockEnd { next, pause, end };
+
+bool IsArc(int motion) {
+    return motion == kMoveArcCw || motion == kMoveArcCcw;
+}
+
+Vec3 ToVec3(const SlotTriple& t) {
+    return Vec3{t[0], t[1], t[2]};
+}
+
+// The keys count only while the main window is in front.
+bool KeyDownInFront(WindowHandle window, int key) {
+    return GetForegroundWindowRecord() == window && IsKeyDown(key);
+}
+
+bool EscapeRequested(WindowHandle window) {
+    return gRunState.syncMode == 0 && KeyDownInFront(window, gIniSettings.escapeKey);
+}
+
+bool SoundsPlay() {
+    return gIniSettings.sound != 0 && gRunState.runMode < 3;
+}
+
+void StartLoopingSound(const char* name) {
+    PlaySoundNamed(name, kSoundLooping);
+}
+
+// Moves of the interpreter still to come without a new block.
+bool PendingSubMoves() {
+    return gCycleStepList.count > 0 || gRapidSplitList.count > 0 || gToolAxisQueue.count > 0 ||
+           gLookaheadActive != 0 || gReferenceReturn.phase == 1;
+}
+
+// The tip height in workpiece coordinates of a transformed point.
+double TipHeight(const SlotTriple& point) {
+    const int zSlot = gControllerSettings.axisAssignment.programZSlot;
+    const double shift = zSlot == 2 ? double(gActiveTool.lengthShift) : 0.0;
+    return point[2] + gTotalWorkOffset.z - shift;
+}
+
+void DrawPositionPanes(int step) {
+    if (gRunState.noDisplay || gMainWindowServices.drawPositionPanes == nullptr) return;
+    gMainWindowServices.drawPositionPanes(step);
+}
+
+void DrawToolAt(const Vec3& position) {
+    if (gRunState.runMode > 2 || !gIniSettings.toolDisplay) return;
+    const double at[3] = {position.x, position.y, position.z};
+    RedrawTool(nullptr, nullptr, at);
+}
+
+// The whole grid projected and rendered, for Tab and a shared workpiece.
+void RedrawWholeView() {
+    if (gRunState.noDisplay) return;
+    DrawStatusPanel();
+    if (gMainWindowServices.projectGrid) gMainWindowServices.projectGrid();
+}
+
+void PaintToolPanel(int mode) {
+    if (gRunState.noDisplay || gMainWindowHandles.toolPanel == 0) return;
+    if (mode != 0) gRunState.toolPanelMode = mode;
+    SendMessageTo(WindowHandle(gMainWindowHandles.toolPanel), Message::paint, 0, 0);
+}
+
+// --- Tool change --------------------------------------------------------------
+
+void RunChangeSteps(WindowHandle window, int tool, bool waitTwo) {
+    RunState& run = gRunState;
+    ++gRunCounters.toolChanges;
+    if (run.optimizing && (gIniSettings.cutData == 1 || gIniSettings.cutData == kCutDataTextOpening))
+        WriteCutDataToolLine(tool);
+    const std::vector<ToolLimitKind>& kinds = gToolTable.limitKinds;
+    if (size_t(tool) < kinds.size() && kinds[size_t(tool)].kind > 10) WriteLimitToolLine(tool);
+    // The line of the tool being put away.
+    WriteRequiredToolReport(0, 0);
+    if (run.runMode == 1 || run.runMode == 2) {
+        if (gIniSettings.sound) {
+            PaintToolPanel(waitTwo ? 2 : 1);
+            run.toolPanelMode = waitTwo ? 1 : 2;
+            StopAllSounds();
+            PlaySoundNamed("toolchg", kSoundToEnd);
+            StartLoopingSound("aircut1");
+        }
+        run.cutSoundState = 0;
+    }
+    SetActiveToolNumber(tool);
+    ActivateTool(tool, 1, 0.0);
+    ActivateTool(tool, 0, gWorkpieceGrid.pitch);
+    ComputeClearanceMargins();
+    PaintToolPanel(0);
+    if (!run.noDisplay) SetFocusRecord(window);
+}
+
+void ChangeTool(WindowHandle window) {
+    const int before = gPanelToolNumber;
+    const ToolChangeRequest request = ResolveToolChange();
+    if (request.loadTool > 0) {
+        RunChangeSteps(window, request.loadTool, request.selectedTool > 0);
+    } else if (request.selectedTool > 0 && request.selectedTool != before) {
+        PaintToolPanel(2);
+        if (!gRunState.noDisplay) SetFocusRecord(window);
+    }
+}
+
+// --- Positions ----------------------------------------------------------------
+
+// Whether the position just cut interferes: it cut material or lies inside
+// the clearance, and a check or the overload fired.
+bool PositionInterferes() {
+    const CutResultFlags& f = gCutResultFlags;
+    const RunState& run = gRunState;
+    if (!f.materialCut && f.clearanceCode <= 0) return false;
+    if (run.rapidCheckMode > 0 && RapidMoveKind() != 0 && (!run.optimizing || f.clearanceCode == 0))
+        return true;
+    if (run.spindleCheckMode > 0 && SpindleCheckKind() != 0) return true;
+    if (f.arborHit || f.holderHit || f.attachmentHit || f.fluteHit || f.chipHit) return true;
+    return run.overloadFlag != 0;
+}
+
+// The load of the position against the active tool's limit.
+void CheckLoadLimit() {
+    const CurrentMove& move = gCurrentMove;
+    if (gRunState.optimizing || move.motion == kMoveRapid || !gCutResultFlags.materialCut) return;
+    const int tool = gActiveTool.toolNumber;
+    const std::vector<ToolLimitKind>& kinds = gToolTable.limitKinds;
+    if (tool < 0 || size_t(tool) >= kinds.size()) return;
+    const ToolLimitKind& limit = kinds[size_t(tool)];
+    if (limit.kind == 0) return;
+    StepMeasure& m = gStepMeasure;
+    m.removalPerLength = gRemovalAccumulators.removedVolume / m.stepLength;
+    m.momentPerLength = gRemovalAccumulators.removedMoment / m.stepLength;
+    const int direction = gCutDirectionSummary;
+    const int index = direction >= 0 && direction < kCutClasses ? direction : 0;
+    const double lim = limit.limits[index];
+    if (!(lim > 0.0)) return;
+    double value = m.removalPerLength;
+    if (limit.kind == 2 || limit.kind == 12) {
+        m.removalRate = m.removalPerLength * move.feed / 60.0;
+        value = m.removalRate;
+    }
+    if (!(value > lim)) return;
+    if (limit.kind == 1 || limit.kind == 2) {
+        gRunState.overloadFlag = 1;
+        gInterferenceExtremes.interferenceTool = tool;
+        gInterferenceExtremes.cutKind = direction;
+    } else if (limit.kind == 11 || limit.kind == 12) {
+        WriteLimitMeasureLine(gNcReaderState.mainLine, gToolPosition, value, direction);
+    }
+}
+
+void FeedOptimizedOutput(int step) {
+    if (!gRunState.optimizing) return;
+    StepMeasure& m = gStepMeasure;
+    m.removalPerLength = gRemovalAccumulators.removedVolume / m.stepLength;
+    m.momentPerLength = gRemovalAccumulators.removedMoment / m.stepLength;
+    const bool cutting = gCutResultFlags.materialCut || gCutResultFlags.clearanceCode != 0;
+    OnCutSegment(cutting ? 1 : 0, step);
+}
+
+// The sound state after a position that did not interfere.
+void UpdateSoundState() {
+    RunState& run = gRunState;
+    const CutResultFlags& f = gCutResultFlags;
+    if (f.materialCut || f.clearanceCode > 0) {
+        if (run.cutSoundState != 1) {
+            if (SoundsPlay()) StartLoopingSound("cutting1");
+            run.cutSoundState = 1;
+        }
+    } else if (gCurrentMove.motion != kMoveRapid) {
+        if (run.cutSoundState != 2) {
+            if (SoundsPlay()) StartLoopingSound("aircut1");
+            run.cutSoundState = 2;
+        }
+    } else if (run.cutSoundState != 0) {
+        if (run.cutSoundState == 1 && SoundsPlay()) StartLoopingSound("aircut1");
+        run.cutSoundState = 0;
+    }
+}
+
+// Cuts at ToolPosition and runs the measures, the output, the interference
+// state and the sound of the position. Returns 1 when it interferes.
+int CutHere(int step) {
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    RunState& run = gRunState;
+    gCutPosition =
+        Vec3{gToolPosition.x - g.origin.x, gToolPosition.y - g.origin.y, gToolPosition.z};
+    if (run.pumpDuringWork) PumpMessagesSlowly();
+    const int stepNumber = run.runMode == 3 ? 0 : step;
+    if (run.runMode != 3) DrawPositionPanes(step);
+    const double* v = gRunLoop.stepVector;
+    CutAtPosition(g.heights, g.attributes, g.lineNumbers, g.nx, g.ny, g.lastCol, g.lastRow, g.pitch,
+                  g.cellArea, run.runMode, stepNumber, v[0], v[1], v[2]);
+    ++gRunCounters.positions;
+    CheckLoadLimit();
+    FeedOptimizedOutput(step);
+    if (PositionInterferes()) {
+        run.cutSoundState = 4;
+        ++gRunCounters.interferences;
+        return 1;
+    }
+    UpdateSoundState();
     return 0;
 }
 
-int RunTimerTick(WindowHandle window) {
-    (void)window;
-    return kNotActive;
+// After an interfering position: the second report (steps > 0) and the stop
+// checks. Returns 1 when the run must end now.
+int InterferenceEnds(int step, int steps) {
+    if (gRunState.cutSoundState != 4) return 0;
+    if (steps > 0) {
+        if (gInterferenceReport.file == nullptr) OpenInterference2Report();
+        if (gInterferenceReport.detailedMode && gInterferenceReport.file != nullptr) {
+            WriteInterference2Line();
+            WriteInterference2Step(step, steps, gToolPosition);
+        }
+    }
+    return EvaluateStopChecks() ? 1 : 0;
 }
 
-int EndPausedRun(WindowHandle window, int byEscKey) {
-    (void)window;
-    (void)byEscKey;
-    return kNotActive;
+void WriteInterferenceEntry() {
+    ++gRunCounters.interferenceEntries;
+    WriteInterferenceLine();
 }
 
-int ResumePausedRun(WindowHandle window) {
-    (void)window;
-    return kNotActive;
+void RedrawPosition() {
+    RedrawDirtyRect(nullptr, gIniSettings.toolDisplay);
+    DrawToolAt(gToolPosition);
+}
+
+// After the steps of a move: the end on an interference that aborts, else the
+// interference entry of a move that pauses the run before the next block.
+BlockEnd FinishMoveChecks() {
+    if (gRunState.abortRun) return BlockEnd::end;
+    if (gRunState.cutSoundState == 4 && EvaluateStopChecks()) return BlockEnd::end;
+    if (gInterferenceStopFlags.state != kStopNone) WriteInterferenceEntry();
+    return BlockEnd::next;
+}
+
+// The steps of a NURBS move along its knot spans.
+BlockEnd CutNurbsMove(WindowHandle window) {
+    CurrentMove& move = gCurrentMove;
+    RunState& run = gRunState;
+    const SlotTriple curveStart = move.transformedStart;
+    move.transformedEnd = curveStart;
+    NurbsStepCursor cursor;
+    StartNurbsSteps(cursor);
+    SlotTriple point{};
+    int step = 0;
+    bool more = NextNurbsStepPoint(cursor, point) != 0;
+    while (more) {
+        gPreviousToolPosition = step == 0 ? ToVec3(curveStart) : gToolPosition;
+        const SlotTriple from = move.transformedEnd;
+        move.end = point;
+        TransformCurrentMove();
+        gToolPosition = ToVec3(move.transformedEnd);
+        const SlotTriple& to = move.transformedEnd;
+        const double chord = std::sqrt((to[0] - from[0]) * (to[0] - from[0]) +
+                                       (to[1] - from[1]) * (to[1] - from[1]) +
+                                       (to[2] - from[2]) * (to[2] - from[2]));
+        gStepMeasure.stepLength = chord > 0.0 ? chord : gIniSettings.movePitch;
+        CutHere(step + 2);
+        ++step;
+        more = NextNurbsStepPoint(cursor, point) != 0;
+        const bool last = !more;
+        if (run.runMode == 1 && run.cutSoundState != 2) {
+            RedrawPosition();
+        } else if ((run.runMode == 1 || run.runMode == 2) && (last || run.cutSoundState == 4)) {
+            RedrawPosition();
+        }
+        if (run.cutSoundState == 4 && EvaluateStopChecks()) return BlockEnd::end;
+        if (EscapeRequested(window)) {
+            AbortRun();
+            return BlockEnd::end;
+        }
+    }
+    if (run.abortRun) return BlockEnd::end;
+    if (run.cutSoundState == 4 && EvaluateStopChecks()) return BlockEnd::end;
+    move.motion = kMoveRapid;
+    if (gInterferenceStopFlags.state != kStopNone) WriteInterferenceEntry();
+    return BlockEnd::next;
+}
+
+// An air move: nothing is cut, the sound follows the kind of move.
+BlockEnd AirMove() {
+    RunState& run = gRunState;
+    if (run.runMode != 3) DrawPositionPanes(1);
+    if (run.optimizing) OnCutSegment(0, 1);
+    gCutResultFlags.materialCut = 0;
+    gCutResultFlags.clearanceCode = 0;
+    UpdateSoundState();
+    DrawToolAt(ToVec3(gCurrentMove.transformedEnd));
+    return BlockEnd::next;
+}
+
+// A line, rapid, arc or NURBS move of modes 1-3.
+BlockEnd CutMove(WindowHandle window) {
+    CurrentMove& move = gCurrentMove;
+    RunState& run = gRunState;
+    const NcModalState& modal = gNcModalState;
+    const SlotTriple& from = move.transformedStart;
+    const SlotTriple& to = move.transformedEnd;
+    SlotTriple delta{};
+    for (size_t k = 0; k < 3; ++k)
+        delta[k] = to[k] - from[k];
+    const int motion = move.motion;
+    const bool arc = IsArc(motion);
+
+    if (run.runMode <= 2 && gIniSettings.pathStart) DrawCurrentMove();
+    gPeakFilterWeighting.on = 0;
+    if (motion == kMoveNurbs) return CutNurbsMove(window);
+    if (motion > kMoveArcCcw) {
+        if (gInterferenceStopFlags.state != kStopNone) WriteInterferenceEntry();
+        return BlockEnd::next;
+    }
+    if (gIniSettings.ignoreG00 && motion == kMoveRapid) return BlockEnd::next;
+
+    // Air moves: up along Z only, or start and end above the stock top.
+    if (run.zOnlyMove && delta[2] > 0.0) return AirMove();
+    const bool scribing = gActiveTool.tool.type == kToolScribingType;
+    if (!run.zOnlyMove && (!arc || std::abs(move.planeCode) == 17) && !scribing &&
+        TipHeight(from) > gWorkpieceGrid.topZ && TipHeight(to) > gWorkpieceGrid.topZ)
+        return AirMove();
+
+    // The step count: no step longer than the move pitch.
+    const int p = move.planeAxis1, q = move.planeAxis2, w = move.toolAxis;
+    if (p < 0 || p > 2 || q < 0 || q > 2 || w < 0 || w > 2) return BlockEnd::next;
+    const bool rotated = modal.rotationState == 2;
+    double length = 0.0;
+    if (!arc) {
+        length = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+    } else {
+        const double along = rotated ? move.helixHeight : delta[size_t(w)];
+        length = std::sqrt(move.arcLength * move.arcLength + along * along);
+    }
+    if (length < gControllerSettings.unitTolerance) return BlockEnd::next;
+    const double pitch = gIniSettings.movePitch;
+    const double quotient = std::ceil(length / pitch);
+    if (!(quotient < kMaxStepsPerMove)) return BlockEnd::next;
+    int n = std::max(1, int(quotient));
+    if (scribing && gActiveTool.tool.diameter > 0.0f) {
+        const double scribed = 2.0 * length / gActiveTool.tool.diameter + 0.99;
+        if (scribed < kMaxStepsPerMove) n = std::max(n, int(scribed));
+    }
+    gStepMeasure.stepLength = length / n;
+
+    // The step vector: lines per axis; arcs keep the in-plane values of the
+    // last line and step along the normal axis in single precision.
+    double* vector = gRunLoop.stepVector;
+    double angleStep = 0.0, normalStep = 0.0;
+    if (!arc) {
+        for (size_t k = 0; k < 3; ++k)
+            vector[k] = delta[k] / n;
+    } else {
+        angleStep = move.sweep / n;
+        if (motion == kMoveArcCw) angleStep = -angleStep;
+        normalStep = double(float(delta[size_t(w)] / n));
+        vector[w] = normalStep;
+    }
+
+    // The peak filter of a one-step move much shorter than the pitch.
+    if (n == 1 && !run.zOnlyMove && gIniSettings.peakFilter &&
+        gActiveTool.tool.type != kToolTypeNoPeakFilter &&
+        gStepMeasure.stepLength < 0.2 * gWorkpieceGrid.pitch) {
+        const double d = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1]);
+        gPeakFilterWeighting.on = 1;
+        gPeakFilterWeighting.depthThreshold = 5.0 * gStepMeasure.stepLength;
+        gPeakFilterWeighting.edgeDistance = d;
+        gPeakFilterWeighting.factor = d * d / gWorkpieceGrid.cellArea;
+    }
+
+    // The steps.
+    const SlotTriple& c = move.transformedCentre;
+    const SlotTriple& u = move.startUnit;
+    for (int k = 1; k <= n; ++k) {
+        gPreviousToolPosition = k == 1 ? ToVec3(from) : gToolPosition;
+        SlotTriple at = to;
+        if (k < n && !arc) {
+            for (size_t a = 0; a < 3; ++a)
+                at[a] = from[a] + k * vector[a];
+        } else if (k < n) {
+            const double angle = k * angleStep;
+            const double f = double(k) / n;
+            const double r = (1.0 - f) * move.startRadius + f * move.endRadius;
+            const double co = std::cos(angle), si = std::sin(angle);
+            if (!rotated) {
+                at[size_t(p)] = c[size_t(p)] + r * (u[size_t(p)] * co - u[size_t(q)] * si);
+                at[size_t(q)] = c[size_t(q)] + r * (u[size_t(p)] * si + u[size_t(q)] * co);
+                at[size_t(w)] = from[size_t(w)] + k * normalStep;
+            } else {
+                const double h = k * move.helixHeight / n;
+                for (size_t a = 0; a < 3; ++a)
+                    at[a] = c[a] + r * (u[a] * co + move.tangent[a] * si) + move.normal[a] * h;
+            }
+        }
+        gToolPosition = ToVec3(at);
+        CutHere(k);
+        if (run.runMode == 1) {
+            if (run.cutSoundState == 1 || run.cutSoundState == 4) RedrawPosition();
+        } else if (run.runMode == 2) {
+            if (k == n || run.cutSoundState == 4) {
+                RedrawPosition();
+            } else {
+                continue;
+            }
+        }
+        if (InterferenceEnds(k, n)) return BlockEnd::end;
+        if (EscapeRequested(window)) {
+            AbortRun();
+            return BlockEnd::end;
+        }
+    }
+    return FinishMoveChecks();
+}
+
+// --- Blocks -------------------------------------------------------------------
+
+// The stop requests before a block; they only raise stopAtNextBlock.
+void RaiseStopRequests(WindowHandle window) {
+    RunState& run = gRunState;
+    const bool quiet = run.optimizing || gRunLog.openForRun;
+    if (KeyDownInFront(window, gIniSettings.stopKey) && !run.noDisplay && !gRunLog.openForRun &&
+        run.syncMode == 0) {
+        run.stopAtNextBlock = 1;
+    } else if (gRadiusOffsetAlarm && gControllerSettings.radiusCheckStop) {
+        if (!quiet) {
+            gWatchPointCut = 0;
+            run.stopAtNextBlock = 1;
+        }
+    } else if (gInterferenceStopFlags.state != kStopNone) {
+        if (!quiet) {
+            gWatchPointCut = 0;
+            run.stopAtNextBlock = 1;
+        }
+    } else if (gWatchPointCut) {
+        gWatchPointCut = 0;
+        run.stopAtNextBlock = 1;
+    }
+}
+
+// A stop in a run nobody can resume: logged, the reasons cleared as GO
+// clears them, and the run goes on.
+void PassStop() {
+    ++gRunCounters.stops;
+    ++gRunCounters.passedStops;
+    gInterferenceStopFlags = InterferenceStopFlags{};
+    gRadiusOffsetAlarm = 0;
+    const int line = gNcReaderState.mainLine;
+    const bool english = gRunState.englishMode != 0;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  english ? " - Stop at line %d passed (unattended run)."
+                          : " - 無人運転のため%d行目の停止を通過しました。",
+                  line);
+    if (gRunLog.file != nullptr) {
+        std::fputs(text, gRunLog.file);
+    } else {
+        std::fprintf(stderr, "velmor:%s\n", text);
+    }
+}
+
+// Steps 13-27 of one block after the stop requests. The resumed block enters
+// with the held line already taken.
+BlockEnd RunBlock(WindowHandle window, bool resumed) {
+    RunState& run = gRunState;
+    NcModalState& modal = gNcModalState;
+    CurrentMove& move = gCurrentMove;
+
+    if (!resumed) {
+        const bool test = !run.optimizing &&
+                          (run.stopAtNextBlock || (run.stopMode != 0 && !PendingSubMoves()));
+        if (test && !(gControllerSettings.preRead != 0 && IsStopTestDeferred() == 1)) {
+            if (!ReadNcLine()) {
+                if (gNcErrorCode > 0) {
+                    run.abortRun = 1;
+                    return BlockEnd::end;
+                }
+                return BlockEnd::next;
+            }
+            run.runPaused = 1;
+            if (TestStopAtCurrentLine()) {
+                if (!gRunLoop.unattended) {
+                    ++gRunCounters.stops;
+                    return BlockEnd::pause;
+                }
+                PassStop();
+            }
+        }
+        NextMove();
+    }
+    if (run.runMode == 1 || run.runMode == 2) DrawNcLinePanes();
+
+    // Block filters.
+    if (gNcErrorCode > 0) {
+        run.abortRun = 1;
+        return BlockEnd::end;
+    }
+    if (modal.endState >= 2 && move.produced == 0) return BlockEnd::next;
+    gCutDirectionSummary = -1;
+    if (modal.startCodeState == 0 || gLineConsumed) return BlockEnd::next;
+    if (gControllerSettings.preRead != 0 && IsMoveHeldByLookahead() == 1) return BlockEnd::next;
+
+    if (modal.modalTool != 0) ChangeTool(window);
+
+    // Blocks that do not move the tool.
+    if (modal.gWord == 92 ||
+        (run.startBlockPending && gReaderPluginIndex >= 0 &&
+         gPluginTables.reader[gReaderPluginIndex].VLREADSTARTPOINT != nullptr)) {
+        run.startBlockPending = 0;
+        if (run.optimizing) WriteOptimizedG92();
+        return BlockEnd::next;
+    }
+    if (modal.gWord == 68) return BlockEnd::next;
+    if (modal.rotationState == 2 &&
+        (((move.motion == kMoveRapid || move.motion == kMoveLine) && move.produced == 0) ||
+         (IsArc(move.motion) && move.arcLength == 0.0)))
+        return BlockEnd::next;
+
+    // Move set-up; a G49 kept by G49MODE KEEP still moves its block with the
+    // offset it cancelled.
+    TransformCurrentMove();
+    if (modal.g49Pending == 1 && gLengthOffsetKept != 0.0) {
+        const size_t slot = size_t(LengthOffsetSlot());
+        move.end[slot] += gLengthOffsetKept;
+        move.transformedEnd[slot] += gLengthOffsetKept;
+        gLengthOffsetKept = 0.0;
+    } else if (modal.g49Pending == 2) {
+        modal.g49Pending = 0;
+    }
+    if (gIniSettings.progressBar && gNcReaderState.level == 0) UpdateRunProgress();
+    if (run.pumpDuringWork) PumpMessagesSlowly();
+
+    // The block's T, M and S words in the optimised program.
+    if (run.optimizing && gIniSettings.optNc > 0 &&
+        (modal.mWord >= 0 || modal.sWord != 0 || modal.toolCall > 0)) {
+        FlushOptimizedBlock();
+        WriteOptimizedBlockWords(modal.toolCall, modal.mWord, modal.sWord);
+    }
+
+    // Zero moves.
+    SlotTriple delta{};
+    for (size_t k = 0; k < 3; ++k)
+        delta[k] = move.transformedEnd[k] - move.transformedStart[k];
+    const bool straight = move.motion == kMoveRapid || move.motion == kMoveLine;
+    const bool still = delta[0] == 0.0 && delta[1] == 0.0 && delta[2] == 0.0;
+    if (straight && still && !modal.machineCoordinates && gReferenceReturn.phase != 2) {
+        if (run.runMode <= 2) DrawToolAt(ToVec3(move.transformedEnd));
+        return BlockEnd::next;
+    }
+    run.zOnlyMove = straight && delta[0] == 0.0 && delta[1] == 0.0 && delta[2] != 0.0;
+    if (IsArc(move.motion) && move.arcLength == 0.0) return BlockEnd::next;
+
+    // The tool goes to the end of the move.
+    gToolPosition = ToVec3(move.transformedEnd);
+    run.toolMoved = 1;
+    ++gRunCounters.moves;
+    if (gRunHooks.onMove != nullptr) gRunHooks.onMove(gRunHooks.context);
+    if (gNcErrorCode > 0) {
+        run.abortRun = 1;
+        return BlockEnd::end;
+    }
+    if (run.runMode >= 4) {
+        DrawCurrentMove();
+        if (move.motion == kMoveNurbs) move.motion = kMoveRapid;
+        return BlockEnd::next;
+    }
+    if (run.runMode == 3 && gIniSettings.pathResult) DrawCurrentMove();
+    const BlockEnd end = CutMove(window);
+    gToolPosition = ToVec3(move.transformedEnd);
+    return end;
+}
+
+// The block loop from the current block until the run pauses or ends.
+intptr_t RunBlocks(WindowHandle window) {
+    RunState& run = gRunState;
+    bool resumed = run.runPaused != 0;
+    if (resumed) {
+        run.runMode = RunModeOfCommand(gRunLoop.command);
+        if (run.syncMode == 0) EnableMenusAfterRun();
+        NextMove();
+        if (run.syncMode == 0) ComposeWindowTitle(window);
+    }
+    while (gNcModalState.endState < 2) {
+        if (!resumed) {
+            if ((run.runMode >= 3 && EscapeRequested(window))) {
+                AbortRun();
+                break;
+            }
+            if (run.runMode <= 3 && KeyDownInFront(window, kKeyTab)) RedrawWholeView();
+            if (gIniSettings.syncDisplay > 0 && run.runMode < 3 &&
+                ++run.syncDisplayCounter >= gIniSettings.syncDisplay) {
+                run.syncDisplayCounter = 0;
+                RedrawWholeView();
+            }
+            RaiseStopRequests(window);
+        }
+        const BlockEnd end = RunBlock(window, resumed);
+        resumed = false;
+        if (end == BlockEnd::pause) return PauseRun(window);
+        if (end == BlockEnd::end) {
+            if (!run.abortRun && gNcErrorCode <= 0) gRunLoop.interferenceEnded = 1;
+            break;
+        }
+    }
+    return FinishRun(window);
+}
+
+// The move pitch must split a move into a finite number of steps.
+bool MovePitchUsable() {
+    const double pitch = gIniSettings.movePitch;
+    return pitch > 0.0 && std::isfinite(pitch);
+}
+
+// Run start: the checks, the log, the mode, the files, the interpreter.
+// Returns 0 when the run does not start.
+int StartRun(WindowHandle window, int command) {
+    RunState& run = gRunState;
+    if (!MovePitchUsable()) {
+        ShowTopmostMessage("移動ピッチ PITCH(MOVE) が0以下です", "PITCH(MOVE) must be above 0.",
+                           "PITCH(MOVE)", kMessageBoxOk | kMessageBoxIconError);
+        return 0;
+    }
+    FILE* file = nullptr;
+    if (gReaderPluginIndex < 0) {
+        file = OpenStream(gNcProgramPath.c_str(), "rb");
+        if (file == nullptr) {
+            ShowTopmostMessage("NCデータが存在しません", "The NC data does not exist.",
+                               gNcProgramPath.c_str(), kMessageBoxOk | kMessageBoxTopmost);
+            return 0;
+        }
+    }
+
+    run.shiftAtRunStart = IsKeyDown(kKeyShift);
+    if (gMainWindowServices.restoreCursorAndKillTimer)
+        gMainWindowServices.restoreCursorAndKillTimer(window, gMainWindowTimers.spinTimerId);
+    gRunLoop.unattended = run.batchLevel >= 1 ? 1 : 0;
+    if (run.batchLevel > 4) {
+        OpenRunLog();
+        WriteLogStamp(gNcProgramPath.c_str());
+        gRunLog.openForRun = 1;
+    } else {
+        gRunLog.openForRun = 0;
+    }
+    run.batchLevel = -1;
+    run.optimizing = 0;
+    run.overloadFlag = 0;
+    run.stopAtNextBlock = 0;
+    run.abortRun = 0;
+    gRunLoop.aborted = 0;
+    gRunLoop.interferenceEnded = 0;
+    gRunCounters = RunCounters{};
+    PrepareRunReports();
+    ComputeClearanceMargins();
+    run.cutSoundState = 1;
+
+    // The mode.
+    const int mode = RunModeOfCommand(command);
+    if (command == kCmdOptimisingRun) {
+        if (gIniSettings.progressBar)
+            OpenRunProgress(uintptr_t(window), gNcProgramPath.c_str(), "最適化中", "Optimizing");
+        run.startBlockPending = 1;
+        SaveUndoState();
+        run.runMode = 3;
+        run.optimizing = 1;
+        ComputeClearanceMargins();
+    } else {
+        if (gIniSettings.progressBar) {
+            if (mode <= 3)
+                OpenRunProgress(uintptr_t(window), gNcProgramPath.c_str(), "加工中", "Cutting");
+            else
+                OpenRunProgress(uintptr_t(window), gNcProgramPath.c_str(), "工具先端パス表示",
+                                "Drawing Path");
+        }
+        if (mode <= 3) SaveUndoState();
+        run.runMode = mode;
+    }
+
+    if (RequiredDimensionsComputed() && run.runMode < 4) OpenRequiredDimensionFile();
+
+    // Interpreter and engine.
+    if (gControllerSettings.runTypeMemory) LoadNcProgram();
+    ResetNcState();
+    if (gIniSettings.cutWorkers > 0) StartCutWorkers();
+    if (gIniSettings.syncDisplay > 0) run.syncDisplayCounter = 0;
+
+    // Outputs and the NC source.
+    if (run.optimizing) OpenOptimizedOutputs();
+    OpenLimitReport(gActiveTool.toolNumber);
+    if (file != nullptr) gNcReaderState.ncFile = file;
+    return 1;
+}
+
+} // namespace
+
+int RunModeOfCommand(int command) {
+    switch (command) {
+    case kCmdRealMachining:
+        return 1;
+    case kCmdSkipMachining:
+        return 2;
+    case kCmdMachineAndShow:
+    case kCmdOptimisingRun:
+        return 3;
+    case kCmdToolTipPath:
+        return 4;
+    case kCmdControlPointPath:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+int ResumeCommandOfRun() {
+    return (gRunState.fastRun ? kCmdOptimizeDrawing : kCmdVerifyReport) + gRunState.runMode;
+}
+
+intptr_t OnRunCommand(WindowHandle window, int command) {
+    RunState& run = gRunState;
+    WorkpieceGrid& g = gWorkpieceGrid;
+    if (RunModeOfCommand(command) == 0) return 0;
+    if (g.surfaceState == 0 || g.heights == nullptr) return 0;
+    if (gMainWindowServices.setWaitCursor) gMainWindowServices.setWaitCursor();
+    BindCutGrid(g.heights, g.attributes, g.lineNumbers, g.nx, g.ny, g.lastCol, g.lastRow,
+                g.cellArea);
+    gRunLoop.command = command;
+    if (!run.runPaused) {
+        if (!StartRun(window, command)) {
+            if (gMainWindowServices.setModeCursor) gMainWindowServices.setModeCursor();
+            return 0;
+        }
+        if (!run.noDisplay && run.syncMode == 0) {
+            SetForegroundWindowRecord(window);
+            SetFocusRecord(window);
+        }
+        BeginViewDraw(uintptr_t(window));
+        for (double& v : gRunLoop.stepVector)
+            v = 0.0;
+        if (gNcModalState.endState >= 2) return FinishRun(window);
+    } else {
+        // Resumed by a run command while timer 5 still runs.
+        if (run.runTimerId != 0) {
+            KillTimerRecord(window, kRunTimer);
+            run.runTimerId = 0;
+        }
+        run.waitActive = 0;
+        BeginViewDraw(uintptr_t(window));
+        for (double& v : gRunLoop.stepVector)
+            v = 0.0;
+    }
+    return RunBlocks(window);
+}
+
+void ResetRunController() {
+    gRunLoop = RunLoopState{};
+    gRunCounters = RunCounters{};
+    gRunHooks = RunHooks{};
 }

@@ -5,14 +5,65 @@
 
 #include <cstdint>
 
+#include "geometry/vec3.h"
 #include "platform/ui.h"
+
+// What the controller keeps between two commands of one run besides
+// RunState: the step vector of the last line move, the run's command, and
+// whether nobody can answer a stop.
+struct RunLoopState {
+    double stepVector[3] = {0.0, 0.0, 0.0}; // per axis X, Y, Z
+    int command = 0;    // the command that started or last resumed the run
+    int unattended = 0; // the run was started by a batch level: stops do not pause
+    int aborted = 0;    // the Esc key ended the run
+    int interferenceEnded = 0; // an interference that aborts ended the run
+};
+
+extern RunLoopState gRunLoop;
+
+// Counts of the current or last run, for the tests and the benchmark.
+struct RunCounters {
+    int64_t moves = 0;     // moves handed to the cutters or the path display
+    int64_t positions = 0; // CutAtPosition calls
+    int stops = 0;         // pauses, and stops passed in unattended runs
+    int passedStops = 0;   // stops of unattended runs that did not pause
+    int toolChanges = 0;
+    int interferences = 0; // positions in the interference state
+    int interferenceEntries = 0; // moves whose interference pauses the run
+};
+
+extern RunCounters gRunCounters;
+
+// Called after the transform of every move a run does not skip; tests watch
+// the moves through it.
+struct RunHooks {
+    void (*onMove)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
+extern RunHooks gRunHooks;
 
 // The handler of the run commands: starts a run in the command's mode, or
 // resumes the paused run in it. Returns 0.
 intptr_t OnRunCommand(WindowHandle window, int command);
+// The run mode of a run command (32831 gives 3); 0 for other ids.
+int RunModeOfCommand(int command);
+// The command that resumes the paused run: 32773 + runMode, or 32879 +
+// runMode for the fast engine.
+int ResumeCommandOfRun();
+
 // Timer 5 of a paused run: blinks the panes and releases a waiting run.
 int RunTimerTick(WindowHandle window);
 // The Esc end of a paused run; byEscKey 1 for the Esc key, 0 for the ESC pane.
 int EndPausedRun(WindowHandle window, int byEscKey);
 // GO: resumes the paused run (the G key or the GO pane).
 int ResumePausedRun(WindowHandle window);
+
+// Inside the controller: the abort (sounds stop, abortRun, exit code), the
+// pause before the held block, and the end steps. Each returns 0.
+void AbortRun();
+intptr_t PauseRun(WindowHandle window);
+intptr_t FinishRun(WindowHandle window);
+
+// The records of the controller back to their start values (tests).
+void ResetRunController();

@@ -2,86 +2,20 @@
 // missing NC program or a missing setting file it ends by itself, says why
 // in the run log or on the error stream, and gives the right exit code. Each
 // run is killed after a time limit, which fails the test.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/app/velmor_process.h"
 
 namespace {
 
-constexpr int kTimeLimitSeconds = 20;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-struct Outcome {
-    int exitCode = -1000; // -1000: did not end by itself within the limit
-    std::string errors;   // the error stream
-};
-
-// Runs velmor in the folder with the arguments; kills it at the time limit.
-Outcome RunVelmor(const std::string& folder, const std::vector<std::string>& args) {
-    const std::string program = std::string(VELMOR_BINARY_DIR) + "/velmor";
-    const std::string errorFile = folder + "/stderr.txt";
-    std::vector<std::string> argvText = {program};
-    argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvText)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        const int fd = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0) ::dup2(fd, 2);
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-        }
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    Outcome outcome;
-    if (pid < 0) return outcome;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            outcome.errors = ReadFile(errorFile);
-            return outcome;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-    outcome.errors = ReadFile(errorFile);
-    return outcome;
-}
+using velmor_process::Outcome;
+using velmor_process::ReadFile;
+using velmor_process::RunVelmor;
+using velmor_process::WriteFile;
 
 class VelmorProgramTest : public ::testing::Test {
   protected:

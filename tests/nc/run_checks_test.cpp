@@ -136,8 +136,9 @@ TEST_F(RunChecksTest, AbortingChecksEndTheRunWithTheirAlarmInEitherLanguage) {
             EXPECT_EQ(result_.alarm, c.alarm);
             EXPECT_EQ(result_.aborted, 1);
             EXPECT_EQ(result_.pauses, 0);
-            // The run ended at the plunge: the retract was never reached.
-            EXPECT_LT(gToolPosition.z, 15.0);
+            // The run ended at the plunge, and the tool is back at the run start.
+            EXPECT_LT(gCurrentMove.transformedEnd[2], 15.0);
+            EXPECT_EQ(gToolPosition.z, 50.0);
             ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
             EXPECT_EQ(gMessageBoxLog.shown[0].caption, english ? c.english : c.japanese);
             EXPECT_EQ(gMessageBoxLog.shown[0].text, path_);

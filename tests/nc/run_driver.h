@@ -1,7 +1,6 @@
 // A headless run of an NC program with drawing off, for the tests and the
-// benchmark: the block loop of a run (read and stop test, NextMove, the tool
-// change, TransformCurrentMove, steps of the move pitch, CutAtPosition) on
-// the bound workpiece grid, in run mode 3 unless told otherwise.
+// benchmark: the run controller's run command on the bound workpiece grid,
+// in run mode 3 unless told otherwise, every pause resumed at once.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +12,6 @@
 constexpr int kRunRefusedPitch = -1; // PITCH(MOVE) is 0 or less, or not a number
 constexpr int kRunNoWorkpiece = -2;  // cutting asked for without a defined grid
 constexpr int kRunNoProgram = -3;    // the NC file does not open
-constexpr int kRunTooManyCalls = -4; // the guard on NextMove calls was reached
 
 struct RunDriverOptions {
     int workers = 0; // cutting workers besides the calling thread; 0 for no pool
@@ -22,7 +20,6 @@ struct RunDriverOptions {
     // Footprints of fewer cells are cut by the calling thread alone; -1 keeps
     // the pool's own threshold.
     int64_t bandThreshold = -1;
-    int64_t callLimit = 50000000; // NextMove calls at most
     // Called after the transform of every move the run does not skip.
     void (*onMove)(void* context) = nullptr;
     void* context = nullptr;

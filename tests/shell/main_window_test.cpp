@@ -246,6 +246,7 @@ TEST_F(MainWindowTest, CloseNeverFreesAnythingUnderARun) {
     EXPECT_EQ(m.message, Message::close);
     // A paused run that nothing can end keeps the window.
     gRunState.runPaused = 1;
+    gMainWindowServices.endPausedRun = [](WindowHandle) { return kNotActive; };
     SendMessageTo(w, Message::close, 0, 0);
     EXPECT_EQ(IsWindowRecord(w), 1);
     EXPECT_EQ(Count("freePlugins"), 0);
