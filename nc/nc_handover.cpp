@@ -158,6 +158,10 @@ int IsCommentToolSlotKept() {
     return kNcNotActive;
 }
 
+int ReadToolFromReaderPlugin() {
+    return kNcNotActive;
+}
+
 int MarkCodeUsage(char letter, int value) {
     return MarkUsedCode(letter, value);
 }

@@ -109,6 +109,9 @@ int ClearCommentToolStatuses();
 // 1 when CommentToolSlotKept is set (a whole-file definition keeps tool
 // slot 0 across runs), 0 when not.
 int IsCommentToolSlotKept();
+// Run start with a reader plug-in: the plug-in opens the NC program and
+// hands over its tool and start point.
+int ReadToolFromReaderPlugin();
 
 // --- Pre-scan statistics -----------------------------------------------------
 

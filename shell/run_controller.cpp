@@ -364,10 +364,11 @@ BlockEnd CutMove(WindowHandle window) {
     }
     if (gIniSettings.ignoreG00 && motion == kMoveRapid) return BlockEnd::next;
 
-    // Air moves: up along Z only, or start and end above the stock top.
+    // Air moves: up along Z only, or start and end above the stock top
+    // (a move down along Z too).
     if (run.zOnlyMove && delta[2] > 0.0) return AirMove();
     const bool scribing = gActiveTool.tool.type == kToolScribingType;
-    if (!run.zOnlyMove && (!arc || std::abs(move.planeCode) == 17) && !scribing &&
+    if ((!arc || std::abs(move.planeCode) == 17) && !scribing &&
         TipHeight(from) > gWorkpieceGrid.topZ && TipHeight(to) > gWorkpieceGrid.topZ)
         return AirMove();
 
@@ -615,7 +616,8 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
     }
     if (run.runMode == 3 && gIniSettings.pathResult) DrawCurrentMove();
     const BlockEnd end = CutMove(window);
-    gToolPosition = ToVec3(move.transformedEnd);
+    // An abort inside the move keeps the tool where it stopped.
+    if (end != BlockEnd::end) gToolPosition = ToVec3(move.transformedEnd);
     return end;
 }
 
@@ -735,7 +737,10 @@ int StartRun(WindowHandle window, int command) {
     // Outputs and the NC source.
     if (run.optimizing) OpenOptimizedOutputs();
     OpenLimitReport(gActiveTool.toolNumber);
-    if (file != nullptr) gNcReaderState.ncFile = file;
+    if (gReaderPluginIndex >= 0)
+        ReadToolFromReaderPlugin();
+    else
+        gNcReaderState.ncFile = file;
     return 1;
 }
 

@@ -150,6 +150,9 @@ intptr_t PauseRun(WindowHandle window) {
 int RunTimerTick(WindowHandle window) {
     RunState& run = gRunState;
     if (run.runTimerId == 0 || run.inRunTimer) return 0;
+    // A wheel zoom or a mouse drag in progress is not disturbed.
+    const TimerInputState& input = gTimerInputState;
+    if (input.wheelZoomActive || input.viewDragActive || input.lightDragActive) return 0;
     run.inRunTimer = 1;
     if (run.syncMode == 0) {
         if (!run.noDisplay) {

@@ -1,16 +1,707 @@
-// Placeholder bodies of the workpiece commands until they are built.
+// The workpiece load commands (32784 plain, 32785 reversed or pressed, 32850
+// with an axis swing) and the save command (32786). The load chooses the
+// file, classifies it (ZOZ or DMFZ, a loader plug-in's ending, STL), sizes
+// and fills the grid through the workpiece model or the plug-in, places the
+// control point and refits the view; without a file it defines the stock box
+// of the command line. The save writes ZOZ or DMFZ, or hands the grid to a
+// saver plug-in.
 #include "shell/workpiece_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "nc/nc_handover.h"
+#include "platform/message_box.h"
+#include "platform/sound.h"
+#include "plugins/plugin_host.h"
+#include "resources/resource_ids.h"
+#include "settings/engine_services.h"
+#include "settings/ini_settings.h"
+#include "settings/paths.h"
+#include "shell/command_line.h"
+#include "shell/file_dialogs.h"
+#include "shell/grid_pitch.h"
+#include "shell/main_window.h"
+#include "shell/menu_state.h"
+#include "workpiece/display_services.h"
+#include "workpiece/grid_transforms.h"
+#include "workpiece/io/axis_swing.h"
+#include "workpiece/io/dmfz_file.h"
+#include "workpiece/io/zoz_file.h"
+#include "workpiece/shell_services.h"
+#include "workpiece/workpiece_grid.h"
 
 std::string gWorkpieceName;
 
-intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
+namespace {
+
+// Temporary files in the current folder, each removed before the command ends.
+constexpr const char* kExpandedFile = "tmp.zoz";        // a compressed file expanded for reading
+constexpr const char* kSwingFile = "###furitmp###.zoz"; // a plug-in's grid read back swung
+
+constexpr const char* kZozEndings = ".ZOZ;.DMFZ";
+constexpr const char* kDmfzEnding = ".DMFZ";
+constexpr const char* kDmeEnding = ".DME";
+constexpr const char* kStlEnding = ".STL";
+constexpr const char* kVrmlEnding = ".WRL";
+
+// WorkpieceFileKind values.
+constexpr int kKindStock = 0; // no file: the command line's stock box
+constexpr int kKindZoz = 1;
+constexpr int kKindStlText = 2;
+constexpr int kKindLoaderBase = 6; // 6-8: loader slots 0-2
+constexpr int kKindDme = 101;
+
+// SaveFileKind values.
+constexpr int kSaveZoz = 1;
+constexpr int kSaveVrmlGrid = 6;
+constexpr int kSaveSaverBase = 7; // 7-9: saver slots 0-2
+constexpr int kSaveKindLast = 9;
+// A DMFZ save without the compression facility.
+constexpr int kSaveNoCompression = -99;
+
+// The open and save dialogs' kinds for workpieces.
+constexpr int kOpenWorkpieceKind = 2;
+constexpr int kSaveWorkpieceKind = 1;
+
+constexpr double kDegreesToRadians = 0.0174533;
+// Start of the highest-height search of a plug-in load.
+constexpr double kNoHeight = -999999.0;
+constexpr int32_t kMinGridPoints = 2;
+
+// The load command's return values.
+constexpr intptr_t kLoadDone = 0;
+constexpr intptr_t kLoadFileMissing = 1;
+
+// --- Services of parts not built yet ------------------------------------------
+
+// DifferenceDisplay kind 0.
+int SwitchOffDifferenceDisplay() {
+    return kNotActive;
+}
+// The view rectangle filled with the background brush; drawing.
+int ClearView() {
+    return kNotActive;
+}
+// The hand strokes' StrokePath count := 0.
+int ClearStrokePath() {
+    return kNotActive;
+}
+// STL and ".DME" reading: detection, bounds, rasterising, preview.
+int LoadStlWorkpiece(WindowHandle window, int kind, const char* path) {
     (void)window;
-    (void)command;
-    return 0;
+    (void)kind;
+    (void)path;
+    return kNotActive;
+}
+// The STL and VRML writers into outputPath.
+int WriteStlVrml(int kind) {
+    (void)kind;
+    return kNotActive;
+}
+int WriteVrmlElevationGrid() {
+    return kNotActive;
+}
+// The reference model's loader into the reference heights.
+int LoadReferenceModelHeights(WindowHandle window, const char* path) {
+    (void)window;
+    (void)path;
+    return kNotActive;
+}
+
+// --- Small helpers ----------------------------------------------------------
+
+void CallService(int (*service)()) {
+    if (service != nullptr) service();
+}
+
+void UpdateMenuMarks() {
+    if (gMainWindowServices.updateMenuChecks)
+        gMainWindowServices.updateMenuChecks(MenuHandle(gMainWindowHandles.mainMenu));
+}
+
+// English-only texts.
+void ShowEnglish(const char* text, const char* caption) {
+    ShowTopmostMessage(text, text, caption, kMessageBoxOk);
+}
+
+void ShowMemoryOver() {
+    ShowEnglish("Memory over! Try again!", "Work Size");
+    ClearView();
+}
+
+bool FileOpensForReading(const std::string& path) {
+    FILE* file = OpenStream(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+bool HasFolder(const std::string& path) {
+    return path.find_first_of("\\/") != std::string::npos;
+}
+
+// Unattended work reports a failed load in the run log instead of a box:
+// batch level 5 and above, and the offset, paint and pen-strip operations.
+bool LogsLoadFailures() {
+    const CommandLineRequest& r = gCommandLineRequest;
+    return gRunState.batchLevel >= 5 || r.offsetRequest || r.paintRequest || r.penStripRequest;
+}
+
+void WriteLoadFailureLog(const std::string& path, const char* japanese, const char* english) {
+    FILE* log = OpenRunLog();
+    if (log == nullptr) return;
+    WriteLogStamp(path.c_str());
+    std::fputs(gRunState.englishMode ? english : japanese, log);
+    CloseRunLog();
+}
+
+// A workpiece file that does not open: the log line or a box naming it.
+void ReportMissingWorkpiece(const std::string& path) {
+    if (LogsLoadFailures()) {
+        WriteLoadFailureLog(path, " - 被切削材データが存在しません\n",
+                            " - The Work data does not exist.\n");
+        return;
+    }
+    ShowTopmostMessage(path.c_str(), path.c_str(),
+                       gRunState.englishMode ? "The Work data does not exist."
+                                             : "被切削材データが存在しません",
+                       kMessageBoxOk);
+}
+
+// A compressed file that does not expand.
+void ReportUnexpandable(const std::string& path) {
+    if (LogsLoadFailures()) {
+        WriteLoadFailureLog(path, " - Broken Data?\n", " - Broken Data?\n");
+        return;
+    }
+    ShowEnglish("Broken Data?", "Compressed ZOZ?");
+    ClearView();
+}
+
+// The failure of a ZOZ read: the messages of the workpiece files.
+void ReportZozLoadFailure(int result, const std::string& path) {
+    if (result == kZozCannotOpen) {
+        ReportMissingWorkpiece(path);
+        return;
+    }
+    if (result == kZozDecompressFailed) {
+        ReportUnexpandable(path);
+        return;
+    }
+    ShowWorkpieceLoadResult(result, path.c_str());
+    if (result == kZozNoMemory || result == kZozBrokenData || result == kZozNotCompressed)
+        ClearView();
+}
+
+void TakeLoadedPitch() {
+    IniSettings& ini = gIniSettings;
+    ini.workPitch = gWorkpieceGrid.pitch;
+    if (ini.autoMovePitch) ini.movePitch = ini.workPitch * ini.movePitchFactor;
+}
+
+// The reference model no longer fits a swung or turned-over load.
+void ForgetReferenceModel() {
+    gReferenceModelPath.clear();
+    FreeReferenceHeights();
+    SetMenuItemEnabled(kCmdDifferencePaint, 0);
+}
+
+// The reverse/press and axis-swing settings the command line gave for its file.
+void TakeCommandLineLoadValues() {
+    CommandLineValues& v = gCommandLineValues;
+    if (v.reverseLoad) {
+        ReverseSettings& r = gReverseSettings;
+        r.flag = 1;
+        r.direction = v.reverseDirection;
+        r.keepPaint = v.reverseKeep[0];
+        r.keepPenColour = v.reverseKeep[1];
+        r.keepDirection = v.reverseKeep[2];
+        v.reverseLoad = 0;
+    }
+    if (v.axisSwingLoad) {
+        AxisSwing& s = gAxisSwing;
+        s.flag = 1;
+        s.axis = v.axisSwingAxis;
+        s.centre = Vec3{v.axisSwingCentre[0], v.axisSwingCentre[1], v.axisSwingCentre[2]};
+        s.angle = v.axisSwingAngle;
+        s.sinAngle = v.axisSwingSin;
+        s.cosAngle = v.axisSwingCos;
+        v.axisSwingLoad = 0;
+    }
+}
+
+// The first loader slot whose endings the name has; -1 none.
+int MatchingLoaderSlot(const char* path) {
+    const int count = std::min<int>(gPluginTables.loaderCount, kPluginSlots);
+    for (int slot = 0; slot < count; ++slot) {
+        const LoaderPlugin& p = gPluginTables.loader[slot];
+        if (p.VLLOADGETWORKSIZE == nullptr || p.VLLOADLOADWORK == nullptr) continue;
+        if (EndsWithExtension(path, p.suffix.c_str())) return slot;
+    }
+    return -1;
+}
+
+// The control point of a new workpiece by "NEW CONTROL POINTD".
+void PlaceControlPoint() {
+    const IniSettings& ini = gIniSettings;
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    switch (ini.newControlPointDefault) {
+    case 0: // BOX-TOP
+        gToolPosition = Vec3{g.origin.x, g.origin.y, g.topZ};
+        break;
+    case 1: // CURRENT, kept above the stock
+        if (gToolPosition.z < g.topZ) gToolPosition.z = g.topZ;
+        break;
+    default: // SPECIFY
+        gToolPosition = Vec3{ini.specifiedPointDefault[0], ini.specifiedPointDefault[1],
+                             ini.specifiedPointDefault[2]};
+        break;
+    }
+}
+
+// The grid fields a sizing writes before the grid is replaced, kept so that
+// a refused size leaves the old workpiece as it was.
+struct SizingFields {
+    double pitch, cellArea, topZ, workPitch, movePitch;
+    Vec3 origin, boxMin, boxMax;
+};
+
+SizingFields KeepSizingFields() {
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    const IniSettings& ini = gIniSettings;
+    return SizingFields{g.pitch,       g.cellArea, g.topZ,   ini.workPitch,
+                        ini.movePitch, g.origin,   g.boxMin, g.boxMax};
+}
+
+void RestoreSizingFields(const SizingFields& f) {
+    WorkpieceGrid& g = gWorkpieceGrid;
+    g.pitch = f.pitch;
+    g.cellArea = f.cellArea;
+    g.topZ = f.topZ;
+    g.origin = f.origin;
+    g.boxMin = f.boxMin;
+    g.boxMax = f.boxMax;
+    gIniSettings.workPitch = f.workPitch;
+    gIniSettings.movePitch = f.movePitch;
+}
+
+bool IsFinite(const double v[3]) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// Grid points along an extent at the pitch (at least 2); 0 when they cannot
+// be counted in an int32.
+int32_t PointsAlong(double extent, double pitch) {
+    const double points = extent / pitch + 1.5;
+    if (!(points < double(std::numeric_limits<int32_t>::max()))) return 0;
+    return std::max(kMinGridPoints, int32_t(points));
+}
+
+// --- The loader plug-in ----------------------------------------------------------
+
+// Loads the file through the loader of the slot. 1 loaded; 0 ended (quietly
+// for the plug-in's refusals, after a message otherwise).
+int LoadWithPlugin(WindowHandle window, int slot, const std::string& path) {
+    (void)window;
+    LoaderPlugin& p = gPluginTables.loader[slot];
+    WorkpieceGrid& g = gWorkpieceGrid;
+    IniSettings& ini = gIniSettings;
+
+    // 1-2. Parameters and start point.
+    gPluginStatus = 1;
+    if (p.VLLOADPARAMETER) p.VLLOADPARAMETER(&gPluginStatus);
+    if (gPluginStatus != 1) return 0;
+    CallService(gMainWindowServices.setWaitCursor);
+    int32_t hasStart = 0;
+    double start[3] = {0.0, 0.0, 0.0};
+    if (p.VLLOADSTARTPOINT) p.VLLOADSTARTPOINT(&hasStart, start);
+
+    // 3. The box and the pitch; checked before anything of the grid changes.
+    double farCorner[3] = {0.0, 0.0, 0.0};
+    double origin[3] = {0.0, 0.0, 0.0};
+    double pitch = 0.0;
+    p.VLLOADGETWORKSIZE(path.c_str(), farCorner, origin, &pitch);
+    if (!(pitch >= 0.0)) return 0; // a negative pitch: the plug-in gave up
+    if (!IsFinite(farCorner) || !IsFinite(origin) || !std::isfinite(pitch) ||
+        farCorner[0] < origin[0] || farCorner[1] < origin[1]) {
+        ShowEnglish("Broken Data?", "Warning");
+        return 0;
+    }
+    const SizingFields kept = KeepSizingFields();
+    g.boxMin = Vec3{origin[0], origin[1], origin[2]};
+    g.boxMax = Vec3{farCorner[0], farCorner[1], farCorner[2]};
+    if (pitch == 0.0) {
+        ChooseGridPitch();
+    } else {
+        g.pitch = pitch;
+        if (ini.autoMovePitch) ini.movePitch = pitch * ini.movePitchFactor;
+    }
+    const int32_t nx = g.pitch > 0.0 ? PointsAlong(g.boxMax.x - g.boxMin.x, g.pitch) : 0;
+    const int32_t ny = g.pitch > 0.0 ? PointsAlong(g.boxMax.y - g.boxMin.y, g.pitch) : 0;
+    const int64_t cells = int64_t(nx) * ny;
+    if (nx == 0 || ny == 0 || cells > std::numeric_limits<int32_t>::max() ||
+        cells > gZozLoadCellLimit) {
+        RestoreSizingFields(kept);
+        ShowEnglish("Memory over! Try again!", "Work Size");
+        return 0;
+    }
+
+    // 4. The new grid.
+    g.origin = g.boxMin;
+    g.topZ = g.boxMax.z;
+    g.cellArea = g.pitch * g.pitch;
+    ActivateTool(ActiveToolNumber(), 0, g.pitch);
+    SwitchOffDifferenceDisplay();
+    g.nx = nx;
+    g.ny = ny;
+    g.lastCol = nx - 1;
+    g.lastRow = ny - 1;
+    g.cellCount = int32_t(cells);
+    g.gridMax[0] = g.origin.x + double(g.lastCol) * g.pitch;
+    g.gridMax[1] = g.origin.y + double(g.lastRow) * g.pitch;
+    g.boxMax.x = g.gridMax[0];
+    g.boxMax.y = g.gridMax[1];
+    if (!AllocGridArrays(1)) {
+        ShowMemoryOver();
+        return 0;
+    }
+    std::memset(g.attributes, 0, size_t(g.cellCount));
+
+    // 5. The plug-in fills the arrays; the sizes stay those allocated.
+    double loadPitch = g.pitch;
+    int32_t loadNx = g.nx, loadNy = g.ny;
+    p.VLLOADLOADWORK(path.c_str(), &loadPitch, &loadNx, &loadNy, g.heights, g.attributes,
+                     g.lineNumbers);
+
+    // 6. Top and surface state from what was loaded.
+    double top = kNoHeight;
+    for (int64_t k = 0; k < g.cellCount; ++k)
+        top = std::max(top, double(g.heights[k]));
+    g.topZ = top;
+    g.surfaceState = g.shareMode ? 2 : 1;
+    for (int64_t k = 0; k < g.cellCount && g.surfaceState != 2; ++k)
+        if (double(g.heights[k]) != top || g.attributes[k] != 0) g.surfaceState = 2;
+    g.boxMax.z = g.topZ;
+    FinishWorkpieceSetup();
+
+    // 7. An axis swing: the grid through a ZOZ file, read back swung.
+    if (gAxisSwing.flag) {
+        if (SaveWorkpieceFile(kSwingFile) != 1) {
+            ShowEnglish("Write Error", "Disk Over?");
+        } else {
+            const int swung = LoadWorkpieceFile(kSwingFile);
+            if (swung != 1) ShowWorkpieceLoadResult(swung, path.c_str());
+        }
+        std::remove(kSwingFile);
+        if (g.surfaceState == 0) return 0; // the swung read failed half way
+        FinishWorkpieceSetup();
+        ClearLineNumbers();
+        ClearAttributes();
+    }
+
+    // 8. The control point the plug-in asks for.
+    if (hasStart == 0) {
+        gToolPosition = Vec3{g.origin.x, g.origin.y, g.topZ};
+    } else if (hasStart == 1) {
+        if (gToolPosition.z < g.topZ) gToolPosition.z = g.topZ;
+    } else if (hasStart == 2) {
+        gToolPosition = Vec3{start[0], start[1], start[2]};
+    }
+    gRunState.abortPosition = gToolPosition;
+    InitWorkOffsets();
+    return 1;
+}
+
+// --- The end of a load ----------------------------------------------------------
+
+// The load flags off and the mode cursor back; after a load or a Cancel the
+// workpiece name follows the path.
+intptr_t EndLoad(intptr_t result, bool takeName) {
+    gAxisSwing.flag = 0;
+    gReverseSettings.flag = 0;
+    if (takeName && !gWorkpiecePath.empty()) {
+        char name[256];
+        FileNameOfPath(gWorkpiecePath.c_str(), 0, name);
+        gWorkpieceName = name;
+    }
+    CallService(gMainWindowServices.setModeCursor);
+    return result;
+}
+
+// The open dialog and the dialog of a special load. 1 a file chosen, 0 Cancel.
+int ChooseWorkpieceFile(WindowHandle window) {
+    int chosen = OpenFileDialog(window, kOpenWorkpieceKind, gSettingFilePaths.workpieceDialogFolder,
+                                gWorkpiecePath);
+    if (chosen) {
+        if (EndsWithExtension(gWorkpiecePath.c_str(), kZozEndings)) gWorkpieceFileKind = kKindZoz;
+        if (gAxisSwing.flag) {
+            if (ShowRotaryMethodDialog(window)) {
+                gAxisSwing.sinAngle = std::sin(gAxisSwing.angle * kDegreesToRadians);
+                gAxisSwing.cosAngle = std::cos(gAxisSwing.angle * kDegreesToRadians);
+                ForgetReferenceModel();
+            } else {
+                gAxisSwing.flag = 0;
+                chosen = 0;
+            }
+        } else if (gReverseSettings.flag) {
+            if (ShowReverseSettingDialog(window)) {
+                ForgetReferenceModel();
+            } else {
+                gReverseSettings.flag = 0;
+                chosen = 0;
+            }
+        } else if (!gIniSettings.basicModel) {
+            gReferenceModelPath = gWorkpiecePath;
+            FreeReferenceHeights();
+        }
+    }
+    SendMessageTo(window, Message::paint, 0, 0);
+    UpdateMenuMarks();
+    return chosen;
+}
+
+// --- The saver plug-in ------------------------------------------------------------
+
+void SaveWithPlugin(WindowHandle window, int slot, bool interactive) {
+    if (slot < 0 || slot >= std::min<int>(gPluginTables.saverCount, kPluginSlots)) return;
+    SaverPlugin& p = gPluginTables.saver[slot];
+    if (p.VLSAVESAVEWORK == nullptr) return;
+    WorkpieceGrid& g = gWorkpieceGrid;
+
+    gPluginStatus = 1;
+    if (p.VLSAVEPARAMETER) p.VLSAVEPARAMETER(&gPluginStatus);
+    if (gPluginStatus == 0) return;
+    if (p.VLSAVEGETBASICMODEL) {
+        if (!gReferenceModelPath.empty() &&
+            LoadReferenceModelHeights(window, gReferenceModelPath.c_str()) == 1)
+            SetMenuItemEnabled(kCmdDifferencePaint, 1);
+        p.VLSAVEGETBASICMODEL(g.referenceHeights);
+        if (g.referenceHeights == nullptr) {
+            if (interactive) ShowEnglish("Please select!", "Basic Model");
+            return;
+        }
+    }
+    if (p.VLSAVEGETSAVELEVEL) p.VLSAVEGETSAVELEVEL(&gIniSettings.saveLevel);
+    // Copies of the sizes: the grid keeps its own whatever the plug-in writes.
+    double farCorner[3] = {g.gridMax[0], g.gridMax[1], g.topZ};
+    double origin[3] = {g.origin.x, g.origin.y, g.origin.z};
+    double pitch = g.pitch;
+    int32_t nx = g.nx, ny = g.ny;
+    p.VLSAVESAVEWORK(gCommandLineRequest.outputPath.c_str(), farCorner, origin, &pitch, &nx, &ny,
+                     g.heights, g.attributes, g.lineNumbers);
+}
+
+} // namespace
+
+intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
+    WorkpieceGrid& g = gWorkpieceGrid;
+    const IniSettings& ini = gIniSettings;
+    CommandLineRequest& request = gCommandLineRequest;
+    if (command == kCmdLoadReversed) gReverseSettings.flag = 1;
+    if (command == kCmdLoadAxisSwing) gAxisSwing.flag = 1;
+
+    // 1. The file: chosen in the dialogs, or dropped, or named on the command line.
+    const bool dropped = gDroppedFilePending != 0;
+    const bool fromCommandLine = request.workpieceGiven != 0;
+    if (!dropped && !fromCommandLine) {
+        if (!ChooseWorkpieceFile(window)) return EndLoad(kLoadDone, true);
+    } else {
+        if (fromCommandLine) TakeCommandLineLoadValues();
+        // 2. A dropped file, or a command-line file that must exist.
+        if (!gWorkpiecePath.empty()) {
+            if (dropped) {
+                SetForegroundWindowRecord(window);
+            } else {
+                gWorkpiecePath =
+                    ResolveDataFile(gSettingFilePaths.workpieceDialogFolder, gWorkpiecePath);
+            }
+        }
+    }
+    // A file that does not open changes nothing (the command line's, or one
+    // chosen or dropped that went away).
+    if (!gWorkpiecePath.empty() && !FileOpensForReading(gWorkpiecePath)) {
+        gDroppedFilePending = 0;
+        ReportMissingWorkpiece(gWorkpiecePath);
+        return EndLoad(kLoadFileMissing, false);
+    }
+
+    // 3. Classification; a compressed file is expanded into the read file.
+    const std::string path = gWorkpiecePath;
+    std::string readPath = path;
+    bool expanded = false;
+    int kind = kKindStock;
+    int loaderSlot = -1;
+    if (!path.empty()) {
+        if (EndsWithExtension(path.c_str(), kZozEndings)) {
+            kind = kKindZoz;
+            if (IsCompressedFile(path.c_str())) {
+                if (!IsCompressionAvailable()) {
+                    ShowEnglish("Please run on Windows 8 or later.", "Compressed ZOZ?");
+                    ClearView();
+                    return EndLoad(kLoadDone, false);
+                }
+                // A stale expansion must never be read in place of this one.
+                std::remove(kExpandedFile);
+                if (DecompressFile(path.c_str(), kExpandedFile) != 1) {
+                    std::remove(kExpandedFile);
+                    ReportUnexpandable(path);
+                    return EndLoad(kLoadDone, false);
+                }
+                readPath = kExpandedFile;
+                expanded = true;
+            } else if (EndsWithExtension(path.c_str(), kDmfzEnding)) {
+                ShowEnglish("Broken Data?", "Warning");
+                ClearView();
+                return EndLoad(kLoadDone, false);
+            }
+        } else if ((loaderSlot = MatchingLoaderSlot(path.c_str())) >= 0) {
+            kind = kKindLoaderBase + loaderSlot;
+        } else if (EndsWithExtension(path.c_str(), kDmeEnding)) {
+            kind = kKindDme;
+        } else {
+            kind = kKindStlText;
+        }
+        gWorkpieceFileKind = kind;
+
+        // 4. The folder of the next dialog; the loaded commands.
+        char folder[256];
+        DirectoryOfPath(path.c_str(), folder);
+        gSettingFilePaths.workpieceDialogFolder = folder;
+    }
+    gDroppedFilePending = 0;
+    CallService(gMainWindowServices.setWaitCursor);
+    EnableLoadedCommands();
+
+    if (kind == kKindStock) {
+        // 5. The stock box of the command line, with the pitch for it.
+        const SizingFields kept = KeepSizingFields();
+        ChooseGridPitch();
+        SwitchOffDifferenceDisplay();
+        const Vec3 boxMin = g.boxMin, boxMax = g.boxMax;
+        const int defined = DefineStockGrid(boxMin, boxMax, g.pitch);
+        if (defined == 0) {
+            ShowMemoryOver();
+            return EndLoad(kLoadDone, false);
+        }
+        if (defined != 1) {
+            RestoreSizingFields(kept);
+            return EndLoad(kLoadDone, false);
+        }
+        ActivateTool(ActiveToolNumber(), 0, g.pitch);
+        if (!request.startPointGiven) PlaceControlPoint();
+    } else {
+        if (kind == kKindZoz) {
+            // 6. ZOZ, plain or swung; the readers check the sizes before the grid changes.
+            SwitchOffDifferenceDisplay();
+            const int loaded = LoadWorkpieceFile(readPath.c_str());
+            if (expanded) std::remove(kExpandedFile);
+            if (loaded != 1) {
+                ReportZozLoadFailure(loaded, path);
+                return EndLoad(kLoadDone, false);
+            }
+            TakeLoadedPitch();
+        } else if (kind == kKindStlText || kind == kKindDme) {
+            // 7. STL.
+            if (LoadStlWorkpiece(window, kind, path.c_str()) != 1) return EndLoad(kLoadDone, false);
+        } else {
+            // 8. A loader plug-in.
+            if (LoadWithPlugin(window, loaderSlot, path) != 1) return EndLoad(kLoadDone, false);
+        }
+
+        // 9. The turn-over of a reversed or pressed load; the control point.
+        if (gReverseSettings.flag) {
+            TurnOverWorkpiece(gReverseSettings.direction);
+            if (ini.sound) PlaySoundNamed("press", kSoundToEnd);
+        }
+        if (kind < kKindLoaderBase && !request.startPointGiven) PlaceControlPoint();
+    }
+
+    // 10. The loaded state, its undo copy and the filters.
+    g.arraysAllocated = 1;
+    request.startPointGiven = 0;
+    g.markLevel = 0;
+    SaveUndoState();
+    if (kind > kKindZoz && ini.stlFilter) FillSingleCellDips();
+    if (kind == kKindZoz && ini.bottomFilter) ClampHeightsToFloor();
+    ClearStrokePath();
+    InitWorkOffsets();
+
+    // 11. The view on the new workpiece.
+    if (!gRunState.noDisplay) {
+        SetViewAngles();
+        CallService(gMainWindowServices.fitViewToStock);
+        CallService(gMainWindowServices.projectGrid);
+        gViewRedrawFlags.fullRender = 1;
+        InvalidateWindowRect(window, nullptr, 1);
+        UpdateWindowRecord(window);
+        if (command != kCmdLoadReversed && ini.sound) PlaySoundNamed("workset", kSoundAsync);
+        UpdateMenuMarks();
+    }
+
+    // 12. The end.
+    return EndLoad(kLoadDone, true);
 }
 
 intptr_t OnSaveWorkpiece(WindowHandle window, intptr_t lparam) {
-    (void)window;
-    (void)lparam;
+    std::string& output = gCommandLineRequest.outputPath;
+
+    if (lparam == 0) {
+        // 1. Through the save dialog, by the filter chosen.
+        if (!gWorkpiecePath.empty()) {
+            char name[256];
+            FileNameOfPath(gWorkpiecePath.c_str(), 0, name);
+            output = name;
+        }
+        if (!SaveFileDialog(window, kSaveWorkpieceKind, gSettingFilePaths.workpieceDialogFolder,
+                            output))
+            return 0;
+        CallService(gMainWindowServices.setWaitCursor);
+        const int kind = gSaveFileKind;
+        if (kind == kSaveZoz) {
+            // A name ending ".DMFZ" is written compressed, so that it loads again.
+            ShowWorkpieceSaveResult(SaveWorkpieceByName(output.c_str()));
+        } else if (kind == kSaveVrmlGrid) {
+            WriteVrmlElevationGrid();
+        } else if (kind > kSaveZoz && kind < kSaveVrmlGrid) {
+            WriteStlVrml(kind);
+        } else if (kind >= kSaveSaverBase) {
+            SaveWithPlugin(window, kind - kSaveSaverBase, true);
+        }
+        CallService(gMainWindowServices.setModeCursor);
+        return 0;
+    }
+
+    // 2. The command line's output file with its kind.
+    if (lparam < kSaveZoz || lparam > kSaveKindLast) return 0;
+    const int kind = int(lparam);
+    CallService(gMainWindowServices.setWaitCursor);
+    if (!HasFolder(output)) output = JoinPath(gSettingFilePaths.workpieceFolder, output);
+    if (EndsWithExtension(output.c_str(), kStlEnding)) {
+        gSaveFileKind = kind;
+        WriteStlVrml(kind);
+    } else if (EndsWithExtension(output.c_str(), kVrmlEnding)) {
+        gSaveFileKind = kind;
+        if (kind == kSaveVrmlGrid)
+            WriteVrmlElevationGrid();
+        else
+            WriteStlVrml(kind);
+    } else if (kind >= kSaveSaverBase) {
+        SaveWithPlugin(window, kind - kSaveSaverBase, false);
+    } else {
+        int result = 0;
+        if (EndsWithExtension(output.c_str(), kDmfzEnding))
+            result = IsCompressionAvailable() ? SaveDmfzFile(output.c_str()) : kSaveNoCompression;
+        else
+            result = SaveWorkpieceFile(output.c_str());
+        if (result == kSaveNoCompression)
+            ShowEnglish("Please run on Windows 8 or later.", "Compress ZOZ?");
+        else
+            ShowWorkpieceSaveResult(result);
+    }
+    CallService(gMainWindowServices.setModeCursor);
     return 0;
 }

@@ -33,7 +33,7 @@ class VelmorProgramTest : public ::testing::Test {
         WriteFile(folder + "/tools.ttl", "MAGAZINE 1\nBALL 10\nLENGTH 50\n");
         WriteFile(folder + "/ctl.ctl", "UNIT 1000\n");
         WriteFile(folder + "/mach.mtl", "NAME TEST\n");
-        WriteFile(folder + "/prog.nc", "G0X0Y0Z10\n");
+        WriteFile(folder + "/prog.nc", "%\nG0X0Y0Z10\n%\n");
     }
     void TearDown() override {
         std::error_code error;

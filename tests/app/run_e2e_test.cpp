@@ -1,0 +1,205 @@
+// Whole batch runs of the velmor program with drawing off: a small program
+// whose machined shape is known by construction, the optimising run with its
+// outputs, the same run on one and on all cutting workers, a stop mode that
+// must not hold an unattended run, an interference that aborts, and the
+// bundled sample set as the main job runs it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/app/velmor_process.h"
+#include "workpiece/io/dmfz_file.h"
+#include "workpiece/workpiece_grid.h"
+
+namespace {
+
+using velmor_process::Outcome;
+using velmor_process::ReadFile;
+using velmor_process::RunVelmor;
+using velmor_process::WriteFile;
+
+namespace fs = std::filesystem;
+
+// Stock 20 x 20 x 10 with its top at Z 0, grid pitch 0.5 (41 x 41 points).
+const char kStock[] = "-D(20,20,10,0,0,-10)";
+
+// A flat end mill of diameter 4 plunges 2 mm at (5, 10) and cuts along X to
+// (15, 10): every grid point within 2 mm of that segment ends at Z -2.
+const char kSlotProgram[] = "%\n"
+                            "T1 M06\n"
+                            "G90 G00 X5. Y10. Z5.\n"
+                            "G01 Z-2. F500\n"
+                            "X15.\n"
+                            "G00 Z5.\n"
+                            "M30\n"
+                            "%\n";
+
+std::string Ini(const std::string& workers, const std::string& extra = "") {
+    return "[Table]\nTOOL_TABLE=tools.ttl\nCONTROLLER_TABLE=ctl.ctl\nMACHINE_TABLE=mach.mtl\n"
+           "[OUTPUTdata]\nTarget_LOGdir=\nTarget_LENGTHdir=\n"
+           "[Optimize]\nOPT-NC=YES\nCUT-DATA=NO\nTarget_OPT-NCdir=\n"
+           "[Define]\nPITCH(WORK)=0.5\nPITCH(MOVE)=0.25\nCONTROL POINT=(0,0,50)\n"
+           "PROGRESS BAR=NO\nSOUND=OFF\nthreadnc=" +
+           workers + "\n" + extra;
+}
+
+class RunE2eTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/velmor_e2e_XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        folder = made;
+        ASSERT_TRUE(fs::exists(std::string(VELMOR_BINARY_DIR) + "/velmor"))
+            << "build the velmor program first";
+        WriteFile(folder + "/velmor.ini", Ini("1"));
+        WriteFile(folder + "/tools.ttl", "I1\nMAGAZINE1 FLAT 4,20\nLENGTH 50\n");
+        WriteFile(folder + "/ctl.ctl", "PRODUCT = FANUC\nUNIT = 1/1000\n");
+        WriteFile(folder + "/mach.mtl", "NAME TEST\nATC TYPE DIRECT\n");
+        WriteFile(folder + "/slot.nc", kSlotProgram);
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+    std::string Path(const std::string& name) const { return folder + "/" + name; }
+    std::string Log() const { return ReadFile(Path("velmor.log")); }
+    std::string folder;
+};
+
+// The log with its time stamps masked.
+std::string MaskTimes(const std::string& log) {
+    static const std::regex stamp("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    return std::regex_replace(log, stamp, "YYYY/MM/DD hh:mm:ss");
+}
+
+// The height of the saved workpiece at the grid point nearest (x, y).
+struct SavedGrid {
+    int loaded = 0;
+    float At(double x, double y) const {
+        const WorkpieceGrid& g = gWorkpieceGrid;
+        const int i = int(std::lround((x - g.origin.x) / g.pitch));
+        const int j = int(std::lround((y - g.origin.y) / g.pitch));
+        return g.heights[size_t(j) * size_t(g.nx) + size_t(i)];
+    }
+};
+
+SavedGrid LoadSaved(const std::string& path) {
+    ResetWorkpieceGrid();
+    SavedGrid saved;
+    saved.loaded = LoadWorkpieceFile(path.c_str()) == 1 ? 1 : 0;
+    return saved;
+}
+
+TEST_F(RunE2eTest, TheSlotIsMachinedAsConstructed) {
+    const Outcome out = RunVelmor(folder, {"-X6", kStock, "slot.nc", "-O", "slot.zoz"});
+    ASSERT_EQ(out.exitCode, 0) << out.errors << Log();
+    const SavedGrid grid = LoadSaved(Path("slot.zoz"));
+    ASSERT_EQ(grid.loaded, 1);
+    EXPECT_EQ(gWorkpieceGrid.nx, 41);
+    EXPECT_EQ(gWorkpieceGrid.ny, 41);
+    const struct {
+        double x, y;
+        float z;
+    } points[] = {
+        {10.0, 10.0, -2.0f}, {10.0, 11.5, -2.0f}, {10.0, 8.5, -2.0f}, {3.5, 10.0, -2.0f},
+        {16.5, 10.0, -2.0f}, {10.0, 12.5, 0.0f},  {10.0, 7.5, 0.0f},  {2.5, 10.0, 0.0f},
+        {17.5, 10.0, 0.0f},  {0.0, 0.0, 0.0f},    {20.0, 20.0, 0.0f},
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(testing::Message() << "X" << p.x << " Y" << p.y);
+        EXPECT_NEAR(grid.At(p.x, p.y), p.z, 1e-4);
+    }
+    // The run log: one line, the stamp with the program, nothing after it.
+    EXPECT_EQ(MaskTimes(Log()), "YYYY/MM/DD hh:mm:ss：" + Path("slot.nc") + "\n");
+}
+
+TEST_F(RunE2eTest, OneWorkerAndAllWorkersGiveTheSameBytes) {
+    ASSERT_EQ(RunVelmor(folder, {"-X6", kStock, "slot.nc", "-O", "one.zoz"}).exitCode, 0);
+    WriteFile(Path("velmor.ini"), Ini("YES"));
+    ASSERT_EQ(RunVelmor(folder, {"-X6", kStock, "slot.nc", "-O", "all.zoz"}).exitCode, 0);
+    const std::string one = ReadFile(Path("one.zoz"));
+    ASSERT_FALSE(one.empty());
+    EXPECT_TRUE(one == ReadFile(Path("all.zoz")));
+}
+
+TEST_F(RunE2eTest, TheOptimisingRunWritesTheOptimisedProgram) {
+    const Outcome out = RunVelmor(folder, {"-X7", kStock, "slot.nc", "-O", "opt.zoz"});
+    ASSERT_EQ(out.exitCode, 0) << out.errors << Log();
+    // In the controller's unit of 1/1000 mm: the tool change, the rapid
+    // approach, the entry above the stock at the slowed feed, the cut at the
+    // programmed feed and the retract.
+    EXPECT_EQ(ReadFile(Path("OPTNC.NC")), "T01M06\n"
+                                          "G00Z3000\n"
+                                          "X5000Y10000\n"
+                                          "Z250\n"
+                                          "G01Z0F50\n"
+                                          "Z-2000F500\n"
+                                          "X15000\n"
+                                          "G00Z5000\n"
+                                          "M30\n");
+    // The optimising run cuts the same shape.
+    const SavedGrid grid = LoadSaved(Path("opt.zoz"));
+    ASSERT_EQ(grid.loaded, 1);
+    EXPECT_NEAR(grid.At(10.0, 10.0), -2.0f, 1e-4);
+    EXPECT_NEAR(grid.At(10.0, 12.5), 0.0f, 1e-4);
+}
+
+TEST_F(RunE2eTest, AStopModeDoesNotHoldAnUnattendedRun) {
+    WriteFile(Path("ctl.ctl"), "PRODUCT = FANUC\nUNIT = 1/1000\nSTOP OPTION = SINGLE\n");
+    WriteFile(Path("stops.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nG01 Z-2. F500\nM00\n"
+                                "X15.\nG00 Z5.\nM30\n%\n");
+    const Outcome out = RunVelmor(folder, {"-X6", kStock, "stops.nc", "-O", "stops.zoz"});
+    ASSERT_EQ(out.exitCode, 0) << out.errors << Log();
+    ASSERT_EQ(RunVelmor(folder, {"-X6", kStock, "slot.nc", "-O", "slot.zoz"}).exitCode, 0);
+    EXPECT_TRUE(ReadFile(Path("stops.zoz")) == ReadFile(Path("slot.zoz")));
+}
+
+TEST_F(RunE2eTest, ARapidIntoTheMaterialAbortsWithCode255AndAnAlarmInTheLog) {
+    WriteFile(Path("velmor.ini"), Ini("1", "INTERFERENCE=TOOL\n"));
+    WriteFile(Path("rapid.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nZ-2.\nX15.\nM30\n%\n");
+    const Outcome out = RunVelmor(folder, {"-X6", kStock, "rapid.nc", "-O", "rapid.zoz"});
+    EXPECT_EQ(out.exitCode, 255) << out.errors;
+    // The alarm follows the stamp with the program and the line that hit.
+    EXPECT_EQ(MaskTimes(Log()), "YYYY/MM/DD hh:mm:ss：" + Path("rapid.nc") +
+                                    "(4) - 工具が破損しました(G00干渉)\n");
+    // The workpiece of an aborted run is still saved.
+    EXPECT_TRUE(fs::exists(Path("rapid.zoz")));
+}
+
+TEST_F(RunE2eTest, TheBundledSamplesRunAsTheMainJobRunsThem) {
+    const fs::path samples = fs::path(VELMOR_TEST_DATA) / ".." / ".." / "samples";
+    ASSERT_TRUE(fs::exists(samples / "sample.nc"));
+    fs::copy(samples, Path("samples"));
+    fs::create_directory(Path("out"));
+    const Outcome out = RunVelmor(Path("samples"), {"-X7", "-D(100,80,30,0,0,-30)", "sample.nc", "-VA",
+                                                   "-O", "../out/machined.zoz"});
+    ASSERT_EQ(out.exitCode, 0) << out.errors << ReadFile(Path("out/velmor.log"));
+    EXPECT_TRUE(fs::exists(Path("out/machined.zoz")));
+    EXPECT_FALSE(ReadFile(Path("out/OPTNC.NC")).empty());
+    EXPECT_EQ(MaskTimes(ReadFile(Path("out/velmor.log"))),
+              "YYYY/MM/DD hh:mm:ss：" + Path("samples/sample.nc") + "\n");
+    // The verify report after the run, and the required flute lengths: the
+    // program path, then one line per tool in the order the tools were used.
+    EXPECT_NE(ReadFile(Path("out/verify.txt")).find(Path("samples/sample.nc")), std::string::npos);
+    const std::string lengths = ReadFile(Path("out/有効刃長.txt"));
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = lengths.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(lengths.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 5u) << lengths;
+    EXPECT_EQ(lines[0], Path("samples/sample.nc"));
+    const char* tools[] = {"T01:", "T03:", "T02:", "T04:"};
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(lines[k + 1].rfind(tools[k], 0), 0u) << lines[k + 1];
+    const SavedGrid grid = LoadSaved(Path("out/machined.zoz"));
+    ASSERT_EQ(grid.loaded, 1);
+    // Faced 1 mm everywhere the face passes, the pocket 6 mm deep at its middle.
+    EXPECT_NEAR(grid.At(50.0, 10.0), -1.0f, 1e-3);
+    EXPECT_NEAR(grid.At(50.0, 40.0), -6.0f, 1e-3);
+}
+
+} // namespace
