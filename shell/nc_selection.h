@@ -14,3 +14,6 @@ extern int gNcSelectionState;
 intptr_t OnSelectNcProgram(WindowHandle window, int command);
 // 32773; lparam 1: the report is written but not opened. Returns 0.
 intptr_t OnVerifyReport(WindowHandle window, intptr_t lparam);
+
+// gNcSelectionState back to 0.
+void ResetNcSelection();

@@ -4,6 +4,8 @@
 // would, so the tests see whole runs; the pauses are counted.
 #include "tests/nc/run_driver.h"
 
+#include "tests/nc/run_records.h"
+
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -136,35 +138,7 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
 }
 
 void ResetRunRecords() {
-    ResetWorkerPool();
-    ResetCutter();
-    ResetNcRecords();
-    ResetControllerSettings();
-    ResetNcReader();
-    ResetBlockInterpreter();
-    ResetNcHandoverState();
-    ResetCoordinateTransforms();
-    ResetMoveGenerator();
-    ResetNurbsMoves();
-    ResetToolTable();
-    ResetMachineSettings();
-    ResetActiveTool();
-    ResetPluginHost();
-    gReaderPluginIndex = -1;
-    ResetShellServices();
-    ResetSettings();
-    ResetDisplayServices();
-    ResetWorkpieceGrid();
-    ResetMessageBoxes();
-    ResetRunReports();
-    ResetRunController();
-    SetCutMoveReader(ReadCutMoveFacts);
-    ResetInterferenceRecords();
-    gNcProgramPath.clear();
-    gIniSettings.progressBar = 0;
-    gTotalWorkOffset = Vec3{};
-    AllocToolTable(kRunDriverTools);
-    gRunState.noDisplay = 1;
+    ResetEveryRunRecord(kRunDriverTools);
 }
 
 int DefineRunStock(const Vec3& boxMin, const Vec3& boxMax, double pitch) {

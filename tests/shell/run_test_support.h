@@ -37,6 +37,7 @@
 #include "settings/tool_table.h"
 #include "shell/main_window.h"
 #include "shell/run_controller.h"
+#include "tests/nc/run_records.h"
 #include "shell/run_log.h"
 #include "workpiece/display_services.h"
 #include "workpiece/nc_services.h"
@@ -60,39 +61,7 @@ inline intptr_t RunTestWindowProc(WindowHandle window, Message message, uintptr_
 // Every record a run reads or writes, back to its start; drawing off, the
 // fake clock, a table of kTools tools.
 inline void ResetRunTestRecords() {
-    ResetWorkerPool();
-    ResetCutter();
-    ResetNcRecords();
-    ResetControllerSettings();
-    ResetNcReader();
-    ResetBlockInterpreter();
-    ResetNcHandoverState();
-    ResetCoordinateTransforms();
-    ResetMoveGenerator();
-    ResetNurbsMoves();
-    ResetToolTable();
-    ResetMachineSettings();
-    ResetActiveTool();
-    ResetPluginHost();
-    gReaderPluginIndex = -1;
-    ResetShellServices(); // run state, run log, message boxes, UI, keys, clock
-    ResetMainWindow();
-    ResetToolPanelState();
-    ResetSettings();
-    ResetDisplayServices();
-    ResetWorkpieceGrid();
-    ResetRunReports();
-    ResetRunController();
-    ResetInterferenceRecords();
-    SetCutMoveReader(ReadCutMoveFacts);
-    ClearSoundCalls();
-    gCommandLineRequest = CommandLineRequest{};
-    gNcProgramPath.clear();
-    gNcErrorCode = 0;
-    gTotalWorkOffset = Vec3{};
-    AllocToolTable(kTools);
-    gRunState.noDisplay = 1;
-    gIniSettings.progressBar = 0;
+    ResetEveryRunRecord(kTools);
     UseFakeClock(0);
 }
 
