@@ -8,12 +8,12 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "settings/ini_settings.h"
 #include "settings/tool_table.h"
@@ -124,8 +124,8 @@ void BM_Raster3dMillionLines(benchmark::State& state) {
         state.PauseTiming();
         ResetRunRecords();
         gIniSettings.movePitch = kRasterGridPitch;
-        if (DefineRunStock(Vec3{0, 0, 0}, Vec3{kRasterSize, kRasterSize, 20.0},
-                           kRasterGridPitch) != 1)
+        if (DefineRunStock(Vec3{0, 0, 0}, Vec3{kRasterSize, kRasterSize, 20.0}, kRasterGridPitch) !=
+            1)
             std::abort();
         DefineRunTool(1, kToolBall, 6.0f);
         if (UseRunTool(1) != 1) std::abort();
@@ -135,9 +135,8 @@ void BM_Raster3dMillionLines(benchmark::State& state) {
     }
     state.counters["workers"] = double(options.workers);
     state.counters["positions"] = double(result.positions);
-    state.counters["positions_per_s"] =
-        benchmark::Counter(double(result.positions) * double(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["positions_per_s"] = benchmark::Counter(
+        double(result.positions) * double(state.iterations()), benchmark::Counter::kIsRate);
     ResetRunRecords();
 }
 BENCHMARK(BM_Raster3dMillionLines)

@@ -43,6 +43,11 @@ int ShowReverseSettingDialog(WindowHandle owner) {
     return gDialogStandIns.reverseSetting ? gDialogStandIns.reverseSetting() : 0;
 }
 
+int ShowOptimizeNcDialog(WindowHandle owner) {
+    (void)owner;
+    return gDialogStandIns.optimizeNc ? gDialogStandIns.optimizeNc() : 1;
+}
+
 void ResetFileDialogs() {
     gWorkpieceFileKind = 1;
     gSaveFileKind = 1;

@@ -1,8 +1,10 @@
 // Stand-ins for the modal dialogs of the workpiece load and save: the open
 // and save file dialogs and the axis-swing (235) and reverse-setting (159)
-// dialogs. The window model has no modal dialogs, so each answers Cancel (0)
-// unless a test has put in an answer hook; the filter kinds they report are
-// kept here for the commands.
+// dialogs, and the optimisation dialog (227) of the optimising run. The
+// window model has no modal dialogs, so each answers Cancel (0) unless a test
+// has put in an answer hook; the optimisation dialog, which only edits
+// settings, answers OK with the settings unchanged. The filter kinds they
+// report are kept here for the commands.
 #pragma once
 
 #include <string>
@@ -24,6 +26,7 @@ struct DialogStandIns {
     FileDialogAnswer saveFile = nullptr;
     LoadDialogAnswer rotaryMethod = nullptr;   // may set gAxisSwing's axis, centre, angle
     LoadDialogAnswer reverseSetting = nullptr; // may set gReverseSettings
+    LoadDialogAnswer optimizeNc = nullptr;     // may change the [Optimize] settings
 };
 
 extern DialogStandIns gDialogStandIns;
@@ -34,6 +37,8 @@ int SaveFileDialog(WindowHandle owner, int kind, std::string& folder, std::strin
 // 1 GO, 0 Cancel.
 int ShowRotaryMethodDialog(WindowHandle owner);
 int ShowReverseSettingDialog(WindowHandle owner);
+// 1 OK (the run goes on), any other value ends the optimising command.
+int ShowOptimizeNcDialog(WindowHandle owner);
 
 // The hooks off and the kinds back to 1.
 void ResetFileDialogs();

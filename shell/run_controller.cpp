@@ -29,6 +29,7 @@
 #include "settings/controller_settings.h"
 #include "settings/ini_settings.h"
 #include "settings/tool_table.h"
+#include "shell/file_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "workpiece/display_services.h"
@@ -118,7 +119,8 @@ void PaintToolPanel(int mode) {
 void RunChangeSteps(WindowHandle window, int tool, bool waitTwo) {
     RunState& run = gRunState;
     ++gRunCounters.toolChanges;
-    if (run.optimizing && (gIniSettings.cutData == 1 || gIniSettings.cutData == kCutDataTextOpening))
+    if (run.optimizing &&
+        (gIniSettings.cutData == 1 || gIniSettings.cutData == kCutDataTextOpening))
         WriteCutDataToolLine(tool);
     const std::vector<ToolLimitKind>& kinds = gToolTable.limitKinds;
     if (size_t(tool) < kinds.size() && kinds[size_t(tool)].kind > 10) WriteLimitToolLine(tool);
@@ -517,8 +519,8 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
     CurrentMove& move = gCurrentMove;
 
     if (!resumed) {
-        const bool test = !run.optimizing &&
-                          (run.stopAtNextBlock || (run.stopMode != 0 && !PendingSubMoves()));
+        const bool test =
+            !run.optimizing && (run.stopAtNextBlock || (run.stopMode != 0 && !PendingSubMoves()));
         if (test && !(gControllerSettings.preRead != 0 && IsStopTestDeferred() == 1)) {
             if (!ReadNcLine()) {
                 if (gNcErrorCode > 0) {
@@ -670,6 +672,11 @@ int StartRun(WindowHandle window, int command) {
         ShowTopmostMessage("移動ピッチ PITCH(MOVE) が0以下です", "PITCH(MOVE) must be above 0.",
                            "PITCH(MOVE)", kMessageBoxOk | kMessageBoxIconError);
         return 0;
+    }
+    // The optimisation dialog is asked before anything of the run is opened.
+    if (command == kCmdOptimisingRun && !run.noDisplay) {
+        if (ShowOptimizeNcDialog(window) != 1) return 0;
+        if (gMainWindowServices.setWaitCursor) gMainWindowServices.setWaitCursor();
     }
     FILE* file = nullptr;
     if (gReaderPluginIndex < 0) {

@@ -13,9 +13,9 @@
 // whether nobody can answer a stop.
 struct RunLoopState {
     double stepVector[3] = {0.0, 0.0, 0.0}; // per axis X, Y, Z
-    int command = 0;    // the command that started or last resumed the run
-    int unattended = 0; // the run was started by a batch level: stops do not pause
-    int aborted = 0;    // the Esc key ended the run
+    int command = 0;                        // the command that started or last resumed the run
+    int unattended = 0;        // the run was started by a batch level: stops do not pause
+    int aborted = 0;           // the Esc key ended the run
     int interferenceEnded = 0; // an interference that aborts ended the run
 };
 
@@ -28,7 +28,7 @@ struct RunCounters {
     int stops = 0;         // pauses, and stops passed in unattended runs
     int passedStops = 0;   // stops of unattended runs that did not pause
     int toolChanges = 0;
-    int interferences = 0; // positions in the interference state
+    int interferences = 0;       // positions in the interference state
     int interferenceEntries = 0; // moves whose interference pauses the run
 };
 

@@ -166,7 +166,8 @@ int RunTimerTick(WindowHandle window) {
         run.waitActive = 0;
         RestoreCursorAndSpin(window);
         KillRunTimer(window);
-        if (run.runMode > 0) PostMessageTo(window, Message::command, uintptr_t(ResumeCommandOfRun()), 0);
+        if (run.runMode > 0)
+            PostMessageTo(window, Message::command, uintptr_t(ResumeCommandOfRun()), 0);
     }
     run.inRunTimer = 0;
     return 0;
@@ -180,7 +181,8 @@ int ResumePausedRun(WindowHandle window) {
     RestoreCursorAndSpin(window);
     KillRunTimer(window);
     gMainWindowTimers.spinTimerId = 0;
-    if (run.runMode > 0) PostMessageTo(window, Message::command, uintptr_t(ResumeCommandOfRun()), 0);
+    if (run.runMode > 0)
+        PostMessageTo(window, Message::command, uintptr_t(ResumeCommandOfRun()), 0);
     return 1;
 }
 
@@ -314,8 +316,8 @@ intptr_t FinishRun(WindowHandle window) {
             !gCommandLineRequest.noOpenOutputs) {
             const int tool = gActiveTool.toolNumber;
             const std::vector<ToolLimitKind>& kinds = gToolTable.limitKinds;
-            const bool kind12 = tool >= 0 && size_t(tool) < kinds.size() &&
-                                kinds[size_t(tool)].kind == 12;
+            const bool kind12 =
+                tool >= 0 && size_t(tool) < kinds.size() && kinds[size_t(tool)].kind == 12;
             if (gLimitReport.fileKind == 1)
                 OpenWithShell(window, "limitp.txt");
             else if (kind12)

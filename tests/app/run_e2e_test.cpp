@@ -165,8 +165,8 @@ TEST_F(RunE2eTest, ARapidIntoTheMaterialAbortsWithCode255AndAnAlarmInTheLog) {
     const Outcome out = RunVelmor(folder, {"-X6", kStock, "rapid.nc", "-O", "rapid.zoz"});
     EXPECT_EQ(out.exitCode, 255) << out.errors;
     // The alarm follows the stamp with the program and the line that hit.
-    EXPECT_EQ(MaskTimes(Log()), "YYYY/MM/DD hh:mm:ss：" + Path("rapid.nc") +
-                                    "(4) - 工具が破損しました(G00干渉)\n");
+    EXPECT_EQ(MaskTimes(Log()),
+              "YYYY/MM/DD hh:mm:ss：" + Path("rapid.nc") + "(4) - 工具が破損しました(G00干渉)\n");
     // The workpiece of an aborted run is still saved.
     EXPECT_TRUE(fs::exists(Path("rapid.zoz")));
 }
@@ -176,8 +176,8 @@ TEST_F(RunE2eTest, TheBundledSamplesRunAsTheMainJobRunsThem) {
     ASSERT_TRUE(fs::exists(samples / "sample.nc"));
     fs::copy(samples, Path("samples"));
     fs::create_directory(Path("out"));
-    const Outcome out = RunVelmor(Path("samples"), {"-X7", "-D(100,80,30,0,0,-30)", "sample.nc", "-VA",
-                                                   "-O", "../out/machined.zoz"});
+    const Outcome out = RunVelmor(Path("samples"), {"-X7", "-D(100,80,30,0,0,-30)", "sample.nc",
+                                                    "-VA", "-O", "../out/machined.zoz"});
     ASSERT_EQ(out.exitCode, 0) << out.errors << ReadFile(Path("out/velmor.log"));
     EXPECT_TRUE(fs::exists(Path("out/machined.zoz")));
     EXPECT_FALSE(ReadFile(Path("out/OPTNC.NC")).empty());

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "nc/alarms.h"
+#include "nc/optimized_output.h"
+#include "shell/file_dialogs.h"
 #include "tests/shell/run_test_support.h"
 
 namespace {
@@ -811,6 +813,51 @@ TEST_F(RunControllerTest, ARunIsRefusedWithoutAMovePitchOrAProgram) {
         EXPECT_EQ(UndoHeights(), undo);
         EXPECT_EQ(gToolPosition.z, 50.0);
         EXPECT_FALSE(IsTimerArmed(window_, kRunTimer));
+    }
+}
+
+} // namespace
+
+namespace {
+
+int gOptimizeAnswer = 0;
+int gOptimizeAsked = 0;
+
+int AnswerOptimizeDialog() {
+    ++gOptimizeAsked;
+    return gOptimizeAnswer;
+}
+
+TEST_F(RunControllerTest, TheOptimisingRunAsksItsDialogOnlyWithDrawingOn) {
+    struct Case {
+        const char* what;
+        int noDisplay;
+        int answer;
+        int asked;
+        int runs;
+    };
+    const Case cases[] = {
+        {"drawing on, Cancel", 0, 0, 1, 0},
+        {"drawing on, OK", 0, 1, 1, 1},
+        {"drawing off", 1, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartClean();
+        gRunState.noDisplay = c.noDisplay;
+        gOptimizeAnswer = c.answer;
+        gOptimizeAsked = 0;
+        gDialogStandIns.optimizeNc = AnswerOptimizeDialog;
+        gOptimizedNcWriter.ncPath.clear();
+        WriteProgram(kSlotProgram);
+        const std::vector<uint8_t> grid = GridImage();
+        EXPECT_EQ(Command(kCmdOptimisingRun), 0);
+        ExpectIdle();
+        EXPECT_EQ(gOptimizeAsked, c.asked);
+        EXPECT_EQ(gRunCounters.positions > 0, c.runs == 1);
+        EXPECT_EQ(GridImage() != grid, c.runs == 1);
+        EXPECT_EQ(!gOptimizedNcWriter.ncPath.empty(), c.runs == 1);
+        gDialogStandIns = DialogStandIns{};
     }
 }
 
