@@ -30,6 +30,7 @@
 #include "settings/ini_settings.h"
 #include "settings/tool_table.h"
 #include "shell/file_dialogs.h"
+#include "shell/instance_sync.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "workpiece/display_services.h"
@@ -128,8 +129,11 @@ void RunChangeSteps(WindowHandle window, int tool, bool waitTwo) {
     WriteRequiredToolReport(0, 0);
     if (run.runMode == 1 || run.runMode == 2) {
         if (gIniSettings.sound) {
-            PaintToolPanel(waitTwo ? 2 : 1);
-            run.toolPanelMode = waitTwo ? 1 : 2;
+            // The panel shows the tool going in, then what it shows next.
+            if (!run.noDisplay && gMainWindowHandles.toolPanel != 0) {
+                PaintToolPanel(waitTwo ? 1 : 2);
+                run.toolPanelMode = waitTwo ? 2 : 1;
+            }
             StopAllSounds();
             PlaySoundNamed("toolchg", kSoundToEnd);
             StartLoopingSound("aircut1");
@@ -467,10 +471,12 @@ BlockEnd CutMove(WindowHandle window) {
 
 // --- Blocks -------------------------------------------------------------------
 
-// The stop requests before a block; they only raise stopAtNextBlock.
-void RaiseStopRequests(WindowHandle window) {
+// The stop requests before a block; they raise stopAtNextBlock, or abortRun
+// when the instances end together. Returns 1 when the run must end.
+int RaiseStopRequests(WindowHandle window) {
     RunState& run = gRunState;
     const bool quiet = run.optimizing || gRunLog.openForRun;
+    const std::vector<int>& waitCodes = gControllerSettings.waitCodes;
     if (KeyDownInFront(window, gIniSettings.stopKey) && !run.noDisplay && !gRunLog.openForRun &&
         run.syncMode == 0) {
         run.stopAtNextBlock = 1;
@@ -487,7 +493,34 @@ void RaiseStopRequests(WindowHandle window) {
     } else if (gWatchPointCut) {
         gWatchPointCut = 0;
         run.stopAtNextBlock = 1;
+    } else if (!waitCodes.empty() && !quiet && !gRunLoop.unattended) {
+        // A wait file waits for an outside party, which an unattended run
+        // cannot leave the batch for.
+        const int m = gNcModalState.mWord;
+        for (size_t i = 0; i < waitCodes.size(); ++i) {
+            if (waitCodes[i] != m) continue;
+            if (CreateWaitFile(int(i)) == 1) {
+                run.waitIndex = int(i);
+                run.waitActive = 1;
+                run.stopAtNextBlock = 1;
+            }
+            break;
+        }
     }
+    if (run.syncMode == 1) {
+        const int barrier = PassSyncBarrier();
+        if (barrier == kSyncBarrierHold) run.stopAtNextBlock = 1;
+        if (barrier == kSyncBarrierAbort) {
+            run.abortRun = 1;
+            return 1;
+        }
+    } else if (run.syncMode == 2 && !run.optimizing) {
+        if (PublishSyncPosition() == 1) {
+            run.waitActive = 1;
+            run.stopAtNextBlock = 1;
+        }
+    }
+    return 0;
 }
 
 // A stop in a run nobody can resume: logged, the reasons cleared as GO
@@ -645,7 +678,7 @@ intptr_t RunBlocks(WindowHandle window) {
                 run.syncDisplayCounter = 0;
                 RedrawWholeView();
             }
-            RaiseStopRequests(window);
+            if (RaiseStopRequests(window)) break;
         }
         const BlockEnd end = RunBlock(window, resumed);
         resumed = false;
