@@ -207,8 +207,12 @@ int32_t AwaitBandWork(CutWorkerRecord* band) {
 void CutRowsInBands(int f, int l, int64_t cells) {
     WorkerTables& t = gWorkerTables;
     int n = 1;
-    if (gCutPool.running && !gRunState.fastRun && cells >= gCutPool.parallelCells)
+    if (gCutPool.running && !gRunState.fastRun && cells >= gCutPool.parallelCells) {
         n = gCutPool.workers + 1;
+        // Every band gets at least parallelCells cells of the footprint.
+        if (gCutPool.parallelCells > 0)
+            n = int(std::min<int64_t>(n, std::max<int64_t>(1, cells / gCutPool.parallelCells)));
+    }
 
     // One band: the caller cuts every row itself.
     if (n == 1) {
@@ -223,10 +227,15 @@ void CutRowsInBands(int f, int l, int64_t cells) {
         return;
     }
 
+    // The first n - 1 workers take the first bands; the caller cuts the last
+    // one in the record after the workers', which no thread owns.
+    const int callerIndex = gCutPool.workers;
     for (int k = 0; k < n; ++k) {
-        CutWorkerRecord& band = t.bands[k];
+        const int index = k < n - 1 ? k : callerIndex;
+        CutWorkerRecord& band = t.bands[index];
         SplitBandRows(f, l, n, k, &band.firstRow, &band.lastRow);
         if (!PrepareCutBand(*band.results)) return;
+        t.mergeOrder[k] = &t.bandResults[index];
     }
     // Hand out the workers' bands, then cut the last one here. One fence
     // after all the stores: a worker that parked after its last look at the
@@ -238,8 +247,8 @@ void CutRowsInBands(int f, int l, int64_t cells) {
         CutWorkerRecord& band = t.bands[k];
         if (band.sleeping.load(std::memory_order_relaxed)) band.state.notify_one();
     }
-    t.bands[n - 1].isWorker = 0;
-    CutBand(&t.bands[n - 1]);
+    t.bands[callerIndex].isWorker = 0;
+    CutBand(&t.bands[callerIndex]);
     WaitForBandsDone(t.bands.data(), n - 1);
     MergeCutBandResults(t.mergeOrder.data(), n);
 }

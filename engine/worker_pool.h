@@ -50,7 +50,9 @@ extern WorkerTables gWorkerTables;
 // Footprints below this many cells cost less on the calling thread alone
 // than the hand-off to the workers: bench/cutter_bench.cpp (BM_Footprint)
 // finds eight workers as fast as the calling thread at about 250 cells of
-// footprint and 1.4 times faster at about 500.
+// footprint and 1.4 times faster at about 500. A larger footprint is split
+// into no more bands than give each band this many cells: more, smaller
+// bands cost more in hand-offs than they save (bench/run_bench.cpp).
 inline constexpr int kParallelCellThreshold = 400;
 
 // The running cutting pool and its limits.

@@ -319,14 +319,8 @@ bool DefineSuitableWorkpiece(WindowHandle window) {
     g.boxMax = Vec3{g.gridMax[0], g.gridMax[1], topZ};
 
     // 8. A flat block with no marks, line numbers or undo history.
-    g.arraysAllocated = 1;
     ClearStrokePoints();
-    g.markLevel = 0;
-    g.surfaceState = 0;
-    FinishWorkpieceSetup();
-    ClearLineNumbers();
-    ClearAttributes();
-    SaveUndoState();
+    StartFlatWorkpiece();
 
     // 9. The view.
     GetClientRectRecord(window, &gMainWindowSurface.clientRect);

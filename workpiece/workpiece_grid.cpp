@@ -482,6 +482,12 @@ int DefineStockGrid(const Vec3& boxMin, const Vec3& boxMax, double pitch) {
     g.boxMax = Vec3{g.gridMax[0], g.gridMax[1], g.topZ};
 
     if (!AllocGridArrays(1)) return 0;
+    StartFlatWorkpiece();
+    return 1;
+}
+
+void StartFlatWorkpiece() {
+    WorkpieceGrid& g = gWorkpieceGrid;
     g.arraysAllocated = 1;
     g.markLevel = 0;
     g.surfaceState = 0;
@@ -489,5 +495,4 @@ int DefineStockGrid(const Vec3& boxMin, const Vec3& boxMax, double pitch) {
     ClearLineNumbers();
     ClearAttributes();
     SaveUndoState();
-    return 1;
 }

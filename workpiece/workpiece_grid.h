@@ -139,6 +139,9 @@ void ClearAttributes(); // both letters
 // After every definition or load: a new grid (surfaceState 0) becomes a flat
 // block at topZ; the watch point, the view and the discoloration band follow.
 void FinishWorkpieceSetup();
+// A newly allocated grid becomes a flat block without marks, line numbers
+// or attributes, and the undo copy is saved.
+void StartFlatWorkpiece();
 // Raises every height to at least the floor (origin Z).
 void ClampHeightsToFloor();
 // Frees everything and restores the start values (tests).

@@ -184,6 +184,9 @@ struct RunOutcome {
     int markLevel = 0;
 };
 
+// Cells each band gets at least; 0 splits every footprint into every band.
+int64_t gBandMinimumCells = 0;
+
 // Runs the program for one tool with the given bands and kernel.
 // With `lean` drawing is off and no removal is summed: the cut cells need
 // nothing beyond their height, attribute and line.
@@ -211,7 +214,7 @@ RunOutcome RunWith(const ToolCase& tool, int bands, int kernel, int optimizing, 
     gIniSettings.cutBands = bands;
     gIniSettings.cutWorkers = bands > 0 ? bands - 1 : 0;
     gCutPool.processorCount = 16;
-    gCutPool.parallelCells = 0;
+    gCutPool.parallelCells = gBandMinimumCells;
     gCutPool.startFailAfter = failAfter;
     EXPECT_EQ(AllocWorkerTables(), 1);
     StartCutWorkers();
@@ -255,6 +258,13 @@ TEST(CutterBandsTest, EveryBandCountGivesTheSameGridAndResults) {
             }
             SCOPED_TRACE("4 bands, two workers not started");
             ExpectSameOutcome(single, RunWith(tool, 4, 0, optimizing, 1));
+            // Footprints split into fewer bands than there are workers.
+            for (int64_t minimum : {40, 150}) {
+                SCOPED_TRACE(std::to_string(minimum) + " cells a band at least, 8 bands");
+                gBandMinimumCells = minimum;
+                ExpectSameOutcome(single, RunWith(tool, 8, 0, optimizing));
+                gBandMinimumCells = 0;
+            }
         }
     }
     ResetEverything();
