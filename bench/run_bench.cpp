@@ -113,12 +113,13 @@ void PrepareRun() {
     gToolPosition = Vec3{0, 0, 50};
 }
 
-// Arg 0: the calling thread alone; 1: workers on every other processor.
+// Arg 0: the calling thread alone; 1: the workers of "threadnc=YES".
 void BM_Raster3dMillionLines(benchmark::State& state) {
     const std::string& path = RasterPath();
     RunDriverOptions options;
     const int processors = int(std::thread::hardware_concurrency());
-    options.workers = state.range(0) == 0 ? 0 : std::max(1, processors - 1);
+    // As many workers as "threadnc=YES" starts: every processor but two.
+    options.workers = state.range(0) == 0 ? 0 : std::max(1, processors - 2);
     RunDriverResult result;
     for (auto _ : state) {
         state.PauseTiming();
