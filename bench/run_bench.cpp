@@ -23,8 +23,7 @@
 namespace {
 
 constexpr double kStockSize = 60.0;
-constexpr double kGridPitch = 0.2;
-constexpr double kMovePitch = 0.2;
+constexpr double kGridPitch = 0.2; // also the move pitch
 constexpr double kRasterStep = 2.0;
 
 // The 3-D raster: 500 rows of 2000 G01 lines over a 200 mm square at a 0.1 mm
@@ -103,42 +102,41 @@ const std::string& ProgramPath() {
     return path;
 }
 
-void PrepareRun() {
+// A fresh square stock of the side and pitch, a ball end mill, the tool above.
+void PrepareRun(double side, double pitch, float diameter) {
     ResetRunRecords();
-    gIniSettings.movePitch = kMovePitch;
-    if (DefineRunStock(Vec3{0, 0, 0}, Vec3{kStockSize, kStockSize, 20.0}, kGridPitch) != 1)
-        std::abort();
-    DefineRunTool(1, kToolBall, 8.0f);
+    gIniSettings.movePitch = pitch;
+    if (DefineRunStock(Vec3{0, 0, 0}, Vec3{side, side, 20.0}, pitch) != 1) std::abort();
+    DefineRunTool(1, kToolBall, diameter);
     if (UseRunTool(1) != 1) std::abort();
     gToolPosition = Vec3{0, 0, 50};
 }
 
+// Runs the program once per iteration on a fresh stock, timing the run only.
+void RunIterations(benchmark::State& state, const std::string& path,
+                   const RunDriverOptions& options, double side, double pitch, float diameter,
+                   RunDriverResult& result) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        PrepareRun(side, pitch, diameter);
+        state.ResumeTiming();
+        if (RunNcProgram(path, options, result) != 1) state.SkipWithError("run failed");
+    }
+    ResetRunRecords();
+}
+
 // Arg 0: the calling thread alone; 1: the workers of "threadnc=YES".
 void BM_Raster3dMillionLines(benchmark::State& state) {
-    const std::string& path = RasterPath();
     RunDriverOptions options;
     const int processors = int(std::thread::hardware_concurrency());
     // As many workers as "threadnc=YES" starts: every processor but two.
     options.workers = state.range(0) == 0 ? 0 : std::max(1, processors - 2);
     RunDriverResult result;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ResetRunRecords();
-        gIniSettings.movePitch = kRasterGridPitch;
-        if (DefineRunStock(Vec3{0, 0, 0}, Vec3{kRasterSize, kRasterSize, 20.0}, kRasterGridPitch) !=
-            1)
-            std::abort();
-        DefineRunTool(1, kToolBall, 6.0f);
-        if (UseRunTool(1) != 1) std::abort();
-        gToolPosition = Vec3{0, 0, 50};
-        state.ResumeTiming();
-        if (RunNcProgram(path, options, result) != 1) state.SkipWithError("run failed");
-    }
+    RunIterations(state, RasterPath(), options, kRasterSize, kRasterGridPitch, 6.0f, result);
     state.counters["workers"] = double(options.workers);
     state.counters["positions"] = double(result.positions);
     state.counters["positions_per_s"] = benchmark::Counter(
         double(result.positions) * double(state.iterations()), benchmark::Counter::kIsRate);
-    ResetRunRecords();
 }
 BENCHMARK(BM_Raster3dMillionLines)
     ->Arg(0)
@@ -151,15 +149,9 @@ void BM_RasterPocket(benchmark::State& state) {
     RunDriverOptions options;
     options.workers = int(state.range(0));
     RunDriverResult result;
-    for (auto _ : state) {
-        state.PauseTiming();
-        PrepareRun();
-        state.ResumeTiming();
-        if (RunNcProgram(ProgramPath(), options, result) != 1) state.SkipWithError("run failed");
-    }
+    RunIterations(state, ProgramPath(), options, kStockSize, kGridPitch, 8.0f, result);
     state.counters["positions"] = double(result.positions);
     state.SetItemsProcessed(state.iterations() * result.positions);
-    ResetRunRecords();
 }
 BENCHMARK(BM_RasterPocket)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
@@ -167,14 +159,8 @@ void BM_MovesWithoutCutting(benchmark::State& state) {
     RunDriverOptions options;
     options.cut = 0;
     RunDriverResult result;
-    for (auto _ : state) {
-        state.PauseTiming();
-        PrepareRun();
-        state.ResumeTiming();
-        if (RunNcProgram(ProgramPath(), options, result) != 1) state.SkipWithError("run failed");
-    }
+    RunIterations(state, ProgramPath(), options, kStockSize, kGridPitch, 8.0f, result);
     state.SetItemsProcessed(state.iterations() * result.moves);
-    ResetRunRecords();
 }
 BENCHMARK(BM_MovesWithoutCutting)->Unit(benchmark::kMicrosecond);
 

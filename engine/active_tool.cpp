@@ -56,7 +56,7 @@ double TipTaperDegrees(float taperAngle) {
     return std::max(0.0, (kStraightAngle - angle) / 2.0);
 }
 
-// Step 4: the mounted attachment of the machine. Without an attachment list
+// The mounted attachment of the machine. Without an attachment list
 // the copy is cleared (the machine file reader cannot reach it). A mounted
 // position or an attachment number outside its table counts as no
 // attachment.
@@ -85,7 +85,7 @@ int AttachmentsInUse() {
     return gMachineSettings.attachmentCount >= 1 && gActiveTool.attachment.defined;
 }
 
-// Step 5: holder, arbor and attachment widened for "ARBOR CLEARANCE".
+// Holder, arbor and attachment widened for "ARBOR CLEARANCE".
 // Returns the holder diameter to use (value 6, widened for kinds 2..9).
 double WidenForArborClearance(double pitch) {
     ActiveTool& at = gActiveTool;
@@ -110,7 +110,7 @@ double WidenForArborClearance(double pitch) {
     return holderDiameter;
 }
 
-// Step 6: tip, corner and neck of every type but the oval.
+// Tip, corner and neck of every type but the oval.
 void BuildCutterZones(ToolEnvelope& env) {
     const ToolRecord& tool = gActiveTool.tool;
     const double radius = tool.diameter / 2.0;
@@ -166,7 +166,7 @@ void BuildCutterZones(ToolEnvelope& env) {
         env.neckRadius = radius + (tool.fluteLength - radius * t) * TanExact(tool.neckTaperAngle);
 }
 
-// Step 7: the oval tool. A corner only exists on an oval wider than the tool;
+// The oval tool. A corner only exists on an oval wider than the tool;
 // on one that is not, the ellipse covers the whole radius.
 void BuildOvalZones(ToolEnvelope& env) {
     const ToolRecord& tool = gActiveTool.tool;
@@ -196,7 +196,7 @@ void BuildOvalZones(ToolEnvelope& env) {
     env.neckRadius = env.cornerLimitRadius = radius;
 }
 
-// Step 9: the holder ("LENGTH2", "LENGTH3") above the neck.
+// The holder ("LENGTH2", "LENGTH3") above the neck.
 void BuildHolderZone(ToolEnvelope& env, double holderDiameter) {
     ActiveTool& at = gActiveTool;
     const float* v = at.length.values;
@@ -248,7 +248,7 @@ void BuildHolderZone(ToolEnvelope& env, double holderDiameter) {
     env.holderLimitSq = Square(env.holderRadius);
 }
 
-// Step 10: the arbor steps stacked from the holder's bottom; they never shrink.
+// The arbor steps stacked from the holder's bottom; they never shrink.
 void BuildArborZones(ToolEnvelope& env) {
     const ArborRecord& arbor = gActiveTool.arbor;
     if (!arbor.defined) {
@@ -276,7 +276,7 @@ void BuildArborZones(ToolEnvelope& env) {
     env.arborTopHeight = env.arborStepHeight[count + 1];
 }
 
-// Step 12: the square attachment stacked from the arbor's top.
+// The square attachment stacked from the arbor's top.
 void BuildAttachmentZones(ToolEnvelope& env) {
     if (!AttachmentsInUse()) return;
     const AttachmentRecord& attachment = gActiveTool.attachment;
@@ -289,7 +289,7 @@ void BuildAttachmentZones(ToolEnvelope& env) {
     env.attachOuterRadius = env.attachStepRadius[attachment.stepCount];
 }
 
-// Step 13: feed limits from the OPT-F table of all classes, else the machine.
+// Feed limits from the OPT-F table of all classes, else the machine.
 void SetFeedLimits() {
     ActiveTool& at = gActiveTool;
     const ToolLimitRecord& limits = at.limits;
@@ -304,7 +304,7 @@ void SetFeedLimits() {
     at.minFeed = kDefaultMinFeed;
 }
 
-// Step 14: the tool-top pen follows the tool's pen or the tool-top colour.
+// The tool-top pen follows the tool's pen or the tool-top colour.
 void UpdateToolTopPen() {
     const int index = gToolTopColourMode == 1 ? int(kColourToolTop) : gActiveTool.penIndex;
     const uint32_t colour = gColourTable.colours[index];
@@ -324,19 +324,19 @@ int ActivateTool(int toolNumber, int redraw, double pitch) {
         return 0;
     ActiveTool& at = gActiveTool;
 
-    // Step 1: an undefined tool changes only the tool record.
+    // An undefined tool changes only the tool record.
     at.tool = table.tools[t];
     if (!at.tool.defined) return 0;
     ToolEnvelope& env = gToolEnvelope;
     env = ToolEnvelope{};
 
-    // Step 2: the other records of the tool.
+    // The other records of the tool.
     at.length = table.lengths[t];
     at.arbor = table.arbors[t];
     at.arbor.count = std::clamp(at.arbor.count, 0, kArborMaxSteps);
     at.limits = table.limits[t];
 
-    // Step 3: shift and pen. A pen outside 0..kPenMax (slot 0's "none" mark or
+    // Shift and pen. A pen outside 0..kPenMax (slot 0's "none" mark or
     // a bad plug-in value) leaves the pen as it was.
     at.lengthShift = t == 0 && table.shift[0] == kUnsetSlotShift ? 0.0f : table.shift[t];
     const int pen = table.pen[t];
@@ -345,17 +345,17 @@ int ActivateTool(int toolNumber, int redraw, double pitch) {
         gPenByte = kPenCodes[pen];
     }
 
-    // Steps 4 and 5: the attachment, then the widening of the cutting call.
+    // The attachment, then the widening of the cutting call.
     CopyAttachment(env);
     const double holderDiameter = WidenForArborClearance(pitch);
 
-    // Steps 6 and 7: tip, corner and neck.
+    // Tip, corner and neck.
     if (at.tool.type == kToolOval)
         BuildOvalZones(env);
     else
         BuildCutterZones(env);
 
-    // Step 8: squares and the special limits of two types.
+    // Squares and the special limits of two types.
     env.tipFlatRadiusSq = Square(env.tipFlatRadius);
     env.tipLimitSq = Square(env.tipLimitRadius);
     env.cornerLimitSq = Square(env.cornerLimitRadius);
@@ -365,22 +365,22 @@ int ActivateTool(int toolNumber, int redraw, double pitch) {
     env.chipLimitSq =
         at.tool.type == kToolVertical ? Square(at.tool.diameter / 2.0 - at.tool.tipWidth) : 0.0;
 
-    // Steps 9 to 12: holder, arbor, margins, attachment.
+    // Holder, arbor, margins, attachment.
     BuildHolderZone(env, holderDiameter);
     BuildArborZones(env);
     ComputeClearanceMargins();
     BuildAttachmentZones(env);
 
-    // Step 13: feed limits.
+    // Feed limits.
     SetFeedLimits();
 
-    // Step 14: pen and drawing outline from the true shape.
+    // Pen and drawing outline from the true shape.
     if (gIniSettings.toolDisplay && redraw) {
         UpdateToolTopPen();
         BuildToolOutline(table.arbors[t]);
     }
 
-    // Step 15: a tool of the file replaces a plug-in's.
+    // A tool of the file replaces a plug-in's.
     if (t > 0) gPluginToolActive = 0;
     return 1;
 }

@@ -28,7 +28,7 @@ void ComputeClearanceMargins() {
     const double p = gWorkpieceGrid.pitch;
     const int kind = gActiveTool.length.kind;
 
-    // Step 1: the margins by run and "TOOL CLEARANCE".
+    // The margins by run and "TOOL CLEARANCE".
     if (gRunState.fastRun) {
         m.cutterMargin = m.holderMargin = 0.0;
     } else if (gRunState.optimizing || gIniSettings.toolClearanceMode == 1) {
@@ -40,11 +40,11 @@ void ComputeClearanceMargins() {
         m.cutterMargin = m.holderMargin = 0.0;
     }
 
-    // Step 2: the widened radii.
+    // The widened radii.
     e.widenedCutterRadius = e.neckRadius + m.cutterMargin;
     if (kind > 10) e.widenedHolderRadius = e.holderRadius + m.holderMargin;
 
-    // Step 3: radii widened by the pitch for the required dimensions.
+    // Radii widened by the pitch for the required dimensions.
     if (kind <= 0) return;
     const double q = gWorkpieceGrid.cellArea / 4.0;
     const bool plain = gIniSettings.lengthType == 3 || gIniSettings.lengthType == 4;

@@ -527,14 +527,8 @@ void ChooseKernels(CellContext& g) {
 }
 
 // --- Hooks of the interference checks ------------------------------------------
-// The per-cell interference checks and the required holder dimensions
-// (engine/interference_checks.h).
-
-// The checks of a cut cell: rapid, chip and flute length inside the cutting
-// part, holder, arbor and attachment beyond it.
-inline void CheckCutCell(CutBandResults& b, int k, int i, int j, double rSq, float old, float h) {
-    CheckCutCellInterference(b, k, i, j, rSq, old, h);
-}
+// The clearance test and the required holder dimensions
+// (engine/interference_checks.h) in the walk's terms.
 
 // The clearance test of a column; 1 when the clearance distance lies within
 // the neck zone (the half-row then goes on past the body).
@@ -556,14 +550,17 @@ inline float UpdateHolderRequirement(CutBandResults& b, int zone, double rSq, do
 
 // --- The cut block -----------------------------------------------------------------
 
-void ProjectCell(DirtyRect& dirty, int i, int j, int k, float h) {
-    const CellContext& g = gCell;
-    const bool meshRow = j == 0 || j == g.lastRow || j % g.meshStep == 0;
-    const bool meshColumn = i % g.meshStep == 0 || i == g.lastCol;
-    const int16_t oldX = g.screenX[k], oldY = g.screenY[k];
-    ProjectToScreen(g.coords[i], g.coords[j], h, &g.screenX[k], &g.screenY[k]);
-    Widen(dirty, g.screenX[k], g.screenY[k]);
-    if (meshRow && meshColumn) Widen(dirty, oldX, oldY);
+// Re-projects cell k (column i, row j) at height h into the screen points
+// sx, sy and widens dirty by its new point, and by its old one when the cell
+// is a mesh point.
+void ReprojectPoint(int16_t* sx, int16_t* sy, const double* coords, int meshStep, int lastCol,
+                    int lastRow, int i, int j, int k, float h, DirtyRect& dirty) {
+    const bool meshPoint =
+        (j == 0 || j == lastRow || j % meshStep == 0) && (i % meshStep == 0 || i == lastCol);
+    const int16_t oldX = sx[k], oldY = sy[k];
+    ProjectToScreen(coords[i], coords[j], h, &sx[k], &sy[k]);
+    Widen(dirty, sx[k], sy[k]);
+    if (meshPoint) Widen(dirty, oldX, oldY);
 }
 
 // The direction code and attribute class of a cut cell from the cross
@@ -576,6 +573,20 @@ inline void DirectionOfCut(double cross, int* code, int* directionClass) {
     *directionClass = left * kClassUpCut + right * kClassDownCut;
 }
 
+// The attribute of a cut cell: the pen, and outside a fast run the cutting
+// direction of the cell's offset (cdx, cdy) from the step's motion (mx, my);
+// bit c of codes is set for its direction code c.
+__attribute__((always_inline)) inline uint8_t CutCellAttribute(uint8_t old, uint8_t pen,
+                                                               bool fastRun, bool vertical,
+                                                               double mx, double my, double cdx,
+                                                               double cdy, uint32_t& codes) {
+    if (fastRun) return pen;
+    int code = kCodeVertical, directionClass = kClassVertical;
+    if (!vertical) DirectionOfCut(mx * cdy - my * cdx, &code, &directionClass);
+    codes |= 1u << code;
+    return CutAttribute(old, pen, directionClass);
+}
+
 // What a cut cell needs beyond its height, attribute and line: the
 // radius-offset paint, the checks, the removal, the watch point and the
 // screen point.
@@ -585,17 +596,9 @@ __attribute__((noinline)) void CutCellExtras(CutBandResults& b, RowState& row, i
 
     // Radius-offset gaps painted ("CHECK RADIUS OFFSET" "PENKI"); the marks
     // are set once every band is done.
-    if (g.penkiMarks) {
-        b.marked = 1;
-        try {
-            b.markCells.push_back(k);
-            b.deferredMarks = 1;
-        } catch (...) {
-            // memory short: the mark is lost, the cut is not
-        }
-    }
+    if (g.penkiMarks) MarkCellAndNeighbours(b, k);
 
-    if (g.cellChecks) CheckCutCell(b, k, i, row.j, rSq, old, h);
+    if (g.cellChecks) CheckCutCellInterference(b, k, rSq, old, h);
 
     if (g.removal) {
         const double depth = double(old) - double(h);
@@ -609,7 +612,9 @@ __attribute__((noinline)) void CutCellExtras(CutBandResults& b, RowState& row, i
 
     if (!g.noDisplay) {
         if (k == g.watchIndex && (!g.watchMatch || g.watchHeight == old)) b.watchPointCut = 1;
-        if (g.project) ProjectCell(b.dirty, i, row.j, k, h);
+        if (g.project)
+            ReprojectPoint(g.screenX, g.screenY, g.coords, g.meshStep, g.lastCol, g.lastRow, i,
+                           row.j, k, h, b.dirty);
     }
 }
 
@@ -621,18 +626,8 @@ inline void CutCell(CutBandResults& b, RowState& row, int i, float old, float h,
     const CellContext& g = gCell;
     const int k = row.base + i;
 
-    // Attribute: the pen, and outside a fast run the cutting direction.
-    uint8_t& attribute = g.attributes[k];
-    if (g.fastRun) {
-        attribute = g.penByte;
-    } else {
-        int code = kCodeVertical, directionClass = kClassVertical;
-        if (!g.vertical) {
-            DirectionOfCut(g.mx * cdy - g.my * cdx, &code, &directionClass);
-        }
-        b.directionCodes |= 1u << code;
-        attribute = CutAttribute(attribute, g.penByte, directionClass);
-    }
+    g.attributes[k] = CutCellAttribute(g.attributes[k], g.penByte, g.fastRun, g.vertical, g.mx,
+                                       g.my, cdx, cdy, b.directionCodes);
     if (g.lineNumbers) g.lineNumbers[k] = g.lineValue;
     if (g.cellExtras) CutCellExtras(b, row, i, k, old, h, rSq);
     g.heights[k] = h;
@@ -759,16 +754,8 @@ __attribute__((always_inline)) inline void CutOneCell(const CutLoopValues& v, ui
     const int i = v.lo + m;
     const double cdx = v.sweep == kSweepAcrossDy ? 0.0 : v.x - v.coords[i];
     const float h = v.env[m];
-    if (v.fastRun) {
-        v.attributes[i] = v.pen;
-    } else {
-        int code = kCodeVertical, directionClass = kClassVertical;
-        if (!v.vertical) {
-            DirectionOfCut(v.mx * v.rowDy - v.my * cdx, &code, &directionClass);
-        }
-        codes |= 1u << code;
-        v.attributes[i] = CutAttribute(v.attributes[i], v.pen, directionClass);
-    }
+    v.attributes[i] = CutCellAttribute(v.attributes[i], v.pen, v.fastRun, v.vertical, v.mx, v.my,
+                                       cdx, v.rowDy, codes);
     if (v.lines) v.lines[i] = v.line;
     if (v.extras) {
         const double rSq = v.sweep == kSweepAcrossDy ? row.dySq : cdx * cdx + v.dySq;
@@ -1033,18 +1020,6 @@ void CutBandRows(const CutWorkerRecord& band) {
             b.directionSummary = ApplyDirectionCode(b.directionSummary, code);
 }
 
-// Grows the scratch of a band for rows of nx cells; 0 when memory is short.
-int PrepareBandScratch(CutBandResults& b, int nx) {
-    const size_t cells = size_t(nx) + 8;
-    try {
-        if (b.envelope.size() < cells) b.envelope.resize(cells);
-        if (b.lowerWords.size() < cells / 32 + 2) b.lowerWords.resize(cells / 32 + 2);
-    } catch (...) {
-        return 0;
-    }
-    return 1;
-}
-
 // The footprint radius at tip height z: the widest part of the body that
 // reaches below the stock top.
 double FootprintRadius(double z, int clearanceTest) {
@@ -1108,7 +1083,8 @@ void PrepareCellContext(const CutMoveFacts& facts, int runMode) {
     g.penkiMarks = gControllerSettings.radiusCheckMark != 0 && facts.radiusOffsetAlarm != 0;
 
     const bool rapidMove = facts.motion == kMotionRapid || facts.feed >= gIniSettings.rapidFeedrate;
-    g.cellChecks = ((run.rapidCheckMode == 1 || run.rapidCheckMode == 2) && rapidMove) ||
+    PrepareInterferenceChecks(rapidMove ? 1 : 0);
+    g.cellChecks = gInterferenceCheckContext.rapidCheck ||
                    (run.chipCheckMode > 0 && e.chipLimitSq > 0.0) || run.fluteLengthCheckMode > 0 ||
                    run.holderCheckMode >= 2;
 
@@ -1147,7 +1123,6 @@ void PrepareCellContext(const CutMoveFacts& facts, int runMode) {
     g.cellExtras = g.penkiMarks || g.cellChecks || g.removal || !g.noDisplay;
     g.shape = BuildShape(g.z, p.cornerZ);
     ChooseKernels(g);
-    PrepareInterferenceChecks(rapidMove ? 1 : 0);
 }
 
 void ResetPositionResults() {
@@ -1273,16 +1248,9 @@ void UpdatePointProjection(int column, int row, int index, float height) {
     const CutGridBinding& b = gCutGridBinding;
     const int64_t cells = int64_t(b.nx) * b.ny;
     if (!gGridScreenPoints.points || gGridScreenPoints.capacity < cells) return;
-    int16_t* sx = gGridScreenPoints.points;
-    int16_t* sy = gGridScreenPoints.points + cells;
-    const int step = std::max(1, gDisplayMesh.step);
-    const bool meshPoint = (row == 0 || row == b.lastRow || row % step == 0) &&
-                           (column % step == 0 || column == b.lastCol);
-    const int16_t oldX = sx[index], oldY = sy[index];
-    const double* coords = gWorkpieceGrid.gridCoords;
-    ProjectToScreen(coords[column], coords[row], height, &sx[index], &sy[index]);
-    Widen(gDirtyRect, sx[index], sy[index]);
-    if (meshPoint) Widen(gDirtyRect, oldX, oldY);
+    ReprojectPoint(gGridScreenPoints.points, gGridScreenPoints.points + cells,
+                   gWorkpieceGrid.gridCoords, std::max(1, gDisplayMesh.step), b.lastCol, b.lastRow,
+                   column, row, index, height, gDirtyRect);
 }
 
 int CutBand(CutWorkerRecord* band) {
@@ -1307,7 +1275,7 @@ void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
     const ActiveTool& at = gActiveTool;
     const RunState& run = gRunState;
 
-    // Step 1: trim mode of a pure axis step at constant height in the XY plane.
+    // The trim mode of a pure axis step at constant height in the XY plane.
     int trimMode = 0;
     if ((facts.motion == kMotionRapid || facts.motion == kMotionLine) &&
         (facts.planeCode == kPlaneXY || facts.planeCode == -kPlaneXY) && dz == 0.0) {
@@ -1317,16 +1285,13 @@ void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
         if (dx == 0.0 && dy < 0.0) trimMode = -2;
     }
 
-    // Step 2: the radius mill and the scribing tool have cutters of their
-    // own, which are not part of this cutter; they cut nothing here.
-    if (at.tool.type == kToolScribing || at.tool.type == kToolRadiusMill) {
-        ResetPositionResults();
-        return;
-    }
-
-    // Steps 3 and 4: fresh results; a fresh dirty rectangle per position in
-    // run mode 1 and per move in run mode 2.
+    // Fresh results. The radius mill and the scribing tool have cutters of
+    // their own, which are not part of this cutter; they cut nothing here.
     ResetPositionResults();
+    if (at.tool.type == kToolScribing || at.tool.type == kToolRadiusMill) return;
+
+    // A fresh dirty rectangle per position in run mode 1 and per move in run
+    // mode 2.
     if (runMode == 1 || (runMode == 2 && stepNumber == 1)) gDirtyRect = DirtyRect{};
 
     const CutGridBinding& bind = gCutGridBinding;
@@ -1334,25 +1299,25 @@ void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
         bind.ny != ny || bind.lastCol != lastCol || bind.lastRow != lastRow)
         return;
 
-    // Step 5: the position in grid coordinates; the tool axis loses the shift.
+    // The position in grid coordinates; the tool axis loses the shift.
     double position[3] = {gCutPosition.x + gTotalWorkOffset.x, gCutPosition.y + gTotalWorkOffset.y,
                           gCutPosition.z + gTotalWorkOffset.z};
     const int zSlot = gControllerSettings.axisAssignment.programZSlot;
     if (zSlot >= 0 && zSlot <= 2) position[zSlot] -= at.lengthShift;
     const double tipZ = position[2];
 
-    // Step 6: the flute-length limit.
+    // The flute-length limit.
     const float fluteLimitZ =
         run.fluteLengthCheckMode > 0 ? float(tipZ + at.tool.fluteLength) : 0.0f;
 
-    // Step 7: a tip above the stock cuts nothing.
+    // A tip above the stock cuts nothing.
     if (tipZ > gWorkpieceGrid.topZ) return;
 
-    // Step 8: the clearance test.
+    // The clearance test.
     const int clearanceTest = run.optimizing || (facts.motion == kMotionRapid && !run.fastRun &&
                                                  gIniSettings.toolClearanceMode != 0);
 
-    // Steps 9 to 11: the footprint, clipped to the grid.
+    // The footprint, clipped to the grid.
     const double radius = FootprintRadius(tipZ, clearanceTest);
     int firstCol = 0, lastColumn = 0, firstRow = 0, lastRowOfFootprint = 0;
     if (!FootprintIndexRange(position, radius, pitch, nx, ny, trimMode, dx, dy, &firstCol,
@@ -1364,19 +1329,18 @@ void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
     if (lastRowOfFootprint >= ny) lastRowOfFootprint = lastRow;
     if (firstCol > lastColumn || firstRow > lastRowOfFootprint) return;
 
-    // Step 12: the half-rows, walked outward from the centre column.
+    // The half-rows, walked outward from the centre column.
     const int c = ColumnOf(position[0], pitch, nx);
     const int leftHalf = c >= 0;
     const int rightHalf = c + 1 <= lastCol;
     const int leftStart = std::min(c, lastCol);
     const int rightStart = std::max(c + 1, 0);
 
-    // Step 13.
     BindCutPosition(runMode, leftHalf, rightHalf, firstCol, lastColumn, leftStart, rightStart,
                     clearanceTest, position, tipZ + e.cornerCentreHeight, trimMode, fluteLimitZ);
     PrepareCellContext(facts, runMode);
 
-    // Step 14: the rows, in bands.
+    // The rows, in bands.
     const int rows = lastRowOfFootprint - firstRow + 1;
     if (gCell.removal) {
         try {
@@ -1395,12 +1359,18 @@ void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
     const int64_t cells = int64_t(rows) * (lastColumn - firstCol + 1);
     CutRowsInBands(firstRow, lastRowOfFootprint, cells);
 
-    // Step 15.
     if (gCutResultFlags.materialCut) gWorkpieceGrid.surfaceState = 2;
 }
 
 int PrepareCutBand(CutBandResults& results) {
-    return PrepareBandScratch(results, gCutGridBinding.nx);
+    const size_t cells = size_t(gCutGridBinding.nx) + 8;
+    try {
+        if (results.envelope.size() < cells) results.envelope.resize(cells);
+        if (results.lowerWords.size() < cells / 32 + 2) results.lowerWords.resize(cells / 32 + 2);
+    } catch (...) {
+        return 0;
+    }
+    return 1;
 }
 
 void ResetCutter() {

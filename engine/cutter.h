@@ -125,14 +125,9 @@ extern RemovalAccumulators gRemovalAccumulators;
 // vertical, 2 up-cut, 3 down-cut, 0 general), 0 once the codes disagree.
 extern int gCutDirectionSummary;
 
-// The nearest and farthest interference of one band.
-struct BandInterference {
+// The nearest and farthest interference of one band, with the tool number.
+struct BandInterference : InterferenceDistances {
     int interferenceTool = -1;
-    double nearestDistance = kNoInterferenceDistance;
-    double nearestHeight = 0.0;
-    double farthestDistance = 0.0;
-    double farthestHeight = 0.0;
-    double interferencePosition[3] = {0.0, 0.0, 0.0};
 };
 
 // What one band contributes to the results of a position. The removal sums

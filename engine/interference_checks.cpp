@@ -16,17 +16,21 @@ namespace {
 
 constexpr double kNearClearance = 0.1; // optimising run: material this close below counts
 
-// Paint mark on the cell and its neighbours, set once every band is done;
-// the grid's mark level follows from b.marked.
-void MarkCell(CutBandResults& b, int k) {
-    b.marked = 1;
-    try {
-        b.markCells.push_back(k);
-        b.deferredMarks = 1;
-    } catch (...) {
-        // memory short: the mark is lost, the check's flag is not
-        gCutGridBinding.attributes[k] |= kAttrPaintMark;
+// The nearest and farthest distance of d widened by one cell, and the tool
+// position.
+void WidenExtremes(InterferenceDistances& d, double rSq, double height, double tipZ) {
+    const double r = std::sqrt(rSq);
+    if (r < d.nearestDistance) {
+        d.nearestDistance = r;
+        d.nearestHeight = height - tipZ;
     }
+    if (r > d.farthestDistance) {
+        d.farthestDistance = r;
+        d.farthestHeight = height - tipZ;
+    }
+    d.interferencePosition[0] = gToolPosition.x;
+    d.interferencePosition[1] = gToolPosition.y;
+    d.interferencePosition[2] = gToolPosition.z;
 }
 
 void Record(CutBandResults& b, double rSq, double height) {
@@ -103,6 +107,17 @@ float HolderZoneRequirement(CutBandResults& b, double rSq, double r, float old, 
 
 } // namespace
 
+void MarkCellAndNeighbours(CutBandResults& b, int k) {
+    b.marked = 1;
+    try {
+        b.markCells.push_back(k);
+        b.deferredMarks = 1;
+    } catch (...) {
+        // memory short: the neighbours' marks are lost, the cell's is not
+        gCutGridBinding.attributes[k] |= kAttrPaintMark;
+    }
+}
+
 void PrepareInterferenceChecks(int rapidMove) {
     const RunState& run = gRunState;
     const CutPositionParams& p = gCutPositionParams;
@@ -118,51 +133,24 @@ void PrepareInterferenceChecks(int rapidMove) {
 }
 
 void RecordInterferenceExtremes(double rSq, double height, double tipZ) {
-    InterferenceDistances& d = gInterferenceDistances;
-    const double r = std::sqrt(rSq);
     gInterferenceExtremes.interferenceTool = gActiveTool.toolNumber;
-    if (r < d.nearestDistance) {
-        d.nearestDistance = r;
-        d.nearestHeight = height - tipZ;
-    }
-    if (r > d.farthestDistance) {
-        d.farthestDistance = r;
-        d.farthestHeight = height - tipZ;
-    }
-    d.interferencePosition[0] = gToolPosition.x;
-    d.interferencePosition[1] = gToolPosition.y;
-    d.interferencePosition[2] = gToolPosition.z;
+    WidenExtremes(gInterferenceDistances, rSq, height, tipZ);
 }
 
 void RecordBandInterference(CutBandResults& b, double rSq, double height, double tipZ) {
-    BandInterference& x = b.extremes;
-    const double r = std::sqrt(rSq);
-    x.interferenceTool = gActiveTool.toolNumber;
-    if (r < x.nearestDistance) {
-        x.nearestDistance = r;
-        x.nearestHeight = height - tipZ;
-    }
-    if (r > x.farthestDistance) {
-        x.farthestDistance = r;
-        x.farthestHeight = height - tipZ;
-    }
-    x.interferencePosition[0] = gToolPosition.x;
-    x.interferencePosition[1] = gToolPosition.y;
-    x.interferencePosition[2] = gToolPosition.z;
+    b.extremes.interferenceTool = gActiveTool.toolNumber;
+    WidenExtremes(b.extremes, rSq, height, tipZ);
     b.recorded = 1;
 }
 
-void CheckCutCellInterference(CutBandResults& b, int k, int i, int j, double rSq, float old,
-                              float h) {
-    (void)i;
-    (void)j;
+void CheckCutCellInterference(CutBandResults& b, int k, double rSq, float old, float h) {
     const InterferenceCheckContext& c = gInterferenceCheckContext;
     const ToolEnvelope& e = gToolEnvelope;
 
     if (rSq <= e.neckLimitSq) {
         if (c.rapidCheck) {
             // The run controller raises the rapid alarm from the move.
-            MarkCell(b, k);
+            MarkCellAndNeighbours(b, k);
             Record(b, rSq, h);
         } else if (c.chipCheckMode > 0 && e.chipLimitSq > 0.0) {
             if (c.chipCheckMode == 1) {
@@ -170,7 +158,7 @@ void CheckCutCellInterference(CutBandResults& b, int k, int i, int j, double rSq
                 b.required.requiredTipWidth = std::max(b.required.requiredTipWidth, need);
                 b.requiredTouched = 1;
             } else if (rSq < e.chipLimitSq) {
-                MarkCell(b, k);
+                MarkCellAndNeighbours(b, k);
                 b.flags.chipHit = 1;
                 Record(b, rSq, h);
             }
@@ -179,7 +167,7 @@ void CheckCutCellInterference(CutBandResults& b, int k, int i, int j, double rSq
             b.required.requiredFlute = std::max(b.required.requiredFlute, double(old) - c.tipZ);
             b.requiredTouched = 1;
         } else if (c.fluteLengthCheckMode >= 2 && old > c.fluteLimitZ) {
-            MarkCell(b, k);
+            MarkCellAndNeighbours(b, k);
             b.flags.fluteHit = 1;
             Record(b, rSq, h);
         }
@@ -192,7 +180,7 @@ void CheckCutCellInterference(CutBandResults& b, int k, int i, int j, double rSq
         return;
     }
     if (c.holderCheckMode < 3) return;
-    MarkCell(b, k);
+    MarkCellAndNeighbours(b, k);
     if (rSq <= e.holderLimitSq)
         b.flags.holderHit = 1;
     else if (rSq <= e.arborLimitSq)

@@ -26,6 +26,10 @@ extern InterferenceCheckContext gInterferenceCheckContext;
 // is 1 for a rapid or a feed at or above the rapid feedrate.
 void PrepareInterferenceChecks(int rapidMove);
 
+// The paint mark of cell k and its neighbours, set once every band is done
+// (the grid's mark level follows from b.marked).
+void MarkCellAndNeighbours(CutBandResults& b, int k);
+
 // Records one interfering cell in the process-wide extremes: its squared
 // distance from the tool axis, the envelope (or clearance) height at it and
 // the tip height.
@@ -33,10 +37,9 @@ void RecordInterferenceExtremes(double rSq, double height, double tipZ);
 // The same for the extremes of one band.
 void RecordBandInterference(CutBandResults& b, double rSq, double height, double tipZ);
 
-// The checks of cell k (column i, row j) cut from old down to the envelope
-// height h at squared distance rSq.
-void CheckCutCellInterference(CutBandResults& b, int k, int i, int j, double rSq, float old,
-                              float h);
+// The checks of cell k cut from old down to the envelope height h at squared
+// distance rSq.
+void CheckCutCellInterference(CutBandResults& b, int k, double rSq, float old, float h);
 
 // The clearance test of a column: distance is the cell's distance from the
 // axis as the walk measures it (across the step in a swept part), rSq its

@@ -122,7 +122,7 @@ void StartCutWorkers() {
     if (gCutPool.running && gCutPool.workers == wanted) return; // parked and ready
     StopCutWorkers();
 
-    // Step 1: the workers; a thread that cannot be created leaves fewer bands.
+    // The workers; a thread that cannot be created leaves fewer bands.
     int started = 0;
     for (int k = 0; k < wanted; ++k) {
         CutWorkerRecord& band = t.bands[k];
@@ -148,7 +148,7 @@ void StartCutWorkers() {
     gCutPool.workers = started;
     gCutPool.running = 1;
 
-    // Step 2: wait until every worker has reported in, and park it.
+    // Wait until every worker has reported in, and park it.
     WaitForBandsDone(t.bands.data(), started);
 }
 

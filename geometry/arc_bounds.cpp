@@ -81,7 +81,7 @@ int ArcStartAngle(double u, double v, double* angle) {
 
 void ArcBounds(int i, int j, int k, int direction, const Vec3& start, const Vec3& end,
                const Vec3& centre, double radius, double sweep, Vec3& min, Vec3& max) {
-    // Step 1: the third axis spans start and end.
+    // The third axis spans start and end.
     Vec3Component(min, k) = std::min(Vec3Component(start, k), Vec3Component(end, k));
     Vec3Component(max, k) = std::max(Vec3Component(start, k), Vec3Component(end, k));
 
@@ -92,7 +92,7 @@ void ArcBounds(int i, int j, int k, int direction, const Vec3& start, const Vec3
     double& maxI = Vec3Component(max, i);
     double& maxJ = Vec3Component(max, j);
 
-    // Step 2: a full circle spans the radius both ways.
+    // A full circle spans the radius both ways.
     if (IsFullCircle(sweep)) {
         minI = ci - radius;
         maxI = ci + radius;
@@ -101,7 +101,7 @@ void ArcBounds(int i, int j, int k, int direction, const Vec3& start, const Vec3
         return;
     }
 
-    // Step 3: the plane axes span start and end.
+    // The plane axes span start and end.
     const double si = Vec3Component(start, i);
     const double sj = Vec3Component(start, j);
     const double ei = Vec3Component(end, i);
@@ -111,11 +111,11 @@ void ArcBounds(int i, int j, int k, int direction, const Vec3& start, const Vec3
     minJ = std::min(sj, ej);
     maxJ = std::max(sj, ej);
 
-    // Step 4: without a start angle the box of start and end stands.
+    // Without a start angle the box of start and end stands.
     double theta = 0.0;
     if (!ArcStartAngle(si - ci, sj - cj, &theta)) return;
 
-    // Step 5: every axis direction passed reaches the circle.
+    // Every axis direction passed reaches the circle.
     double low = 0.0;
     double high = 0.0;
     ArcAngleRange(direction, theta, sweep, &low, &high);
@@ -131,7 +131,7 @@ int ArcToolBounds(int direction, const Vec3& start, const Vec3& end, const Vec3&
     const double t = toolRadius;
     const double outer = arcRadius + toolRadius;
 
-    // Step 1: a full circle spans the outer radius both ways.
+    // A full circle spans the outer radius both ways.
     if (IsFullCircle(sweep)) {
         min.x = centre.x - outer;
         min.y = centre.y - outer;
@@ -140,7 +140,7 @@ int ArcToolBounds(int direction, const Vec3& start, const Vec3& end, const Vec3&
         return 1;
     }
 
-    // Step 2: a start on the centre has no angle; the box then takes every
+    // A start on the centre has no angle; the box then takes every
     // place the tool could reach from centre, start and end.
     const double ux = start.x - centre.x;
     const double uy = start.y - centre.y;
@@ -153,7 +153,7 @@ int ArcToolBounds(int direction, const Vec3& start, const Vec3& end, const Vec3&
         return 0;
     }
 
-    // Step 3: the tool across the radius at the start.
+    // The tool across the radius at the start.
     const double unitX = ux / length;
     const double unitY = uy / length;
     min.x = std::min(start.x - t * unitX, start.x + t * unitX);
@@ -161,7 +161,7 @@ int ArcToolBounds(int direction, const Vec3& start, const Vec3& end, const Vec3&
     min.y = std::min(start.y - t * unitY, start.y + t * unitY);
     max.y = std::max(start.y - t * unitY, start.y + t * unitY);
 
-    // Step 4: the half of the end disc that lies ahead of the motion.
+    // The half of the end disc that lies ahead of the motion.
     const bool clockwise = direction == kClockwise;
     switch (DirectionQuadrant(end, centre)) {
     case 1:
@@ -204,7 +204,7 @@ int ArcToolBounds(int direction, const Vec3& start, const Vec3& end, const Vec3&
         break;
     }
 
-    // Step 5: every axis direction passed reaches the outer radius.
+    // Every axis direction passed reaches the outer radius.
     double theta = 0.0;
     ArcStartAngle(unitX, unitY, &theta);
     double low = 0.0;

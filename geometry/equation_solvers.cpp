@@ -69,10 +69,8 @@ Complex EvaluatePolynomial(const double* c, int degree, Complex x, Complex* deri
     Complex value{c[0], 0.0};
     Complex slope{0.0, 0.0};
     for (int i = 1; i <= degree; ++i) {
-        const Complex slopeProduct = Mul(slope, x);
-        slope = Complex{slopeProduct.re + value.re, slopeProduct.im + value.im};
-        const Complex product = Mul(value, x);
-        value = Complex{product.re + c[i], product.im};
+        slope = ComplexAdd(Mul(slope, x), value);
+        value = ComplexAdd(Mul(value, x), Complex{c[i], 0.0});
     }
     if (derivative) *derivative = slope;
     return value;
@@ -88,8 +86,7 @@ double EvaluationScale(const double* c, int degree, double r) {
 }
 
 double ResidualAt(const double* c, int degree, Complex x) {
-    const Complex value = EvaluatePolynomial(c, degree, x, nullptr);
-    return std::sqrt(value.re * value.re + value.im * value.im);
+    return ComplexAbs(EvaluatePolynomial(c, degree, x, nullptr));
 }
 
 // Newton steps from x while they lower |P(x)|; a real root stays real.

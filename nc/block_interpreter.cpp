@@ -8,19 +8,22 @@
 // value sets kNcErrorWordRange and the word has no effect.
 #include "nc/block_interpreter.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "engine/active_tool.h"
+#include "nc/coordinate_transforms.h"
 #include "nc/nc_error_texts.h"
 #include "nc/nc_handover.h"
 #include "nc/nc_reader.h"
 #include "nc/nc_words.h"
+#include "nc/prescan.h"
+#include "nc/run_reports.h"
 #include "plugins/plugin_host.h"
 #include "settings/controller_settings.h"
 #include "settings/machine_settings.h"
+#include "settings/text_scanners.h"
 #include "settings/tool_table.h"
 #include "workpiece/shell_services.h"
 
@@ -32,16 +35,6 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr int kMaxWordTextShown = 24; // characters of a word in the range error
 
 enum class WordResult { kNext, kEndBlock };
-
-NcModalState& Modal() {
-    return gNcModalState;
-}
-CurrentMove& Move() {
-    return gCurrentMove;
-}
-ControllerSettings& Controller() {
-    return gControllerSettings;
-}
 
 bool IsFanuc() {
     return gControllerSettings.dialect == kDialectFanuc;
@@ -57,39 +50,6 @@ bool CycleActive() {
 }
 bool HeidenhainCycleDefined() {
     return gNcModalState.heidenhainCycleCode != kNoCycle;
-}
-
-bool IsLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-char AsciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// text begins with word, compared without regard to case.
-bool StartsWithNoCase(const char* text, const char* word) {
-    for (; *word != '\0'; ++text, ++word) {
-        if (*text == '\0' || AsciiUpper(*text) != AsciiUpper(*word)) return false;
-    }
-    return true;
-}
-
-// Single precision as the offset tables and reference points keep it; a value
-// beyond the float range is held at its largest value.
-float ToFloat(double value) {
-    if (!(value == value)) return 0.0f;
-    if (value > FLT_MAX) return FLT_MAX;
-    if (value < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(value);
-}
-
-// Slot of the tool axis, kept inside the point triples.
-int ToolAxis() {
-    const int axis = gCurrentMove.toolAxis;
-    return (axis >= 0 && axis < 3) ? axis : 2;
 }
 
 int AxisSlotOf(char c) {
@@ -163,7 +123,7 @@ int OffsetNumber(int value, int letterPos, const char* line) {
 // counter-clockwise). An arc with a zero radius has no direction: it is the
 // arc error and gets no sweep.
 void ComputeArcSweep(int direction, const SlotTriple& startVector) {
-    CurrentMove& move = Move();
+    CurrentMove& move = gCurrentMove;
     const int a1 = move.planeAxis1, a2 = move.planeAxis2;
     const double e1 = move.end[a1] - move.centre[a1];
     const double e2 = move.end[a2] - move.centre[a2];
@@ -194,7 +154,7 @@ void ComputeArcSweep(int direction, const SlotTriple& startVector) {
         double sweep = std::acos(c);
         const double cross =
             move.startUnit[a1] * move.endUnit[a2] - move.startUnit[a2] * move.endUnit[a1];
-        Modal().arcCross = cross;
+        gNcModalState.arcCross = cross;
         if ((direction == kMoveArcCw && cross > 0.0) || (direction != kMoveArcCw && cross < 0.0))
             sweep = kTwoPi - sweep;
         if (sweep == 0.0) sweep = kTwoPi;
@@ -205,8 +165,8 @@ void ComputeArcSweep(int direction, const SlotTriple& startVector) {
 
 // Step 3 of the end of block: centre, start vector and sweep of an arc block.
 void CompleteArcBlock() {
-    NcModalState& modal = Modal();
-    CurrentMove& move = Move();
+    NcModalState& modal = gNcModalState;
+    CurrentMove& move = gCurrentMove;
     const int a1 = move.planeAxis1, a2 = move.planeAxis2, a3 = move.toolAxis;
     if (a1 < 0 || a1 > 2 || a2 < 0 || a2 > 2 || a3 < 0 || a3 > 2) return;
     SlotTriple& startVector = gBlockInterpreterState.arcStartVector;
@@ -277,11 +237,11 @@ void ReadDwellAfterG4(int& pos, const char* line) {
     }
     pos = q + 1;
     int scan = pos;
-    ScanNumberMilli(scan, line, Modal().dwellTime);
+    ScanNumberMilli(scan, line, gNcModalState.dwellTime);
 }
 
 WordResult StartNurbs(int& pos, const char* line, char knotLetter) {
-    if (ReadNurbsBlocks(pos, knotLetter) == 1) Move().motion = kMoveNurbs;
+    if (ReadNurbsBlocks(pos, knotLetter) == 1) gCurrentMove.motion = kMoveNurbs;
     pos = NcLineEnd(line);
     return WordResult::kEndBlock;
 }
@@ -302,12 +262,12 @@ void SelectWorkCoordinateWord(int code, bool extended, int pos, const char* line
     } else if (code == 54 && extended) {
         entry = 7;
     }
-    SelectWorkCoordinate(entry);
+    SelectWorkEntry(entry);
 }
 
 void StartCompensation(int code) {
-    NcModalState& modal = Modal();
-    CurrentMove& move = Move();
+    NcModalState& modal = gNcModalState;
+    CurrentMove& move = gCurrentMove;
     int side = code == 41 ? 1 : -1;
     if (move.planeCode < 0) side = -side;
     modal.compensationSide = side;
@@ -332,7 +292,7 @@ void StartCompensation(int code) {
 }
 
 void CancelCompensation() {
-    Modal().compensationSide = 0;
+    gNcModalState.compensationSide = 0;
     int& state = gCompensationState;
     if (gControllerSettings.preRead == 0) {
         if (state == 1) state = 2;
@@ -344,12 +304,12 @@ void CancelCompensation() {
 }
 
 void ApplyCycleGCode(int code) {
-    NcModalState& modal = Modal();
+    NcModalState& modal = gNcModalState;
     if (IsHeidenhain()) {
         modal.heidenhainCycleCode = code; // called later by M99
         return;
     }
-    const double startOnToolAxis = Move().start[ToolAxis()];
+    const double startOnToolAxis = gCurrentMove.start[ToolAxisSlot()];
     switch (code) {
     case 73:
     case 74:
@@ -371,7 +331,7 @@ void ApplyCycleGCode(int code) {
     case 80:
         modal.cycleIncremental = modal.incremental;
         modal.cycleCode = kNoCycle;
-        if (modal.returnMode == 0) modal.programmedPosition[ToolAxis()] = startOnToolAxis;
+        if (modal.returnMode == 0) modal.programmedPosition[ToolAxisSlot()] = startOnToolAxis;
         modal.rValue = 0.0;
         break;
     case 71:
@@ -396,23 +356,23 @@ void ApplyCycleGCode(int code) {
 }
 
 WordResult ReadGWord(int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
-    CurrentMove& move = Move();
+    NcModalState& modal = gNcModalState;
+    CurrentMove& move = gCurrentMove;
     pos = letterPos + 1;
     int code = 0;
     ScanIntWord(pos, line, code);
-    const int textEnd = NcWordEnd(letterPos + 1, line);
-    const bool point1 = HasFraction(letterPos, textEnd, line, '1');
-    const bool point2 = HasFraction(letterPos, textEnd, line, '2');
     // Only G6.2, G50.1, G51.1 and G54.1 carry a fraction; any other fractional
     // code (G91.1, G43.4, G68.2, ...) is not its integer part and has no effect.
-    const bool listedFraction =
-        (code == 6 && point2) || (IsFanuc() && (code == 50 || code == 51 || code == 54) && point1);
+    const int textEnd = NcWordEnd(letterPos + 1, line);
+    const bool point1 =
+        (code == 50 || code == 51 || code == 54) && HasFraction(letterPos, textEnd, line, '1');
+    const bool point2 = code == 6 && HasFraction(letterPos, textEnd, line, '2');
+    const bool listedFraction = point2 || (IsFanuc() && point1);
     if (!listedFraction && HasNonZeroFraction(letterPos + 1, textEnd, line))
         return WordResult::kNext;
     if (IsOsp() && (code == 274 || code == 283 || code == 284)) code -= 200;
     modal.gWord = code;
-    if (code >= 0 && code <= 199) MarkCodeUsage('G', code);
+    MarkUsedCode('G', code);
 
     switch (code) {
     case 0:
@@ -420,11 +380,10 @@ WordResult ReadGWord(int letterPos, int& pos, const char* line) {
     case 2:
     case 3: {
         int motion = code;
-        if (move.planeCode < 0 && (motion == kMoveArcCw || motion == kMoveArcCcw))
-            motion = 5 - motion;
+        if (move.planeCode < 0 && IsArcMotion(motion)) motion = 5 - motion;
         move.motion = motion;
         modal.lastMotionWord = motion;
-        if (motion == kMoveArcCw || motion == kMoveArcCcw) gArcSwapPending = 1;
+        if (IsArcMotion(motion)) gArcSwapPending = 1;
         modal.rValue = 0.0;
         modal.cycleCode = kNoCycle;
         break;
@@ -473,7 +432,7 @@ WordResult ReadGWord(int letterPos, int& pos, const char* line) {
     case 43:
     case 44:
     case 49:
-        if (IsFanuc()) ApplyToolLengthOffset(code == 43 ? 1 : (code == 44 ? -1 : 0));
+        if (IsFanuc()) SetToolLengthOffset(code == 43 ? 1 : (code == 44 ? -1 : 0));
         break;
     case 50:
         if (IsFanuc() && point1)
@@ -485,16 +444,16 @@ WordResult ReadGWord(int letterPos, int& pos, const char* line) {
         if (IsFanuc() && point1)
             modal.gWord = 511; // G51.1: the axis words set mirroring
         else
-            BeginScaling();
+            StartScaling();
         break;
     case 52:
-        if (IsFanuc()) BeginLocalShift();
+        if (IsFanuc()) BeginLocalCoordinates();
         break;
     case 53:
         if (IsFanuc())
             modal.machineCoordinates = 1;
         else
-            ApplyToolLengthOffset(0);
+            SetToolLengthOffset(0);
         break;
     case 54:
     case 55:
@@ -505,7 +464,7 @@ WordResult ReadGWord(int letterPos, int& pos, const char* line) {
         if (IsFanuc())
             SelectWorkCoordinateWord(code, point1, pos, line);
         else if (code == 56)
-            ApplyToolLengthOffset(1);
+            SetToolLengthOffset(1);
         break;
     case 65:
     case 66:
@@ -513,10 +472,10 @@ WordResult ReadGWord(int letterPos, int& pos, const char* line) {
         pos = NcLineEnd(line);
         return WordResult::kEndBlock;
     case 68:
-        if (IsFanuc()) BeginRotation(pos, line);
+        if (IsFanuc()) StartRotation(pos, line);
         break;
     case 69:
-        if (IsFanuc()) EndRotation();
+        if (IsFanuc()) StopRotation();
         break;
     case 90:
     case 91:
@@ -557,10 +516,10 @@ bool FindBracketName(int letterPos, const char* line, std::string_view& name) {
 }
 
 void CallHeidenhainCycle() {
-    NcModalState& modal = Modal();
-    CurrentMove& move = Move();
+    NcModalState& modal = gNcModalState;
+    CurrentMove& move = gCurrentMove;
     modal.cycleCode = modal.heidenhainCycleCode;
-    modal.initialLevel = move.start[ToolAxis()];
+    modal.initialLevel = move.start[ToolAxisSlot()];
     const bool deepHole = modal.heidenhainCycleCode == 73 || modal.heidenhainCycleCode == 83;
     move.feed = modal.heidenhainParams[deepHole ? 4 : 3]; // P05, else P04
     modal.mWord = 0;
@@ -569,17 +528,17 @@ void CallHeidenhainCycle() {
 }
 
 WordResult ReadMWord(int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
+    NcModalState& modal = gNcModalState;
     pos = letterPos + 1;
     int code = 0;
     ScanIntWord(pos, line, code);
     modal.mWord = code;
-    if (code >= 0 && code <= 199) MarkCodeUsage('M', code);
+    MarkUsedCode('M', code);
     switch (code) {
     case 3:
     case 4:
     case 5:
-        Move().spindle = code == 3 ? 1 : (code == 4 ? -1 : 0);
+        gCurrentMove.spindle = code == 3 ? 1 : (code == 4 ? -1 : 0);
         break;
     case 52:
     case 53:
@@ -623,7 +582,7 @@ WordResult ReadMWord(int letterPos, int& pos, const char* line) {
 // --- Tool words ------------------------------------------------------------------
 
 WordResult ReadTWord(int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
+    NcModalState& modal = gNcModalState;
     // SIEMENS: T="name" or T=n.
     if (gControllerSettings.siemensProduct) {
         const int equals = SkipBlanksExpect(letterPos, line, '=');
@@ -646,7 +605,7 @@ WordResult ReadTWord(int letterPos, int& pos, const char* line) {
         }
     }
     // HEIDENHAIN: TOOL CALL n, the number 10 characters behind the T.
-    if (IsHeidenhain() && StartsWithNoCase(line + letterPos, "TOOL CALL")) {
+    if (IsHeidenhain() && MatchWord(line + letterPos, "TOOL CALL")) {
         int p = letterPos + 9;
         if (line[p] != '\0') ++p;
         int tool = 0;
@@ -672,7 +631,7 @@ WordResult ReadTWord(int letterPos, int& pos, const char* line) {
         int hNumber = tool % divisor;
         if (hNumber >= kOffsetMemorySize) hNumber = 0;
         modal.hNumber = hNumber;
-        ApplyToolLengthOffset(hNumber == 0 ? 0 : 1);
+        SetToolLengthOffset(hNumber == 0 ? 0 : 1);
     } else if (tool >= 0) {
         modal.modalTool = tool;
     }
@@ -689,19 +648,19 @@ void ReadWorkOffsetWord(int slot, int& pos, const char* line) {
         SetNcWordRangeError("P" + std::to_string(block.dataNumber));
         return;
     }
-    SetWorkOffsetWord(static_cast<int>(block.dataNumber), slot, pos, line);
+    SetWorkOffsetEntry(static_cast<int>(block.dataNumber), slot, pos, line);
 }
 
 void ReadAxisWord(int slot, int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
-    CurrentMove& move = Move();
+    NcModalState& modal = gNcModalState;
+    CurrentMove& move = gCurrentMove;
     ReferenceReturn& reference = gReferenceReturn;
     pos = letterPos + 1;
     // 1. A kept G49 ends with the next block that names an axis.
     if (modal.g49Pending == 1 && modal.gWord != 49) modal.g49Pending = 2;
     modal.cyclePending = 1;
     // 2. The tool axis of a cycle block is the hole's bottom.
-    if (CycleActive() && slot == ToolAxis()) {
+    if (CycleActive() && slot == ToolAxisSlot()) {
         ScanCoordinate(pos, line, modal.bottomValue);
         return;
     }
@@ -709,7 +668,7 @@ void ReadAxisWord(int slot, int letterPos, int& pos, const char* line) {
     const int g = modal.gWord;
     if ((g == 52 && IsFanuc()) || g == 53 || g == 51 || g == 501 || g == 511 ||
         modal.rotationState == 1) {
-        ReadCoordinateWord(slot, pos, line);
+        ReadCoordinateSetting(slot, pos, line);
         return;
     }
     if (g > 500) return;
@@ -752,10 +711,10 @@ void ReadAxisWord(int slot, int letterPos, int& pos, const char* line) {
 }
 
 void ReadCentreWord(int slot, int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
+    NcModalState& modal = gNcModalState;
     pos = letterPos + 1;
     if (modal.gWord == 51) {
-        ReadScaleFactorWord(slot, pos, line);
+        ReadScaleFactor(slot, pos, line);
         return;
     }
     double value = 0.0;
@@ -763,7 +722,7 @@ void ReadCentreWord(int slot, int letterPos, int& pos, const char* line) {
     if (gControllerSettings.axisAssignment.negate[slot]) value = -value;
     modal.centreOffset[slot] = value;
     if (IsFanuc() && modal.rotationState == 1) {
-        if (value != 0.0) ReadRotationAxisWord(slot, value);
+        if (value != 0.0) ChooseRotationAxis(slot, value);
         return;
     }
     if (modal.scalingOn && gControllerSettings.scaleEffect[slot])
@@ -775,7 +734,7 @@ void ReadCentreWord(int slot, int letterPos, int& pos, const char* line) {
 
 // K while a cycle is active: OSP the G73/G83 retract, else the repeat count.
 void ReadCycleK(int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
+    NcModalState& modal = gNcModalState;
     pos = letterPos + 1;
     if (IsOsp()) {
         double value = 0.0;
@@ -825,10 +784,10 @@ WordResult ReadOspCall(int letterPos, int& pos, const char* line) {
 // --- Address words -------------------------------------------------------------------
 
 WordResult ReadRWord(int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
+    NcModalState& modal = gNcModalState;
     pos = letterPos + 1;
     if (IsFanuc() && modal.gWord == 68) {
-        ReadRotationAngleWord(pos, line);
+        ReadRotationAngle(pos, line);
         return WordResult::kNext;
     }
     if (modal.g10Active) {
@@ -838,7 +797,7 @@ WordResult ReadRWord(int letterPos, int& pos, const char* line) {
             SetNcWordRangeError("P" + std::to_string(block.dataNumber));
             return WordResult::kNext;
         }
-        SetOffsetMemoryWord(static_cast<int>(block.dataNumber), pos, line);
+        SetOffsetMemoryValue(static_cast<int>(block.dataNumber), pos, line);
         return WordResult::kNext;
     }
     if (IsOsp() && gNcReaderState.level >= 1 && line[letterPos + 1] == 'T' &&
@@ -850,7 +809,7 @@ WordResult ReadRWord(int letterPos, int& pos, const char* line) {
     double value = 0.0;
     ScanCoordinate(pos, line, value);
     if (!CycleActive()) {
-        Move().startRadius = value;
+        gCurrentMove.startRadius = value;
         modal.arcSpec = 2;
     } else {
         modal.rValue = value;
@@ -870,11 +829,11 @@ void CallNumberedSubprogramFile(int number) {
 }
 
 WordResult ReadPWord(int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
+    NcModalState& modal = gNcModalState;
     pos = letterPos + 1;
     // 1. The uniform scale factor.
     if (modal.gWord == 51) {
-        ReadScaleFactorWord(-1, pos, line);
+        ReadScaleFactor(-1, pos, line);
         return WordResult::kNext;
     }
     // 2. The offset or work-offset number of G10.
@@ -930,7 +889,7 @@ WordResult ReadPWord(int letterPos, int& pos, const char* line) {
 }
 
 void ReadLWord(int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
+    NcModalState& modal = gNcModalState;
     pos = letterPos + 1;
     int value = 0;
     ScanIntWord(pos, line, value);
@@ -938,7 +897,7 @@ void ReadLWord(int letterPos, int& pos, const char* line) {
         modal.lMode = value;
         return;
     }
-    if (IsFanuc() && (Move().motion == kMoveArcCw || Move().motion == kMoveArcCcw)) return;
+    if (IsFanuc() && IsArcMotion(gCurrentMove.motion)) return;
     if (modal.g10Active) {
         modal.lMode = value;
         return;
@@ -956,8 +915,8 @@ void ReadLWord(int letterPos, int& pos, const char* line) {
 }
 
 void ReadDWord(int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
-    ControllerSettings& controller = Controller();
+    NcModalState& modal = gNcModalState;
+    ControllerSettings& controller = gControllerSettings;
     pos = letterPos + 1;
     int value = 0;
     ScanIntWord(pos, line, value);
@@ -966,14 +925,14 @@ void ReadDWord(int letterPos, int& pos, const char* line) {
     OffsetMemory& memory = controller.offsetMemory;
     if (controller.dCodeAuto && number >= 1)
         memory.dGeometry[number] = ToFloat(ActiveToolDiameter() * 0.5);
-    Move().radiusOffset =
+    gCurrentMove.radiusOffset =
         modal.compensationSide * (double(memory.dGeometry[number]) + memory.dWear[number]);
 }
 
 void ReadHWord(int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
-    CurrentMove& move = Move();
-    ControllerSettings& controller = Controller();
+    NcModalState& modal = gNcModalState;
+    CurrentMove& move = gCurrentMove;
+    ControllerSettings& controller = gControllerSettings;
     pos = letterPos + 1;
     int value = 0;
     ScanIntWord(pos, line, value);
@@ -982,7 +941,7 @@ void ReadHWord(int letterPos, int& pos, const char* line) {
         if (value < 0 || value >= kWorkOffsetEntries)
             SetNcWordRangeError(WordText(letterPos, line));
         else
-            SelectOspWorkCoordinate(value);
+            SelectOspWorkEntry(value);
         return;
     }
     const int number = OffsetNumber(value, letterPos, line);
@@ -1000,7 +959,7 @@ void ReadHWord(int letterPos, int& pos, const char* line) {
 }
 
 void ReadFWord(int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
+    NcModalState& modal = gNcModalState;
     pos = letterPos + 1;
     if (modal.rigidTap && (modal.cycleCode == 74 || modal.cycleCode == 84)) {
         ScanReal(pos, line, modal.tapFeed);
@@ -1010,7 +969,7 @@ void ReadFWord(int letterPos, int& pos, const char* line) {
 }
 
 void ReadSWord(int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
+    NcModalState& modal = gNcModalState;
     pos = letterPos + 1;
     if (modal.mWord == 29) {
         modal.rigidTap = 1;
@@ -1024,12 +983,12 @@ void ReadSWord(int letterPos, int& pos, const char* line) {
 void ReadNWord(int letterPos, int& pos, const char* line) {
     if (IsOsp() && line[letterPos + 1] == 'C' && line[letterPos + 2] == 'Y' &&
         line[letterPos + 3] == 'L') {
-        Modal().noCycleMotion = 1;
+        gNcModalState.noCycleMotion = 1;
         pos = letterPos + 4;
         return;
     }
     pos = letterPos + 1;
-    ScanIntWord(pos, line, Modal().nWord);
+    ScanIntWord(pos, line, gNcModalState.nWord);
 }
 
 // --- Dispatch --------------------------------------------------------------------------
@@ -1070,9 +1029,9 @@ WordResult DispatchWord(int letterPos, int& pos, const char* line) {
         return ReadPWord(letterPos, pos, line);
     case 'Q':
         pos = letterPos + 1;
-        ScanCoordinate(pos, line, Modal().peckDepth);
+        ScanCoordinate(pos, line, gNcModalState.peckDepth);
         if (IsHeidenhain() && (CycleActive() || HeidenhainCycleDefined()))
-            Modal().peckDepth = std::fabs(Modal().peckDepth);
+            gNcModalState.peckDepth = std::fabs(gNcModalState.peckDepth);
         break;
     case 'L':
         ReadLWord(letterPos, pos, line);
@@ -1088,7 +1047,7 @@ WordResult DispatchWord(int letterPos, int& pos, const char* line) {
         break;
     case 'O':
         pos = letterPos + 1;
-        ScanIntWord(pos, line, Modal().oWord);
+        ScanIntWord(pos, line, gNcModalState.oWord);
         break;
     case 'S':
         ReadSWord(letterPos, pos, line);
@@ -1114,10 +1073,10 @@ WordResult DispatchWord(int letterPos, int& pos, const char* line) {
 
 // End of block, steps 1 to 7.
 void FinishBlock() {
-    NcModalState& modal = Modal();
-    CurrentMove& move = Move();
+    NcModalState& modal = gNcModalState;
+    CurrentMove& move = gCurrentMove;
     // 1. The rotation of a G68 block.
-    if (IsFanuc() && modal.gWord == 68) CompleteRotation();
+    if (IsFanuc() && modal.gWord == 68) FinishRotation();
     // 2. HEIDENHAIN: I, J, K are the centre itself.
     if (IsHeidenhain() && modal.centreGiven == 1) {
         for (int axis : {int(move.planeAxis1), int(move.planeAxis2)}) {
@@ -1128,14 +1087,15 @@ void FinishBlock() {
         modal.centreGiven = 2;
     }
     // 3. Arcs.
-    if (move.motion == kMoveArcCw || move.motion == kMoveArcCcw) CompleteArcBlock();
+    if (IsArcMotion(move.motion)) CompleteArcBlock();
     // 4. A HEIDENHAIN block that only defines the centre.
     if (IsHeidenhain() && modal.centreGiven != 0 && move.motion < kMoveArcCw) move.arcLength = 0.0;
     // 5. G10 holds for one block.
     modal.lMode = 0;
     modal.g10Active = 0;
-    // 6. Coordinate changes that complete at the end of the block.
-    CompleteCoordinateChanges();
+    // 6. Coordinate changes that complete at the end of the block (OSP G16
+    // reads ospCoordinateMode, so it is cleared after).
+    FinishCoordinateChanges();
     modal.ospCoordinateMode = 0;
     // 7. CHECK F0: a feed move with feed 0.
     if (gControllerSettings.checkF0 && move.motion > 0 && move.feed == 0.0 &&
@@ -1145,8 +1105,8 @@ void FinishBlock() {
 
 // A reader plug-in's element: a move below kind 1000, else a tool change.
 void InterpretPluginElement() {
-    NcModalState& modal = Modal();
-    CurrentMove& move = Move();
+    NcModalState& modal = gNcModalState;
+    CurrentMove& move = gCurrentMove;
     const PluginElement& element = gPluginElement;
     move.start = move.end;
     if (element.kind >= 1000) {
@@ -1161,7 +1121,7 @@ void InterpretPluginElement() {
     move.motion = element.kind;
     move.planeCode = element.plane;
     move.produced = 1;
-    if (element.kind != kMoveArcCw && element.kind != kMoveArcCcw) return;
+    if (!IsArcMotion(element.kind)) return;
     SelectPlane();
     const int a1 = move.planeAxis1, a2 = move.planeAxis2;
     SlotTriple startVector{};
@@ -1173,8 +1133,8 @@ void InterpretPluginElement() {
 } // namespace
 
 void ReadFeedWordValue(int letterPos, int& pos, const char* line) {
-    NcModalState& modal = Modal();
-    CurrentMove& move = Move();
+    NcModalState& modal = gNcModalState;
+    CurrentMove& move = gCurrentMove;
     // The table modes count the word's text up to the next letter, "(" or
     // line feed, blanks included.
     const int textLength = NcWordEnd(pos, line) - pos;
@@ -1199,8 +1159,8 @@ void InterpretBlock() {
         InterpretPluginElement();
         return;
     }
-    NcModalState& modal = Modal();
-    CurrentMove& move = Move();
+    NcModalState& modal = gNcModalState;
+    CurrentMove& move = gCurrentMove;
     // Block start.
     move.start = move.end;
     if (!IsHeidenhain()) {
@@ -1208,7 +1168,7 @@ void InterpretBlock() {
         modal.centreGiven = 0; // HEIDENHAIN keeps a centre from block to block
     }
     move.feed = modal.modalFeed;
-    ClearAlarmStopState();
+    ClearInterferenceStopState();
     gRadiusOffsetAlarm = 0;
     gReferenceReturn.kind = kReferenceNone;
     modal.dwellInBlock = 0;
@@ -1230,7 +1190,7 @@ void InterpretBlock() {
 }
 
 void ReadHeidenhainCycleParams(int& pos, const char* line) {
-    NcModalState& modal = Modal();
+    NcModalState& modal = gNcModalState;
     int p = pos;
     if (line[p] == '0') ++p; // P01 .. P05
     const char digit = line[p];
@@ -1265,8 +1225,8 @@ void ReadHeidenhainCycleParams(int& pos, const char* line) {
 }
 
 void ResetNcState() {
-    NcModalState& modal = Modal();
-    CurrentMove& move = Move();
+    NcModalState& modal = gNcModalState;
+    CurrentMove& move = gCurrentMove;
     const ControllerSettings& controller = gControllerSettings;
     NcReaderState& reader = gNcReaderState;
     // 1. The initial plane.
@@ -1274,7 +1234,6 @@ void ResetNcState() {
     ClearCommentToolStatuses();
     SelectPlane();
     // 2. Values set to 0; the return level from the controller.
-    modal.g92Shift[2] = 0.0;
     modal.rotationCentre = {};
     modal.rotationAngle = {};
     modal.mirrorPoint = SlotTriple{};
@@ -1362,7 +1321,7 @@ void ResetNcState() {
     modal.programmedPosition = here;
     modal.offsetAtRunStart = gTotalWorkOffset;
     // 9. The alarm reports start afresh.
-    ResetAlarmReports();
+    PrepareRunReports();
     gRadiusOffsetAlarm = 0;
     // Subprogram files are looked up in the folder of the current NC program.
     if (!gNcProgramPath.empty()) {

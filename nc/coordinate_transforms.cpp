@@ -8,7 +8,6 @@
 #include "nc/coordinate_transforms.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "geometry/vector_helpers.h"
@@ -27,19 +26,6 @@ bool IsFanuc() {
 }
 bool IsOsp() {
     return gControllerSettings.dialect == kDialectOsp;
-}
-
-bool IsArc(int motion) {
-    return motion == kMoveArcCw || motion == kMoveArcCcw;
-}
-
-// Single precision as the offset memory keeps it; beyond the float range the
-// largest value.
-float ToFloat(double value) {
-    if (!(value == value)) return 0.0f;
-    if (value > FLT_MAX) return FLT_MAX;
-    if (value < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(value);
 }
 
 bool ValidSlot(int slot) {
@@ -580,7 +566,7 @@ void TransformCurrentMove() {
     // tool stays where it stands, and the next move starts there.
     if ((modal.gWord == 511 || modal.gWord == 501) && !move.produced) return;
     // 3. Rounding and the length offset.
-    const bool arc = IsArc(move.motion);
+    const bool arc = IsArcMotion(move.motion);
     for (double& value : move.end) {
         if (std::fabs(value) < kTransformZeroLimit) value = 0.0;
     }

@@ -3,8 +3,7 @@
 // G92, the G10 data setting, the tool-length offsets, scaling, mirror and
 // coordinate rotation; and TransformCurrentMove, which turns each elementary
 // move into its machine-side copy. The state lives in NcModalState and
-// TotalWorkOffset; the tables in ControllerSettings. The block interpreter
-// reaches the word-level calls through nc/nc_handover.h.
+// TotalWorkOffset; the tables in ControllerSettings.
 #pragma once
 
 #include <array>
@@ -24,7 +23,9 @@ struct CoordinateTransformState {
 
 extern CoordinateTransformState gCoordinateTransformState;
 
-// --- Word-level steps (the hand-over functions of nc/nc_handover.h call these) ---
+// --- Word-level steps of the block interpreter -----------------------------
+// A word is handed over with the position just behind its letter; a step
+// that reads the number moves the position past it.
 
 // Start of a run: TotalWorkOffset and workIndex (FANUC type EXOFS + WK1 and
 // entry 1, the other dialects EXOFS and entry 0); the axis scales from the

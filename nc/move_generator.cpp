@@ -34,17 +34,8 @@ constexpr double kSecondsPerMinute = 60.0;
 constexpr double kMillimetresPerSecondSquaredPerG = 9800.0;
 constexpr int kMoveToolChange = 6; // M06
 
-bool IsArc(int motion) {
-    return motion == kMoveArcCw || motion == kMoveArcCcw;
-}
-
 bool CompensationInForce() {
     return IsOffsetPathActive() == 1;
-}
-
-int ToolAxisSlot() {
-    const int axis = gCurrentMove.toolAxis;
-    return (axis >= 0 && axis < 3) ? axis : 2;
 }
 
 // The line counter of the executed block: of the subprogram level being
@@ -153,7 +144,7 @@ void HandOutCycleStep(bool changeStart) {
         ShiftByLocalShift(move.transformedEnd);
     }
     move.end = entry.end;
-    if (IsArc(entry.motion)) {
+    if (IsArcMotion(entry.motion)) {
         move.centre = list.arcCentre;
         ComputeArcGeometry(entry.motion);
     }
@@ -219,7 +210,7 @@ void InterpretReadBlock() {
 
     // A modal arc block runs in its programmed direction; the transform
     // exchanges it again when a mirror asks for it.
-    if (gReaderPluginIndex < 0 && IsArc(move.motion) && IsArc(modal.lastMotionWord))
+    if (gReaderPluginIndex < 0 && IsArcMotion(move.motion) && IsArcMotion(modal.lastMotionWord))
         move.motion = modal.lastMotionWord;
 
     const bool cycleBlock = modal.cycleCode != kNoCycle && modal.cyclePending == 1;
@@ -458,7 +449,7 @@ void NextMove() {
     // 1. PRE READ takes the whole call.
     if (gControllerSettings.preRead != 0 && NextMovePreRead() == 1) return;
     // 14. Every arc handed out is exchanged at most once by a mirror.
-    if (ProduceNextMove() && IsArc(gCurrentMove.motion)) gArcSwapPending = 1;
+    if (ProduceNextMove() && IsArcMotion(gCurrentMove.motion)) gArcSwapPending = 1;
 }
 
 void NextMovingBlock() {
@@ -467,7 +458,7 @@ void NextMovingBlock() {
         if (!ReadNcLine()) return;
         ResetBlockWords();
         InterpretBlock();
-        if (move.start != move.end || IsArc(move.motion) || move.motion == kMoveNurbs) return;
+        if (move.start != move.end || IsArcMotion(move.motion) || move.motion == kMoveNurbs) return;
     }
 }
 
@@ -578,8 +569,8 @@ ToolChangeRequest ResolveToolChange() {
     NcModalState& modal = gNcModalState;
     const int tool = modal.modalTool;
     if (tool == 0) return request;
-    const std::vector<ToolRecord>& tools = gToolTable.tools;
-    auto defined = [&tools](int t) {
+    auto defined = [](int t) {
+        const std::vector<ToolRecord>& tools = gToolTable.tools;
         return t > 0 && size_t(t) < tools.size() && tools[size_t(t)].defined != 0;
     };
     const int type = gMachineSettings.toolChangeType;

@@ -1,8 +1,8 @@
 // Calls from the NC reader, the block interpreter and the move generator into
-// the later stages: coordinate systems and transforms, NURBS moves, the
-// pre-scan's code maps and the alarm reports (these forward to their stages),
-// and cutter radius compensation, PRE READ look-ahead and plug-in tool
-// definitions (these answer kNcNotActive and change nothing until built).
+// the later stages: the run's work offsets, scaling and NURBS moves (these
+// forward to their stages), and cutter radius compensation, PRE READ
+// look-ahead and plug-in tool definitions (these answer kNcNotActive and
+// change nothing until built).
 //
 // The few flags of those stages that the reader and the interpreter already
 // set or test live here too, so that the stages find them in place.
@@ -27,48 +27,14 @@ extern int gPreScanMode;
 // Puts the flags above back to their start values (for tests).
 void ResetNcHandoverState();
 
-// --- Coordinate systems and transforms ----------------------------------------
-// Words are handed over with the position just behind their letter; a call
-// that reads the number moves the position past it.
+// --- Work offsets and scaling -------------------------------------------------
+// The other word-level steps of the coordinate systems are called directly
+// (nc/coordinate_transforms.h).
 
 // TotalWorkOffset and workIndex at the start of a run.
 int InitWorkOffsets();
 // Scaling of one move coordinate of machine slot 0..2.
 int ScaleAxisValue(int slot, double& value);
-// G54-G59, G54.1 and G54 P: the work coordinate entry, already checked to lie
-// in 1..kWorkOffsetEntries - 1.
-int SelectWorkCoordinate(int workIndex);
-// OSP G15 and G16: the entry of the H word, checked to lie in the table.
-int SelectOspWorkCoordinate(int workIndex);
-// G52 came: the following axis words set the local shift.
-int BeginLocalShift();
-// An axis word of a G52, G53, G51, G50.1 or G51.1 block, or of a G68 block
-// while rotationState is 1.
-int ReadCoordinateWord(int slot, int& pos, const char* line);
-// G10 L2: an axis word sets the work-offset entry (checked to lie in the table).
-int SetWorkOffsetWord(int entry, int slot, int& pos, const char* line);
-// G10 R: the offset memory value of an offset number checked to lie in 0..999.
-int SetOffsetMemoryWord(int number, int& pos, const char* line);
-// Tool-length offset: +1 on (G43, G56), -1 on negated (G44), 0 off (G49, G53).
-int ApplyToolLengthOffset(int sign);
-// G51: scaling on.
-int BeginScaling();
-// I, J, K (slot 0..2) or P (slot -1) of a G51 block: the scale factors.
-int ReadScaleFactorWord(int slot, int& pos, const char* line);
-// G68: a rotation is being defined (the rest of the line is handed over so
-// that I, J, K can be looked for); G69: the rotation ends.
-int BeginRotation(int pos, const char* line);
-int EndRotation();
-// A non-zero I, J or K of a G68 block chooses the rotation axis.
-int ReadRotationAxisWord(int slot, double value);
-// R of a G68 block: the rotation angle.
-int ReadRotationAngleWord(int& pos, const char* line);
-// End of block: a G68 block of the FANUC type completes the rotation.
-int CompleteRotation();
-// End of every block, before ospCoordinateMode is cleared: OSP G16, G92 and
-// the G52 of the FANUC type complete their coordinate changes (the call tells
-// them apart by gWord, ospCoordinateMode and LocalShift).
-int CompleteCoordinateChanges();
 
 // --- NURBS moves -------------------------------------------------------------
 
@@ -112,16 +78,3 @@ int IsCommentToolSlotKept();
 // Run start with a reader plug-in: the plug-in opens the NC program and
 // hands over its tool and start point.
 int ReadToolFromReaderPlugin();
-
-// --- Pre-scan statistics -----------------------------------------------------
-
-// A G or M value 0..199 of the block, for the code maps the pre-scan asks for.
-int MarkCodeUsage(char letter, int value);
-
-// --- Alarms and run reports --------------------------------------------------
-
-// The stop state of the alarm reports, cleared at every block.
-int ClearAlarmStopState();
-// The stop state, the interference file and the alarm report file forgotten
-// at the start of a run.
-int ResetAlarmReports();

@@ -36,18 +36,6 @@ constexpr int kScanMain = 0;       // the main program, before its end code
 constexpr int kScanBetween = 1;    // after M30/M02 or a closed subprogram
 constexpr int kScanSubprogram = 2; // inside a subprogram
 
-char AsciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool IsLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool StartsWith(const char* text, const char* word) {
     return std::strncmp(text, word, std::strlen(word)) == 0;
 }
@@ -405,10 +393,8 @@ int ReadNcLine() {
         bool fromMemory = false;
         if (!ReadSourceLine(fromMemory)) return 0;
         // Lines of the memory copy were replaced when the copy was made.
-        if (settings.replaceTable.count > 0 && !fromMemory) {
-            int length = static_cast<int>(std::strlen(reader.lineText));
-            ApplyReplaceTable(length, reader.lineText, kNcLineCapacity);
-        }
+        if (settings.replaceTable.count > 0 && !fromMemory)
+            ApplyReplaceTable(reader.lineLength, reader.lineText, kNcLineCapacity);
         if (settings.codeCheck) {
             int column = 0;
             if (CheckLineCharacters(reader.lineText, column)) {

@@ -184,6 +184,11 @@ enum MoveKind : int32_t {
     kMoveNurbs = 132,
 };
 
+// A clockwise or counter-clockwise arc.
+inline bool IsArcMotion(int motion) {
+    return motion == kMoveArcCw || motion == kMoveArcCcw;
+}
+
 // Coordinates are program coordinates in millimetres; indexes 0-2 of a triple
 // are X, Y, Z.
 struct CurrentMove {
@@ -212,6 +217,12 @@ struct CurrentMove {
 };
 
 extern CurrentMove gCurrentMove;
+
+// The slot of the tool axis; Z when toolAxis holds no slot.
+inline int ToolAxisSlot() {
+    const int axis = gCurrentMove.toolAxis;
+    return (axis >= 0 && axis < 3) ? axis : 2;
+}
 
 // --- Pending lists of the move generator ------------------------------------
 

@@ -3,6 +3,7 @@
 // hexadecimal forms and "inf" never reach the parser.
 #include "nc/nc_words.h"
 
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -13,26 +14,32 @@
 
 namespace {
 
-bool IsLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-char AsciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+// End of the text that is read of a word at pos that ends at wordEnd.
+int ReadLimit(int pos, int wordEnd) {
+    return wordEnd - pos > kNcNumberTextLimit ? pos + kNcNumberTextLimit : wordEnd;
 }
 
 // End of the text that is read of the word at pos.
 int NumberTextEnd(int pos, const char* line) {
-    int end = NcWordEnd(pos, line);
-    return end - pos > kNcNumberTextLimit ? pos + kNcNumberTextLimit : end;
+    return ReadLimit(pos, NcWordEnd(pos, line));
+}
+
+// Passes the blanks and the one sign that may open a number in [pos, end);
+// returns the place behind them.
+int SkipBlanksAndSign(int pos, int end, const char* line, bool& negative) {
+    int p = pos;
+    while (p < end && IsBlank(line[p]))
+        ++p;
+    negative = false;
+    if (p < end && (line[p] == '+' || line[p] == '-')) {
+        negative = line[p] == '-';
+        ++p;
+    }
+    return p;
 }
 
 // The number at the start of [pos, end) as strtod would read it: blanks, a
@@ -40,14 +47,8 @@ int NumberTextEnd(int pos, const char* line) {
 // when there is no number (value 0).
 int ParseNumber(int pos, int end, const char* line, double& value) {
     value = 0.0;
-    int p = pos;
-    while (p < end && IsBlank(line[p]))
-        ++p;
     bool negative = false;
-    if (p < end && (line[p] == '+' || line[p] == '-')) {
-        negative = line[p] == '-';
-        ++p;
-    }
+    int p = SkipBlanksAndSign(pos, end, line, negative);
     // from_chars takes a sign of its own; a second sign is no number.
     if (p >= end || line[p] == '+' || line[p] == '-') return pos;
     const char* first = line + p;
@@ -58,6 +59,11 @@ int ParseNumber(int pos, int end, const char* line, double& value) {
     }
     if (negative) value = -value;
     return static_cast<int>(last - line);
+}
+
+// [pos, end) holds a decimal point.
+bool HasPoint(int pos, int end, const char* line) {
+    return std::memchr(line + pos, '.', static_cast<size_t>(end > pos ? end - pos : 0)) != nullptr;
 }
 
 } // namespace
@@ -76,23 +82,14 @@ int NcWordEnd(int pos, const char* line) {
 }
 
 int NcWordHasPoint(int pos, const char* line) {
-    const int end = NumberTextEnd(pos, line);
-    for (int p = pos; p < end; ++p) {
-        if (line[p] == '.') return 1;
-    }
-    return 0;
+    return HasPoint(pos, NumberTextEnd(pos, line), line) ? 1 : 0;
 }
 
 void ScanIntWord(int& pos, const char* line, int& result) {
-    const int end = NumberTextEnd(pos, line);
-    int p = pos;
-    while (p < end && IsBlank(line[p]))
-        ++p;
+    const int wordEnd = NcWordEnd(pos, line);
+    const int end = ReadLimit(pos, wordEnd);
     bool negative = false;
-    if (p < end && (line[p] == '+' || line[p] == '-')) {
-        negative = line[p] == '-';
-        ++p;
-    }
+    int p = SkipBlanksAndSign(pos, end, line, negative);
     // Saturate instead of overflowing on a long digit run.
     long long value = 0;
     for (; p < end && IsDigit(line[p]); ++p) {
@@ -102,8 +99,7 @@ void ScanIntWord(int& pos, const char* line, int& result) {
     if (value > INT_MAX) value = INT_MAX;
     if (value < INT_MIN) value = INT_MIN;
     result = static_cast<int>(value);
-    const int next = NcWordEnd(pos, line);
-    pos = next != pos ? next : NcLineEnd(line);
+    pos = wordEnd != pos ? wordEnd : NcLineEnd(line);
 }
 
 void SkipComment(int& pos, const char* line) {
@@ -121,26 +117,30 @@ int SkipBlanksExpect(int place, const char* line, char expected) {
 }
 
 void ScanNumberMilli(int& pos, const char* line, double& result) {
-    ParseNumber(pos, NumberTextEnd(pos, line), line, result);
-    if (!NcWordHasPoint(pos, line)) result *= 0.001;
+    const int end = NumberTextEnd(pos, line);
+    ParseNumber(pos, end, line, result);
+    if (!HasPoint(pos, end, line)) result *= 0.001;
 }
 
 void ScanNumberMilliUnlessDecimal(int& pos, const char* line, double& result) {
-    ParseNumber(pos, NumberTextEnd(pos, line), line, result);
-    if (gNcModalState.decimalMode != kDecimalModeNormal && !NcWordHasPoint(pos, line))
+    const int end = NumberTextEnd(pos, line);
+    ParseNumber(pos, end, line, result);
+    if (gNcModalState.decimalMode != kDecimalModeNormal && !HasPoint(pos, end, line))
         result *= 0.001;
 }
 
 void ScanNumberDivided(int divisor, int& pos, const char* line, double& result) {
-    ParseNumber(pos, NumberTextEnd(pos, line), line, result);
-    if (!NcWordHasPoint(pos, line) && divisor != 0) result /= divisor;
+    const int end = NumberTextEnd(pos, line);
+    ParseNumber(pos, end, line, result);
+    if (!HasPoint(pos, end, line) && divisor != 0) result /= divisor;
 }
 
 void ScanCoordinate(int& pos, const char* line, double& result) {
-    const int next = ParseNumber(pos, NumberTextEnd(pos, line), line, result);
+    const int end = NumberTextEnd(pos, line);
+    const int next = ParseNumber(pos, end, line, result);
     int& mode = gNcModalState.decimalMode;
     if (mode != kDecimalModeNormal)
-        mode = NcWordHasPoint(pos, line) ? kDecimalModeMilli : kDecimalModeUnit;
+        mode = HasPoint(pos, end, line) ? kDecimalModeMilli : kDecimalModeUnit;
     if (mode == kDecimalModeUnit && gControllerSettings.unit != 0)
         result /= gControllerSettings.unit;
     pos = next;
@@ -148,6 +148,13 @@ void ScanCoordinate(int& pos, const char* line, double& result) {
 
 void ScanReal(int& pos, const char* line, double& result) {
     pos = ParseNumber(pos, NumberTextEnd(pos, line), line, result);
+}
+
+float ToFloat(double value) {
+    if (!(value == value)) return 0.0f;
+    if (value > FLT_MAX) return FLT_MAX;
+    if (value < -FLT_MAX) return -FLT_MAX;
+    return static_cast<float>(value);
 }
 
 int FindToolByName(const char* name, int length) {

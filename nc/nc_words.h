@@ -15,6 +15,17 @@ constexpr int kDecimalModeUnit = 1;   // the last coordinate word had no point
 constexpr int kDecimalModeMilli = 2;  // the last coordinate word had a point
 constexpr int kDecimalModeNormal = 3; // NORMAL: every number as written
 
+// Character classes of NC text: ASCII only, other bytes are none of them.
+inline bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+inline bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+inline char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Index of the line feed or of the NUL that ends the line.
 int NcLineEnd(const char* line);
 // End of the number word that starts at pos: the next letter (either case),
@@ -42,6 +53,10 @@ void ScanNumberDivided(int divisor, int& pos, const char* line, double& result);
 void ScanCoordinate(int& pos, const char* line, double& result);
 // The number as written; pos moves past it.
 void ScanReal(int& pos, const char* line, double& result);
+
+// Single precision as the offset tables and reference points keep a value;
+// beyond the float range the largest value, NaN as 0.
+float ToFloat(double value);
 
 // The first tool number 1..MaxMagazine whose record is defined and whose name
 // has that length and equals name without regard to case; 0 when none.

@@ -209,10 +209,6 @@ int WriteChangedAxes(const SlotTriple& point, int x, int y, int z) {
     return written;
 }
 
-bool IsArc(int motion) {
-    return motion == kMoveArcCw || motion == kMoveArcCcw;
-}
-
 // The motion a step is pending with: NURBS as a line.
 int PendingMotionOf(int motion) {
     if (motion >= kMoveRapid && motion <= kMoveArcCcw) return motion;
@@ -331,7 +327,7 @@ void WritePlain() {
     // 2. The plane of an arc, then the motion; a G00 is written as G01.
     const int motion = w.pendingMotion == kMoveRapid ? kMoveLine : w.pendingMotion;
     const int plane = std::abs(w.pendingPlane);
-    if (IsArc(motion) && plane != std::abs(w.lastPlane)) {
+    if (IsArcMotion(motion) && plane != std::abs(w.lastPlane)) {
         Emit("G%d", plane);
         w.lastPlane = plane;
     }
@@ -344,7 +340,7 @@ void WritePlain() {
     }
     // 3. The end; 4. the arc centre; 5. the feed.
     WriteChangedXyz(1, 1, 1);
-    if (IsArc(motion)) WriteArcCentreWords();
+    if (IsArcMotion(motion)) WriteArcCentreWords();
     if (w.pendingFeed != w.lastFeed) {
         Emit("F%d", w.pendingFeed);
         w.lastFeed = w.pendingFeed;
@@ -644,7 +640,7 @@ void OnCutSegment(int cutting, int step) {
         }
         const int motion = PendingMotionOf(gCurrentMove.motion);
         const bool samePlane = std::abs(gCurrentMove.planeCode) == std::abs(w.pendingPlane);
-        if (step != 1 && w.outputFeed == w.pendingFeed && (!IsArc(motion) || samePlane)) {
+        if (step != 1 && w.outputFeed == w.pendingFeed && (!IsArcMotion(motion) || samePlane)) {
             w.pendingEnd = ToolPositionTriple();
             return;
         }

@@ -36,10 +36,6 @@ bool IsDwellingCycle(int cycleCode) {
     return cycleCode == 76 || cycleCode == 82 || cycleCode == 88 || cycleCode == 89;
 }
 
-bool IsArcMotion(int motion) {
-    return motion == kMoveArcCw || motion == kMoveArcCcw;
-}
-
 bool IsRapidFeed(double feed) {
     return feed >= gIniSettings.rapidFeedrate;
 }
@@ -223,7 +219,7 @@ void CountMove(int gather) {
     }
     case kMoveArcCw:
     case kMoveArcCcw: {
-        const int axis = move.toolAxis >= 0 && move.toolAxis <= 2 ? move.toolAxis : 2;
+        const int axis = ToolAxisSlot();
         const double h = travel[axis];
         const double length = std::sqrt(move.arcLength * move.arcLength + h * h);
         if (!(length > 0.0)) return;

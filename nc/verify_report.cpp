@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 
+#include "nc/nc_words.h"
 #include "nc/prescan.h"
 #include "nc/run_reports.h"
 #include "platform/text_encoding.h"
@@ -22,6 +23,7 @@
 #include "settings/ini_settings.h"
 #include "settings/machine_settings.h"
 #include "settings/paths.h"
+#include "settings/text_scanners.h"
 #include "settings/tool_table.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
@@ -203,24 +205,8 @@ const Keyword kKeywords[] = {
     {"$VOLUME", Field::volume, 0},
 };
 
-char AsciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
-// 1 when the text at p starts with the keyword, without regard to case.
-bool StartsWith(const char* p, const char* keyword) {
-    for (; *keyword != '\0'; ++p, ++keyword) {
-        if (*p == '\0' || AsciiUpper(*p) != *keyword) return false;
-    }
-    return true;
-}
-
 bool IsLineEnd(char c) {
     return c == '\0' || c == '\n';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 double Coordinate(const Vec3& v, int axis) {
@@ -295,7 +281,7 @@ size_t ReplaceKeyword(ReportContext& context, const char* p) {
     const Vec3& exofs = controller.workOffsetTable.entries[0];
     for (const Keyword& keyword : kKeywords) {
         if (keyword.field == Field::workCodes && controller.dialect != kDialectFanuc) continue;
-        if (!StartsWith(p, keyword.text)) continue;
+        if (!MatchWord(p, keyword.text)) continue;
         size_t consumed = std::strlen(keyword.text);
         const int a = keyword.axis;
         const int g00Length = Rounded(s.g00Length), otherLength = Rounded(s.nonG00Length);

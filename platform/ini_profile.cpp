@@ -11,10 +11,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -158,42 +159,22 @@ int WriteInPlace(const char* path, const std::string& content) {
     return (std::fclose(file) == 0 && ok) ? 1 : 0;
 }
 
-// Writes the content to a temporary file beside the path and puts it in the
-// path's place, keeping the old file's permission bits; a writable file in a
-// folder that takes no new file is written in place. 1 on success.
+// Writes the content to a new file beside the path and renames it into the
+// path's place (platform/file_replace.h), keeping the old file's permission
+// bits and symbolic link; a writable file in a folder that takes no new file
+// is written in place. 1 on success.
 int ReplaceFile(const char* path, const std::string& content) {
     struct stat info {};
     const bool exists = ::stat(path, &info) == 0;
     if (exists && ::access(path, W_OK) != 0) return 0;
-    // Write through a symbolic link to the file it names.
-    std::string target = path;
-    if (exists) {
-        if (char* real = ::realpath(path, nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return exists ? WriteInPlace(target.c_str(), content) : 0;
-    const mode_t mode = exists ? (info.st_mode & 07777) : mode_t(0644);
-    ::fchmod(fd, mode);
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        written += size_t(n);
-    }
-    const bool ok = written == content.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    FileReplacement replacement;
+    if (!BeginFileReplacement(path, replacement)) return exists ? WriteInPlace(path, content) : 0;
+    if (!content.empty() &&
+        std::fwrite(content.data(), 1, content.size(), replacement.stream) != content.size()) {
+        AbandonFileReplacement(replacement);
         return 0;
     }
-    return 1;
+    return CommitFileReplacement(replacement);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "platform/shell_open.h"
 
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
+
+#include <thread>
 
 extern char** environ;
 
@@ -11,22 +11,31 @@ namespace {
 
 FileOpener gOpener = nullptr;
 
-// Starts xdg-open in a child that is reaped at once: the child starts the
-// opener and leaves, so no zombie stays behind and nobody waits.
+// Starts xdg-open in a session of its own, so that it outlives this program,
+// and reaps it from a thread of its own, so that nobody waits for it.
 int SpawnXdgOpen(const std::string& path) {
-    const pid_t child = ::fork();
-    if (child < 0) return 0;
-    if (child == 0) {
-        ::setsid();
-        char program[] = "xdg-open";
-        char* argv[] = {program, const_cast<char*>(path.c_str()), nullptr};
-        pid_t grandchild = 0;
-        const int started = ::posix_spawnp(&grandchild, program, nullptr, nullptr, argv, environ);
-        ::_exit(started == 0 ? 0 : 1);
+    // A name that starts with "-" would be read as an option.
+    const std::string target = path[0] == '-' ? "./" + path : path;
+    char program[] = "xdg-open";
+    char* argv[] = {program, const_cast<char*>(target.c_str()), nullptr};
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) return 0;
+#ifdef POSIX_SPAWN_SETSID
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+#endif
+    pid_t child = 0;
+    const int started = posix_spawnp(&child, program, nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (started != 0) return 0;
+    try {
+        std::thread([child] {
+            int status = 0;
+            waitpid(child, &status, 0);
+        }).detach();
+    } catch (...) {
+        // No thread: the child is left to be reaped when this program ends.
     }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) return 0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+    return 1;
 }
 
 } // namespace

@@ -258,11 +258,22 @@ void CallPathColours(ReaderPlugin& p) {
         p.pathColours.colours[i] = scratch[i];
 }
 
-// INIT of a library; a missing INIT counts as ok.
-template <class Fn> int CallInit(Fn* init) {
+// INIT of a slot's library (a missing INIT counts as ok). A library that
+// answers 0 is released. Returns 1 when the slot keeps a library.
+template <class Slot, class Fn> int InitSlot(Slot& slot, Fn* init) {
+    if (slot.library == nullptr) return 0;
     int32_t ok = 1;
     if (init != nullptr) init(&ok);
-    return ok != 0;
+    if (ok != 0) return 1;
+    ReleaseSlot(slot);
+    return 0;
+}
+
+// FREE of every kept slot of a kind that has a library and a FREE.
+template <class Slot, class Fn>
+void FreeSlots(Slot (&slots)[kPluginSlots], int32_t count, Fn* Slot::*free) {
+    for (int s = 0; s < count; ++s)
+        if (slots[s].library != nullptr && slots[s].*free != nullptr) (slots[s].*free)();
 }
 
 void AddMenuItem(uintptr_t menu, int submenu, int position, int commandId, const std::string& text,
@@ -323,21 +334,12 @@ int InitPlugins(uintptr_t mainWindow, uintptr_t mainMenu, int englishFlag) {
     // Readers: INIT, then the KIND name.
     for (int s = 0; s < t.readerCount; ++s) {
         ReaderPlugin& p = t.reader[s];
-        if (p.library == nullptr) continue;
-        if (!CallInit(p.VLREADINIT)) {
-            ReleaseSlot(p);
-            continue;
-        }
-        p.name = CallNamed(p.VLREADKIND, englishFlag);
+        if (InitSlot(p, p.VLREADINIT)) p.name = CallNamed(p.VLREADKIND, englishFlag);
     }
     // Simulators: INIT, the menu text with its key text, a greyed item.
     for (int s = 0; s < t.simulatorCount; ++s) {
         SimulatorPlugin& p = t.simulator[s];
-        if (p.library == nullptr) continue;
-        if (!CallInit(p.VLSIMINIT)) {
-            ReleaseSlot(p);
-            continue;
-        }
+        if (!InitSlot(p, p.VLSIMINIT)) continue;
         std::string text = CallNamed(p.VLSIMMENUITEM, englishFlag);
         std::string keyText;
         if (s == 0) keyText = englishFlag == 1 ? " or F8" : " or F8キー";
@@ -352,19 +354,12 @@ int InitPlugins(uintptr_t mainWindow, uintptr_t mainMenu, int englishFlag) {
     // Loaders: INIT, the KIND name.
     for (int s = 0; s < t.loaderCount; ++s) {
         LoaderPlugin& p = t.loader[s];
-        if (p.library == nullptr) continue;
-        if (!CallInit(p.VLLOADINIT)) {
-            ReleaseSlot(p);
-            continue;
-        }
-        p.name = CallNamed(p.VLLOADKIND, englishFlag);
+        if (InitSlot(p, p.VLLOADINIT)) p.name = CallNamed(p.VLLOADKIND, englishFlag);
     }
     // Modifiers: INIT, the menu text, a greyed item.
     for (int s = 0; s < t.modifierCount; ++s) {
         ModifierPlugin& p = t.modifier[s];
-        if (p.library == nullptr) continue;
-        if (!CallInit(p.VLMODINIT)) {
-            ReleaseSlot(p);
+        if (!InitSlot(p, p.VLMODINIT)) {
             // The library name no longer leads to a loaded slot.
             for (int32_t& nameSlot : t.modifierNameSlot)
                 if (nameSlot == s + 1) nameSlot = 0;
@@ -377,41 +372,27 @@ int InitPlugins(uintptr_t mainWindow, uintptr_t mainMenu, int englishFlag) {
     // Savers: INIT, the KIND name.
     for (int s = 0; s < t.saverCount; ++s) {
         SaverPlugin& p = t.saver[s];
-        if (p.library == nullptr) continue;
-        if (!CallInit(p.VLSAVEINIT)) {
-            ReleaseSlot(p);
-            continue;
-        }
-        p.name = CallNamed(p.VLSAVEKIND, englishFlag);
+        if (InitSlot(p, p.VLSAVEINIT)) p.name = CallNamed(p.VLSAVEKIND, englishFlag);
     }
-    // Comment tool: INIT, then its enabled item.
-    if (t.commentTool.library != nullptr) {
-        if (!CallInit(t.commentTool.VAVORUDINIT)) {
-            ReleaseSlot(t.commentTool);
-        } else {
-            const char* text =
-                gRunState.englishMode != 0 ? "Disable vavorud.dll(&N)" : "vavorud.dllの無効化(&N)";
-            AddMenuItem(mainMenu, kCommentToolSubmenu, kCommentToolMenuPosition, kCommentToolMenuId,
-                        text, 1);
-        }
+    // Comment tool: INIT, then its enabled item (in the language of EnglishMode).
+    if (InitSlot(t.commentTool, t.commentTool.VAVORUDINIT)) {
+        const char* text =
+            gRunState.englishMode != 0 ? "Disable vavorud.dll(&N)" : "vavorud.dllの無効化(&N)";
+        AddMenuItem(mainMenu, kCommentToolSubmenu, kCommentToolMenuPosition, kCommentToolMenuId,
+                    text, 1);
     }
     // Sync: INIT only.
-    if (t.sync.library != nullptr && !CallInit(t.sync.VLSYNCINIT)) ReleaseSlot(t.sync);
+    InitSlot(t.sync, t.sync.VLSYNCINIT);
     return 1;
 }
 
 void FreePlugins() {
     PluginTables& t = gPluginTables;
-    for (int s = 0; s < t.readerCount; ++s)
-        if (t.reader[s].library && t.reader[s].VLREADFREE) t.reader[s].VLREADFREE();
-    for (int s = 0; s < t.simulatorCount; ++s)
-        if (t.simulator[s].library && t.simulator[s].VLSIMFREE) t.simulator[s].VLSIMFREE();
-    for (int s = 0; s < t.loaderCount; ++s)
-        if (t.loader[s].library && t.loader[s].VLLOADFREE) t.loader[s].VLLOADFREE();
-    for (int s = 0; s < t.modifierCount; ++s)
-        if (t.modifier[s].library && t.modifier[s].VLMODFREE) t.modifier[s].VLMODFREE();
-    for (int s = 0; s < t.saverCount; ++s)
-        if (t.saver[s].library && t.saver[s].VLSAVEFREE) t.saver[s].VLSAVEFREE();
+    FreeSlots(t.reader, t.readerCount, &ReaderPlugin::VLREADFREE);
+    FreeSlots(t.simulator, t.simulatorCount, &SimulatorPlugin::VLSIMFREE);
+    FreeSlots(t.loader, t.loaderCount, &LoaderPlugin::VLLOADFREE);
+    FreeSlots(t.modifier, t.modifierCount, &ModifierPlugin::VLMODFREE);
+    FreeSlots(t.saver, t.saverCount, &SaverPlugin::VLSAVEFREE);
     if (t.commentTool.library && t.commentTool.VAVORUDFREE) t.commentTool.VAVORUDFREE();
     if (t.sync.library && t.sync.VLSYNCFREE) t.sync.VLSYNCFREE();
 }

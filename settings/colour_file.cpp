@@ -9,6 +9,7 @@
 #include <string>
 
 #include "settings/ini_settings.h"
+#include "settings/text_scanners.h"
 #include "workpiece/display_services.h"
 
 namespace {
@@ -48,15 +49,6 @@ constexpr ColourFileKey kColourFileKeys[] = {
 
 constexpr int kLinePieceBytes = 256; // 255 bytes and the terminator
 
-bool StartsWithNoCase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix) {
-        char a = *text, b = *prefix;
-        if (a >= 'a' && a <= 'z') a = char(a - 'a' + 'A');
-        if (a != b) return false; // also at the end of the text
-    }
-    return true;
-}
-
 int WorkingSetSlot(int entry) {
     for (int i = 0; i < kColourWorkingSetSize; ++i)
         if (kWorkingSetColourIndex[i] == entry) return i;
@@ -78,7 +70,7 @@ int ReadColourFile(const char* path) {
                          piece[n - 1] == '\t'))
             piece[--n] = '\0';
         for (const ColourFileKey& k : kColourFileKeys) {
-            if (!StartsWithNoCase(piece, k.key)) continue;
+            if (!MatchWord(piece, k.key)) continue;
             // The colour text starts one character after the key (the
             // separator); a line that ends with the key has an empty text.
             const size_t keyLength = std::strlen(k.key);

@@ -60,19 +60,11 @@ bool IsAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// text begins with word, compared without regard to case over the word's length.
-bool StartsWithNoCase(const char* text, const char* word) {
-    for (; *word != '\0'; ++text, ++word) {
-        if (*text == '\0' || AsciiUpper(*text) != AsciiUpper(*word)) return false;
-    }
-    return true;
-}
-
 // Index of the first word that text begins with, or -1.
 int MatchValueWord(const char* text, std::initializer_list<const char*> words) {
     int index = 0;
     for (const char* word : words) {
-        if (StartsWithNoCase(text, word)) return index;
+        if (MatchWord(text, word)) return index;
         ++index;
     }
     return -1;
@@ -220,20 +212,21 @@ void HandleNameColour(ControllerReadContext&, const char* line, int pos) {
     }
 }
 
-void HandleUnitScale(ControllerReadContext&, const char* line, int pos) {
+// UNIT(SCALE) and UNIT(DEG): 1/100000 or 1/1000; any other unit leaves the field.
+void SetFineUnit(int& field, const char* line, int pos) {
     double value = UnitTextValue(line, pos);
     if (SameUnit(value, 1e-5))
-        Settings().unitScale = 100000;
+        field = 100000;
     else if (SameUnit(value, 1e-3))
-        Settings().unitScale = 1000;
+        field = 1000;
+}
+
+void HandleUnitScale(ControllerReadContext&, const char* line, int pos) {
+    SetFineUnit(Settings().unitScale, line, pos);
 }
 
 void HandleUnitDeg(ControllerReadContext&, const char* line, int pos) {
-    double value = UnitTextValue(line, pos);
-    if (SameUnit(value, 1e-5))
-        Settings().unitDeg = 100000;
-    else if (SameUnit(value, 1e-3))
-        Settings().unitDeg = 1000;
+    SetFineUnit(Settings().unitDeg, line, pos);
 }
 
 void HandleUnit(ControllerReadContext&, const char* line, int pos) {
@@ -277,7 +270,7 @@ void HandleProduct(ControllerReadContext& context, const char* line, int pos) {
 
 void HandlePreRead(ControllerReadContext&, const char* line, int pos) {
     SkipBlanksEquals(pos, line);
-    if (StartsWithNoCase(line + pos, "NEW")) {
+    if (MatchWord(line + pos, "NEW")) {
         Settings().preRead = 10;
         return;
     }
@@ -695,19 +688,19 @@ void ReadReferencePoint(ControllerReadContext& context, const char* line, int po
 void HandleMemorySubKey(ControllerReadContext& context, const char* line, int pos) {
     OffsetMemory& memory = Settings().offsetMemory;
     const char* key = line + pos;
-    if (StartsWithNoCase(key, "D")) {
+    if (MatchWord(key, "D")) {
         ReadOffsetPair(context, line, pos + 1, memory.dGeometry, memory.dWear);
-    } else if (StartsWithNoCase(key, "H")) {
+    } else if (MatchWord(key, "H")) {
         ReadOffsetPair(context, line, pos + 1, memory.hGeometry, memory.hWear);
-    } else if (StartsWithNoCase(key, "F")) {
+    } else if (MatchWord(key, "F")) {
         ReadFeedEntry(context, line, pos + 1);
-    } else if (StartsWithNoCase(key, "EXOFS")) {
+    } else if (MatchWord(key, "EXOFS")) {
         ReadTriple(line, pos + 5, Settings().workOffsetTable.entries[0]);
-    } else if (StartsWithNoCase(key, "WK")) {
+    } else if (MatchWord(key, "WK")) {
         ReadWorkEntry(context, line, pos + 2);
-    } else if (StartsWithNoCase(key, "G5")) {
+    } else if (MatchWord(key, "G5")) {
         ReadG5Entry(context, line, pos + 2);
-    } else if (StartsWithNoCase(key, "REF-PT")) {
+    } else if (MatchWord(key, "REF-PT")) {
         ReadReferencePoint(context, line, pos + 6);
     }
 }
@@ -748,7 +741,7 @@ using KeywordHandler = void (*)(ControllerReadContext&, const char*, int);
 using KeywordMatcher = int (*)(const char* line, const char* keyword);
 
 int MatchPrefix(const char* line, const char* keyword) {
-    return StartsWithNoCase(line, keyword) ? static_cast<int>(std::strlen(keyword)) : -1;
+    return MatchWord(line, keyword) ? static_cast<int>(std::strlen(keyword)) : -1;
 }
 
 // "UNIT" but not "UNIT(".
@@ -761,7 +754,7 @@ int MatchUnit(const char* line, const char* keyword) {
 int MatchCycleClearance(const char* line, const char*) {
     if (AsciiUpper(line[0]) != 'G' || (line[1] != '7' && line[1] != '8') || !IsDigit(line[2]))
         return -1;
-    return StartsWithNoCase(line + 3, " CLEARANCE") ? 13 : -1;
+    return MatchWord(line + 3, " CLEARANCE") ? 13 : -1;
 }
 
 // "D", "H", "F" directly followed by a digit; the handler starts on the letter.

@@ -5,19 +5,15 @@
 // text takes the key's default branch. Values that a later step could not
 // use (pitches, indexes, counts) are refused with one message naming the
 // file and the key, and the default stays.
-#include <locale.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <string>
 
-#include "platform/c_locale.h"
 #include "platform/ini_profile.h"
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
@@ -57,13 +53,6 @@ bool HasSeparator(const std::string& s) {
     return s.find('/') != std::string::npos || s.find('\\') != std::string::npos;
 }
 
-bool CanOpenForReading(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
 // Length of a cut of s to at most maxBytes that does not split a character:
 // of UTF-8 when s is valid UTF-8, else of CP932 (lead bytes 0x81-0x9F and
 // 0xE0-0xFC take the next byte with them).
@@ -88,15 +77,7 @@ std::string IniName(const char* section, const char* key, const std::string& def
 // The value begins with the word, compared without regard to case over the
 // word's length.
 bool Word(const std::string& value, const char* word) {
-    const size_t n = std::strlen(word);
-    if (value.size() < n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char a = value[i], b = word[i];
-        if (a >= 'a' && a <= 'z') a = char(a - 'a' + 'A');
-        if (b >= 'a' && b <= 'z') b = char(b - 'a' + 'A');
-        if (a != b) return false;
-    }
-    return true;
+    return MatchWord(value.c_str(), word) != 0;
 }
 
 // The standard decimal conversion of the start of the text (blanks, a sign,
@@ -104,31 +85,10 @@ bool Word(const std::string& value, const char* word) {
 // locale; 0 when the text does not begin with a number. Only the decimal form
 // is taken (no hexadecimal, no "inf"); an overflow gives an infinity.
 double DecimalValue(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
-        ++p;
-    std::string span;
-    if (*p == '+' || *p == '-') span += *p++;
-    const size_t mantissaStart = span.size();
-    while (*p >= '0' && *p <= '9')
-        span += *p++;
-    if (*p == '.') {
-        span += *p++;
-        while (*p >= '0' && *p <= '9')
-            span += *p++;
-    }
-    if (span.find_first_of("0123456789", mantissaStart) == std::string::npos) return 0.0;
-    if (*p == 'e' || *p == 'E') {
-        const char* e = p + 1;
-        if (*e == '+' || *e == '-') ++e;
-        if (*e >= '0' && *e <= '9') {
-            span.append(p, size_t(e - p));
-            for (p = e; *p >= '0' && *p <= '9'; ++p)
-                span += *p;
-        }
-    }
-    const locale_t cLocale = CLocale();
-    return ::strtod_l(span.c_str(), nullptr, cLocale);
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\v' ||
+           *text == '\f')
+        ++text;
+    return ConvertDecimal(text);
 }
 
 double NumberValue(const std::string& text) {
@@ -371,11 +331,11 @@ void ResolveStartPaths() {
 
     // A name without a folder is looked for in the program's folder next; a
     // path named on the command line stays as named.
-    if (!CanOpenForReading(paths.iniFile) && !HasSeparator(paths.iniName))
+    if (!OpensForReading(paths.iniFile) && !HasSeparator(paths.iniName))
         paths.iniFile = paths.programFolder + paths.iniName;
 
     const std::string help = "HELP/index.htm";
-    paths.helpFile = CanOpenForReading(help) ? help : paths.programFolder + help;
+    paths.helpFile = OpensForReading(help) ? help : paths.programFolder + help;
 }
 
 void ReadFolderAndDataSections() {

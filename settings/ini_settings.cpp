@@ -1,15 +1,15 @@
-// The process-wide INI settings and setting-file paths.
+// The process-wide INI settings, setting-file paths and file watch.
 #include "settings/ini_settings.h"
+
+#include "settings/setting_file_watch.h"
 
 IniSettings gIniSettings;
 SettingFilePaths gSettingFilePaths;
 WindowPlacementQuery gWindowPlacementQuery = nullptr;
-
-#include "settings/setting_file_watch.h"
-
 SettingFileWatch gSettingFileWatch;
 
 void ResetSettings() {
     gIniSettings = IniSettings{};
     gSettingFilePaths = SettingFilePaths{};
+    gSettingFileWatch = SettingFileWatch{};
 }

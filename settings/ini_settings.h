@@ -241,5 +241,6 @@ std::string FormatInitialSize2();
 // [Define] key := "(r,g,b)".
 void WriteColourSetting(const char* key, uint32_t colour);
 
-// Puts IniSettings and SettingFilePaths back to their start values.
+// Puts IniSettings, SettingFilePaths and SettingFileWatch back to their start
+// values.
 void ResetSettings();

@@ -28,9 +28,15 @@ void WriteInt(const char* section, const char* key, int value) {
     WriteText(section, key, std::to_string(value));
 }
 
-void WriteColours(const char* const* keys, const int* entries, int count) {
-    for (int i = 0; i < count; ++i)
-        WriteColourSetting(keys[i], gColourTable.colours[entries[i]]);
+// A [Define] colour key and the colour table entry it is written from.
+struct ColourKey {
+    const char* key;
+    int entry;
+};
+
+template <size_t N> void WriteColours(const ColourKey (&keys)[N]) {
+    for (const ColourKey& k : keys)
+        WriteColourSetting(k.key, gColourTable.colours[k.entry]);
 }
 
 const char* SideWord(int axis, int side) {
@@ -125,43 +131,43 @@ void SaveSettings(uintptr_t mainWindow) {
     // 4-7. The colour groups, each under its switch.
     WriteInt("Save", "WORK COLOR", s.saveWorkColour);
     if (s.saveWorkColour == 1) {
-        static constexpr const char* kKeys[] = {
-            "WORK COLOR",         "PEN1 COLOR",  "PEN2 COLOR", "PEN3 COLOR",   "PEN4 COLOR",
-            "PEN5 COLOR",         "PEN6 COLOR",  "PEN7 COLOR", "UP-CUT COLOR", "DOWN-CUT COLOR",
-            "VERTICAL-CUT COLOR", "PENKI COLOR", "WORK COLOR2"};
-        static constexpr int kEntries[] = {kColourWork,
-                                           1,
-                                           2,
-                                           3,
-                                           4,
-                                           5,
-                                           6,
-                                           7,
-                                           kColourUpCut,
-                                           kColourDownCut,
-                                           kColourVerticalCut,
-                                           kColourPaint,
-                                           kColourWork2};
-        WriteColours(kKeys, kEntries, 13);
+        static constexpr ColourKey kKeys[] = {
+            {"WORK COLOR", kColourWork},
+            {"PEN1 COLOR", 1},
+            {"PEN2 COLOR", 2},
+            {"PEN3 COLOR", 3},
+            {"PEN4 COLOR", 4},
+            {"PEN5 COLOR", 5},
+            {"PEN6 COLOR", 6},
+            {"PEN7 COLOR", 7},
+            {"UP-CUT COLOR", kColourUpCut},
+            {"DOWN-CUT COLOR", kColourDownCut},
+            {"VERTICAL-CUT COLOR", kColourVerticalCut},
+            {"PENKI COLOR", kColourPaint},
+            {"WORK COLOR2", kColourWork2},
+        };
+        WriteColours(kKeys);
     }
     WriteInt("Save", "TOOL COLOR", s.saveToolColour);
     if (s.saveToolColour == 1) {
         WriteText("Define", "TOOL-TOP COLOR MODE",
                   gToolTopColourMode != 0 ? "SPECIFIED" : "PEN COLOR");
-        static constexpr const char* kKeys[] = {"TOOL-TOP COLOR", "TOOL-SIDE COLOR", "ARBOR COLOR",
-                                                "ATTACHMENT COLOR"};
-        static constexpr int kEntries[] = {kColourToolTop, kColourToolSide, kColourArbor,
-                                           kColourAttachment};
-        WriteColours(kKeys, kEntries, 4);
+        static constexpr ColourKey kKeys[] = {
+            {"TOOL-TOP COLOR", kColourToolTop},
+            {"TOOL-SIDE COLOR", kColourToolSide},
+            {"ARBOR COLOR", kColourArbor},
+            {"ATTACHMENT COLOR", kColourAttachment},
+        };
+        WriteColours(kKeys);
     }
     WriteInt("Save", "LINE COLOR", s.saveLineColour);
     if (s.saveLineColour != 0) {
-        static constexpr const char* kKeys[] = {"TOP-PATH COLOR", "CONTROL-PATH COLOR",
-                                                "CUT-PATH COLOR", "CONSTRUCTION COLOR",
-                                                "PLUS COLOR",     "MINUS COLOR"};
-        static constexpr int kEntries[] = {kColourTopPath,      kColourControlPath, kColourCutPath,
-                                           kColourConstruction, kColourPlus,        kColourMinus};
-        WriteColours(kKeys, kEntries, 6);
+        static constexpr ColourKey kKeys[] = {
+            {"TOP-PATH COLOR", kColourTopPath}, {"CONTROL-PATH COLOR", kColourControlPath},
+            {"CUT-PATH COLOR", kColourCutPath}, {"CONSTRUCTION COLOR", kColourConstruction},
+            {"PLUS COLOR", kColourPlus},        {"MINUS COLOR", kColourMinus},
+        };
+        WriteColours(kKeys);
     }
     WriteInt("Save", "BACKGROUND", s.saveBackground);
     if (s.saveBackground == 1)

@@ -11,16 +11,14 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "platform/file_times.h"
 #include "platform/text_encoding.h"
-#include "platform/text_file.h"
 #include "plugins/plugin_host.h"
 #include "settings/ini_settings.h"
 #include "settings/machine_settings.h"
 #include "settings/setting_file_problems.h"
 #include "settings/setting_file_watch.h"
+#include "settings/setting_lines.h"
 #include "settings/text_scanners.h"
 #include "workpiece/shell_services.h"
 
@@ -28,9 +26,6 @@ MachineSettings gMachineSettings;
 
 namespace {
 
-// NOTE: the format reads lines through a buffer of 1024 bytes, so a longer
-// line is taken as several lines of at most 1023 characters.
-constexpr size_t kLineChunk = 1023;
 constexpr const char* kMessageCaption = "VELMOR2000";
 // Fixed columns of the format (0-based).
 constexpr int kNameColumn = 5;              // "NAME" value from the sixth character
@@ -124,28 +119,6 @@ int ReadIntAt(const char* line, int pos, int& found) {
     }
     if (negative) value = -value;
     return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
-
-// Reads the file into lines as the format sees them: every line keeps one
-// "\n" and a long line is cut into pieces; lineNumbers gets each piece's line.
-int ReadMachineLines(const std::string& path, std::vector<std::string>& lines,
-                     std::vector<int>& lineNumbers) {
-    lines.clear();
-    lineNumbers.clear();
-    FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return 0;
-    std::string text;
-    int number = 0;
-    while (ReadTextLine(file, text) == 1) {
-        ++number;
-        text += '\n';
-        for (size_t i = 0; i < text.size(); i += kLineChunk) {
-            lines.push_back(text.substr(i, kLineChunk));
-            lineNumbers.push_back(number);
-        }
-    }
-    std::fclose(file);
-    return 1;
 }
 
 void AddProblem(MachineFileRead& read, int line, const std::string& english,
@@ -342,9 +315,8 @@ void ReadMachineFile() {
     gSettingFileWatch.machineTime = FileWriteTimeNs(read.path);
 
     // Step 2: open; a missing file keeps every other value.
-    std::vector<std::string> lines;
-    std::vector<int> lineNumbers;
-    if (!ReadMachineLines(read.path, lines, lineNumbers)) {
+    std::vector<SettingLine> lines;
+    if (!ReadSettingLines(read.path, lines)) {
         gSettingFileWatch.machineStatus = -1;
         const std::string english = "The MTL-file is not found.\n" + read.path;
         const std::string japanese = "機械定義ファイルが見つかりません。\n" + read.path;
@@ -358,9 +330,9 @@ void ReadMachineFile() {
     m.mountedAttachment = 0;
 
     // Step 4: the lines; an eleventh ATTACHMENT line ends the reading.
-    for (size_t i = 0; i < lines.size(); ++i) {
-        read.lineNumber = lineNumbers[i];
-        if (!ReadMachineLine(read, lines[i].c_str())) break;
+    for (const SettingLine& line : lines) {
+        read.lineNumber = line.lineNumber;
+        if (!ReadMachineLine(read, line.text.c_str())) break;
     }
 
     // The mounted attachment must name one of the listed attachments.

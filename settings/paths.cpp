@@ -27,7 +27,8 @@ std::string FullPath(const std::string& name) {
     return JoinPath(current.string(), name);
 }
 
-// 1 when the path names a file that opens for reading (a folder does not count).
+} // namespace
+
 int OpensForReading(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return 0;
@@ -36,8 +37,6 @@ int OpensForReading(const std::string& path) {
     std::fclose(file);
     return isFile ? 1 : 0;
 }
-
-} // namespace
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;

@@ -23,7 +23,7 @@ bool IsNumberStart(char c) {
     return c != '\0' && std::strchr(kNumberStart, c) != nullptr;
 }
 
-// Index of the first character at or right of pos that is one of `set`
+// Index of the first character at or right of pos that can start a number
 // (or the newline when withNewline); -1 when none.
 int FindNumberStart(int pos, const char* line, bool withNewline) {
     for (int i = pos; line[i] != '\0'; ++i) {
@@ -32,8 +32,20 @@ int FindNumberStart(int pos, const char* line, bool withNewline) {
     return -1;
 }
 
-// Decimal conversion of the number that begins at text: optional sign,
-// digits, decimal point, optional exponent. Anything else reads as 0.
+// A double narrowed to float; values beyond the float range become infinite.
+float NarrowToFloat(double value) {
+    if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
+    if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+int FindChar(int pos, const char* line, char c) {
+    const char* found = std::strchr(line + pos, c);
+    return found != nullptr ? static_cast<int>(found - line) : -1;
+}
+
+} // namespace
+
 double ConvertDecimal(const char* text) {
     // Step 1: take the longest prefix of that form.
     int end = 0;
@@ -61,20 +73,6 @@ double ConvertDecimal(const char* text) {
     const std::string number(text, static_cast<size_t>(end));
     return ::strtod_l(number.c_str(), nullptr, cLocale);
 }
-
-// A double narrowed to float; values beyond the float range become infinite.
-float NarrowToFloat(double value) {
-    if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
-    if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
-
-int FindChar(int pos, const char* line, char c) {
-    const char* found = std::strchr(line + pos, c);
-    return found != nullptr ? static_cast<int>(found - line) : -1;
-}
-
-} // namespace
 
 void SkipBlanksEquals(int& pos, const char* line) {
     while (line[pos] == ' ' || line[pos] == '=')

@@ -5,6 +5,11 @@
 
 #include <string>
 
+// The number at the very start of the text, in the C locale: an optional
+// sign, digits around an optional point (at least one digit), an optional
+// exponent; 0 when the text does not begin so. No hex, inf or nan.
+double ConvertDecimal(const char* text);
+
 void SkipBlanksEquals(int& pos, const char* line);
 // Also skips tabs and the full-width space of the Japanese code page (0x81 0x40).
 void SkipBlanksWide(int& pos, const char* line);

@@ -9,16 +9,14 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "platform/file_times.h"
 #include "platform/text_encoding.h"
-#include "platform/text_file.h"
 #include "settings/engine_services.h"
 #include "settings/ini_settings.h"
 #include "settings/paths.h"
 #include "settings/setting_file_problems.h"
 #include "settings/setting_file_watch.h"
+#include "settings/setting_lines.h"
 #include "settings/text_scanners.h"
 #include "settings/tool_table.h"
 #include "workpiece/display_services.h"
@@ -27,9 +25,6 @@
 
 namespace {
 
-// NOTE: the format reads lines through a buffer of 1024 bytes, so a longer
-// line is taken as several lines of at most 1023 characters.
-constexpr size_t kLineChunk = 1023;
 constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kMessageCaption = "VELMOR2000";
 
@@ -54,27 +49,6 @@ int TruncateToInt(float value) {
 void Advance(int& pos, const char* line, int n) {
     const int length = int(std::strlen(line));
     pos = std::min(pos + n, length);
-}
-
-// Reads a setting file into lines as the format sees them: CR LF or LF ends
-// a line, every line keeps one "\n", and a long line is cut into chunks.
-int ReadSettingLines(const std::string& path, std::vector<std::string>& lines) {
-    lines.clear();
-    FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (!file) return 0;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file); // a folder opens, but is no setting file
-        return 0;
-    }
-    std::string text;
-    while (ReadTextLine(file, text) == 1) {
-        text += '\n';
-        for (size_t i = 0; i < text.size(); i += kLineChunk)
-            lines.push_back(text.substr(i, kLineChunk));
-    }
-    std::fclose(file);
-    return 1;
 }
 
 // Records a refused value: the file, the line and what was refused.
@@ -566,17 +540,21 @@ void ScanToolItems(ToolFileRead& read, const char* line, int pos, int t) {
     }
 }
 
+// An undefined arbor of no steps; the first ten diameters and the lengths are 0.
+void ClearArbor(ArborRecord& arbor) {
+    arbor.defined = 0;
+    arbor.count = 0;
+    std::fill(arbor.diameters, arbor.diameters + kArborMaxSteps, 0.0f);
+    std::fill(arbor.lengths, arbor.lengths + kArborMaxSteps, 0.0f);
+}
+
 // Start of a read: every tool cleared to "undefined".
 void ClearToolTable() {
     ToolTable& table = gToolTable;
     for (size_t t = 0; t < table.tools.size(); ++t) {
         table.tools[t] = ToolRecord{};
         table.lengths[t].kind = 0;
-        ArborRecord& arbor = table.arbors[t];
-        arbor.defined = 0;
-        arbor.count = 0;
-        std::fill(arbor.diameters, arbor.diameters + kArborMaxSteps, 0.0f);
-        std::fill(arbor.lengths, arbor.lengths + kArborMaxSteps, 0.0f);
+        ClearArbor(table.arbors[t]);
         table.limitKinds[t] = ToolLimitKind{};
         table.shift[t] = 0.0f;
         table.pen[t] = 0;
@@ -677,10 +655,7 @@ void ApplyToolBasePoint() {
 int ReadArborFile(std::string& name, ArborRecord& arbor) {
     const bool isDefault = &arbor == &gDefaultArbor;
     // Step 1: the record starts cleared.
-    arbor.defined = 0;
-    arbor.count = 0;
-    std::fill(arbor.diameters, arbor.diameters + kArborMaxSteps, 0.0f);
-    std::fill(arbor.lengths, arbor.lengths + kArborMaxSteps, 0.0f);
+    ClearArbor(arbor);
 
     // Step 2: a bare name lives in the tool file's folder.
     if (name.find('/') == std::string::npos && name.find('\\') == std::string::npos) {
@@ -691,7 +666,7 @@ int ReadArborFile(std::string& name, ArborRecord& arbor) {
 
     // Steps 3 and 4: time and status of the default arbor file; open.
     if (isDefault) gSettingFileWatch.arborTime = FileWriteTimeNs(name);
-    std::vector<std::string> lines;
+    std::vector<SettingLine> lines;
     if (!ReadSettingLines(name, lines)) {
         if (isDefault) gSettingFileWatch.arborStatus = -1;
         return 0;
@@ -699,8 +674,8 @@ int ReadArborFile(std::string& name, ArborRecord& arbor) {
     if (isDefault) gSettingFileWatch.arborStatus = 1;
 
     // Step 5: the first arbor line is the profile.
-    for (const std::string& text : lines) {
-        const char* line = text.c_str();
+    for (const SettingLine& text : lines) {
+        const char* line = text.text.c_str();
         if (line[0] == '#') continue;
         int keywordLength = 0;
         const int kind = MatchArborKeyword(line, keywordLength);
@@ -730,7 +705,7 @@ void ReadToolFile() {
     ToolFileRead read;
     read.path = gSettingFilePaths.toolFile;
     gSettingFileWatch.toolTime = FileWriteTimeNs(read.path);
-    std::vector<std::string> lines;
+    std::vector<SettingLine> lines;
     if (!ReadSettingLines(read.path, lines)) {
         gSettingFileWatch.toolStatus = -1;
         std::string english = "The TTL-file is not found.\n" + read.path;
@@ -742,9 +717,9 @@ void ReadToolFile() {
     gDefaultArbor.defined = 0;
 
     // Each line by its first character and, before the first MAGAZINE line, its first word.
-    for (const std::string& text : lines) {
-        ++read.lineNumber;
-        const char* line = text.c_str();
+    for (const SettingLine& text : lines) {
+        read.lineNumber = text.lineNumber;
+        const char* line = text.text.c_str();
         if (line[0] == 'I') {
             ReadCurrentToolLine(read, line);
             continue;

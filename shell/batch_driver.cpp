@@ -10,6 +10,7 @@
 #include "platform/ui.h"
 #include "resources/resource_ids.h"
 #include "shell/command_line.h"
+#include "shell/run_log.h"
 #include "workpiece/shell_services.h"
 
 namespace {
@@ -41,17 +42,9 @@ void EndBatch() {
     SendMessageTo(gMainWindowHandles.mainWindow, Message::destroy, 0, 0);
 }
 
-void WriteLogLine(const std::string& path, const LogText& text) {
-    FILE* log = OpenRunLog();
-    if (!log) return;
-    WriteLogStamp(path.c_str());
-    std::fputs(gRunState.englishMode ? text.english : text.japanese, log);
-    CloseRunLog();
-}
-
 // Batch work that cannot go on: the log line, exit code -1, the end.
 void FailBatch(const std::string& path, const LogText& text) {
-    WriteLogLine(path, text);
+    WriteRunLogEntry(path.c_str(), gRunState.englishMode ? text.english : text.japanese);
     gRunState.exitCode = -1;
     EndBatch();
 }

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <numbers>
 
@@ -43,11 +43,7 @@ char Upper(char c) {
 }
 
 bool EndsWithNoCase(const std::string& name, const char* ending) {
-    const size_t n = std::strlen(ending);
-    if (name.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (Upper(name[name.size() - n + i]) != Upper(ending[i])) return false;
-    return true;
+    return EndsWithExtension(name.c_str(), ending) != 0;
 }
 
 bool StartsWithNoCase(const std::string& text, size_t pos, const char* word) {
@@ -227,8 +223,7 @@ int SaverSlotOf(const std::string& name) {
 }
 
 bool IsWorkpieceEnding(const std::string& name) {
-    return EndsWithNoCase(name, ".ZOZ") || EndsWithNoCase(name, ".DMFZ") ||
-           EndsWithNoCase(name, ".STL") || IsLoaderEnding(name);
+    return EndsWithNoCase(name, ".ZOZ;.DMFZ;.STL") || IsLoaderEnding(name);
 }
 
 bool PathExists(const std::string& path) {
@@ -245,13 +240,6 @@ bool IsSlashOption(const std::string& text, size_t pos) {
     return !PathExists(item);
 }
 
-bool CanOpenForReading(const std::string& path) {
-    FILE* f = OpenStream(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
 // The scan itself.
 struct Parser {
     const std::string& text;
@@ -261,12 +249,13 @@ struct Parser {
     CommandLineValues& values = gCommandLineValues;
     BatchState& batch = gBatchState;
 
+    // The character at `at` in capitals; '\0' past the end.
+    char UpperAt(size_t at) const { return at < text.size() ? Upper(text[at]) : '\0'; }
+
     std::string OptionText(size_t start) const {
         return text.substr(start, ItemEnd(text, start) - start);
     }
 
-    // A refused workpiece operation counts as one that was asked for and
-    // dropped: drawing stays off as the operation asked.
     // A workpiece-type file name; an option without one is refused.
     bool TakeWorkpieceName(size_t start, std::string& out) {
         const int result = ParseWorkpieceArgument(text, pos, out);
@@ -274,10 +263,13 @@ struct Parser {
         return result == 1;
     }
 
-    void DropOperation(size_t start) {
+    // A refused workpiece operation counts as one that was asked for and
+    // dropped: drawing stays off as the operation asked.
+    Scan DropOperation(size_t start) {
         RefuseOption(OptionText(start));
         batch.droppedOperation = 1;
         run.noDisplay = 1;
+        return Scan::next;
     }
 
     Scan Placement(size_t start);
@@ -310,12 +302,12 @@ Scan Parser::Placement(size_t start) {
 }
 
 Scan Parser::WorkpieceOption(size_t start) {
-    const char next = pos < text.size() ? Upper(text[pos]) : '\0';
+    const char next = UpperAt(pos);
     std::string path;
     if (next == 'P') {
         // -DPX[abc] file, -DPY[abc] file: the reverse/press load.
         ++pos;
-        const char axis = pos < text.size() ? Upper(text[pos]) : '\0';
+        const char axis = UpperAt(pos);
         if (axis != 'X' && axis != 'Y') {
             RefuseOption(OptionText(start));
             return Scan::next;
@@ -512,20 +504,14 @@ Scan Parser::Difference(size_t start) {
         ++pos;
     }
     double margin = 0.0;
-    if (!NumberAt(text, pos, margin)) {
-        DropOperation(start);
-        return Scan::next;
-    }
+    if (!NumberAt(text, pos, margin)) return DropOperation(start);
     const size_t letter = text.find_first_of("hnHN", pos);
-    if (letter == std::string::npos) {
-        DropOperation(start);
-        return Scan::next;
-    }
+    if (letter == std::string::npos) return DropOperation(start);
     pos = letter + 1;
     int penColouring = 0, pen = s.differencePen, keepSame = 1;
     double offset = 0.0;
     auto keepAndOffset = [&]() {
-        if (pos < text.size() && Upper(text[pos]) == 'K') {
+        if (UpperAt(pos) == 'K') {
             keepSame = 0;
             ++pos;
         }
@@ -535,7 +521,7 @@ Scan Parser::Difference(size_t start) {
             if (NumberAt(text, pos, v)) offset = v;
         }
     };
-    if (pos < text.size() && Upper(text[pos]) == 'P') {
+    if (UpperAt(pos) == 'P') {
         ++pos;
         keepAndOffset();
     } else if (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
@@ -558,15 +544,12 @@ Scan Parser::Difference(size_t start) {
 }
 
 Scan Parser::LevelOrOperation(size_t start) {
-    const char op = pos < text.size() ? Upper(text[pos]) : '\0';
+    const char op = UpperAt(pos);
     switch (op) {
     case 'A': { // -XAH file, -XAL file: merge with a model
         ++pos;
-        const char which = pos < text.size() ? Upper(text[pos]) : '\0';
-        if (which != 'H' && which != 'L') {
-            DropOperation(start);
-            return Scan::next;
-        }
+        const char which = UpperAt(pos);
+        if (which != 'H' && which != 'L') return DropOperation(start);
         ++pos;
         std::string path;
         if (!TakeWorkpieceName(start, path)) {
@@ -584,17 +567,11 @@ Scan Parser::LevelOrOperation(size_t start) {
         return Difference(start);
     case 'M': { // -XMO(x,y,z), -XMS(x,y,z)
         ++pos;
-        const char which = pos < text.size() ? Upper(text[pos]) : '\0';
+        const char which = UpperAt(pos);
         double v[3];
-        if (which != 'O' && which != 'S') {
-            DropOperation(start);
-            return Scan::next;
-        }
+        if (which != 'O' && which != 'S') return DropOperation(start);
         ++pos;
-        if (ReadGroup(text, pos, 3, v) != Group::ok) {
-            DropOperation(start);
-            return Scan::next;
-        }
+        if (ReadGroup(text, pos, 3, v) != Group::ok) return DropOperation(start);
         for (int i = 0; i < 3; ++i)
             values.moveAmount[i] = v[i];
         request.moveRequest = which == 'O' ? 2 : 1;
@@ -603,12 +580,9 @@ Scan Parser::LevelOrOperation(size_t start) {
     }
     case 'O': { // -XOH[2|3] v, -XON[2|3] v, -XOZ[2] v
         ++pos;
-        const char which = pos < text.size() ? Upper(text[pos]) : '\0';
+        const char which = UpperAt(pos);
         int code = which == 'H' ? 21 : which == 'N' ? 1 : which == 'Z' ? 11 : 0;
-        if (!code) {
-            DropOperation(start);
-            return Scan::next;
-        }
+        if (!code) return DropOperation(start);
         ++pos;
         if (pos < text.size() && text[pos] == '2') {
             code += 1;
@@ -619,10 +593,7 @@ Scan Parser::LevelOrOperation(size_t start) {
         }
         SkipBlanks(text, pos);
         double v = 0.0;
-        if (!NumberAt(text, pos, v) || std::fabs(v) > 3.4e38) {
-            DropOperation(start);
-            return Scan::next;
-        }
+        if (!NumberAt(text, pos, v) || std::fabs(v) > 3.4e38) return DropOperation(start);
         gIniSettings.offsetValue = double(float(v));
         request.offsetGiven = 1;
         request.offsetRequest = code;
@@ -631,8 +602,8 @@ Scan Parser::LevelOrOperation(size_t start) {
     }
     case 'P': { // -XPP, -XPC, -XPnC, -XPAC
         ++pos;
-        const char a = pos < text.size() ? Upper(text[pos]) : '\0';
-        const char b = pos + 1 < text.size() ? Upper(text[pos + 1]) : '\0';
+        const char a = UpperAt(pos);
+        const char b = UpperAt(pos + 1);
         if (a == 'P') {
             request.paintRequest = 1;
         } else if (a == 'C') {
@@ -642,8 +613,7 @@ Scan Parser::LevelOrOperation(size_t start) {
         } else if (a == 'A' && b == 'C') {
             request.penStripRequest = 8;
         } else {
-            DropOperation(start);
-            return Scan::next;
+            return DropOperation(start);
         }
         run.noDisplay = 1;
         return Scan::next;
@@ -651,20 +621,14 @@ Scan Parser::LevelOrOperation(size_t start) {
     case 'R': { // -XRn
         ++pos;
         const char n = pos < text.size() ? text[pos] : '\0';
-        if (n < '1' || n > '5') {
-            DropOperation(start);
-            return Scan::next;
-        }
+        if (n < '1' || n > '5') return DropOperation(start);
         request.rotateRequest = n - '0';
         run.noDisplay = 1;
         return Scan::next;
     }
     case 'T': { // -XTrmod, -XTrmod1 .. -XTrmod3: a workpiece-modifier plug-in
         ++pos;
-        if (!StartsWithNoCase(text, pos, "rmod")) {
-            DropOperation(start);
-            return Scan::next;
-        }
+        if (!StartsWithNoCase(text, pos, "rmod")) return DropOperation(start);
         pos += 4;
         int index = 0;
         if (pos < text.size() && text[pos] >= '1' && text[pos] <= '3') index = text[pos++] - '0';
@@ -672,8 +636,7 @@ Scan Parser::LevelOrOperation(size_t start) {
             gPluginTables.modifierCount > 0 ? gPluginTables.modifierNameSlot[index] : 0;
         if (slot <= 0) {
             // No such modifier is loaded: the operation cannot be done.
-            DropOperation(start);
-            return Scan::next;
+            return DropOperation(start);
         }
         request.modifierRequest = slot;
         run.noDisplay = 1;
@@ -686,7 +649,7 @@ Scan Parser::LevelOrOperation(size_t start) {
 
 Scan Parser::Option(size_t start) {
     SettingFilePaths& paths = gSettingFilePaths;
-    const char letter = pos < text.size() ? Upper(text[pos]) : '\0';
+    const char letter = UpperAt(pos);
     if (letter == '(') return Placement(start);
     if (pos < text.size()) ++pos;
     const std::string option = OptionText(start);
@@ -721,8 +684,7 @@ Scan Parser::Option(size_t start) {
         return Scan::next;
     }
     case 'I':
-        if (pos < text.size() && Upper(text[pos]) == 'C' &&
-            (pos + 1 >= text.size() || IsBlank(text[pos + 1]))) {
+        if (UpperAt(pos) == 'C' && (pos + 1 >= text.size() || IsBlank(text[pos + 1]))) {
             ++pos;
             if (ReadSettingName(text, pos, ".CTC", option, name)) {
                 paths.colourFileArg = name;
@@ -781,7 +743,7 @@ Scan Parser::Option(size_t start) {
         }
         return Scan::next;
     case 'V': {
-        const char v = pos < text.size() ? Upper(text[pos]) : '\0';
+        const char v = UpperAt(pos);
         request.reportRequest = v == '5' ? 5 : v == '6' ? 6 : 1;
         if (v == 'A') request.reportAfter = 1;
         return Scan::next;
@@ -793,8 +755,20 @@ Scan Parser::Option(size_t start) {
     }
 }
 
+// The setting files a bare argument names by its ending.
+struct BareSettingFile {
+    const char* ending;
+    std::string* path;
+    int* given;
+};
+constexpr BareSettingFile kBareSettingFiles[] = {
+    {".INI", &gSettingFilePaths.iniName, &gCommandLineRequest.iniGiven},
+    {".CTC", &gSettingFilePaths.colourFileArg, &gCommandLineRequest.colourFileGiven},
+    {".TTL", &gSettingFilePaths.toolFile, &gCommandLineRequest.toolFileGiven},
+    {".CTL", &gSettingFilePaths.controllerFile, &gCommandLineRequest.controllerGiven},
+    {".MTL", &gSettingFilePaths.machineFile, &gCommandLineRequest.machineGiven}};
+
 void Parser::BareArgument() {
-    SettingFilePaths& paths = gSettingFilePaths;
     const size_t start = pos;
     bool quoted = false;
     std::string arg;
@@ -813,30 +787,14 @@ void Parser::BareArgument() {
             RefuseLongName(arg);
             return;
         }
-        if (EndsWithNoCase(arg, ".INI")) {
-            if (!request.iniGiven) {
-                paths.iniName = arg;
-                request.iniGiven = 1;
-            }
-        } else if (EndsWithNoCase(arg, ".CTC")) {
-            if (!request.colourFileGiven) {
-                paths.colourFileArg = arg;
-                request.colourFileGiven = 1;
-            }
-        } else if (EndsWithNoCase(arg, ".TTL")) {
-            if (!request.toolFileGiven) {
-                paths.toolFile = arg;
-                request.toolFileGiven = 1;
-            }
-        } else if (EndsWithNoCase(arg, ".CTL")) {
-            if (!request.controllerGiven) {
-                paths.controllerFile = arg;
-                request.controllerGiven = 1;
-            }
-        } else if (EndsWithNoCase(arg, ".MTL")) {
-            if (!request.machineGiven) {
-                paths.machineFile = arg;
-                request.machineGiven = 1;
+        const BareSettingFile* file = std::find_if(
+            std::begin(kBareSettingFiles), std::end(kBareSettingFiles),
+            [&arg](const BareSettingFile& f) { return EndsWithNoCase(arg, f.ending); });
+        if (file != std::end(kBareSettingFiles)) {
+            // A file the options already named keeps that name.
+            if (!*file->given) {
+                *file->path = arg;
+                *file->given = 1;
             }
         } else if (IsWorkpieceEnding(arg)) {
             if (!request.workpieceGiven) {
@@ -858,7 +816,7 @@ void Parser::BareArgument() {
             // with it and is tried again, so that an unquoted path with
             // blanks is found; a following option is never taken in.
             gNcProgramPath = arg;
-            if (CanOpenForReading(arg)) {
+            if (CanOpenForReading(arg.c_str())) {
                 request.ncGiven = 1;
                 return;
             }

@@ -119,6 +119,13 @@ FILE* OpenStream(const char* path, const char* mode) {
     return std::fopen(path, mode);
 }
 
+int CanOpenForReading(const char* path) {
+    FILE* file = OpenStream(path, "rb");
+    if (file == nullptr) return 0;
+    std::fclose(file);
+    return 1;
+}
+
 int FormatDouble(char* buffer, size_t capacity, const char* format, double value) {
     if (buffer == nullptr || capacity == 0) return 0;
     buffer[0] = '\0';

@@ -11,6 +11,7 @@
 #include "nc/nc_handover.h"
 #include "platform/clock.h"
 #include "platform/key_state.h"
+#include "platform/text_encoding.h"
 #include "plugins/plugin_host.h"
 #include "resources/resource_ids.h"
 #include "settings/controller_settings.h"
@@ -139,6 +140,14 @@ int Height(const UiRect& r) {
     return r.bottom - r.top;
 }
 
+// The outer size of a window.
+void MeasureWindow(WindowHandle window, int& width, int& height) {
+    UiRect r;
+    GetWindowRectRecord(window, &r);
+    width = Width(r);
+    height = Height(r);
+}
+
 // A length in mm as whole controller increments, rounded half away from 0.
 int64_t RoundToIncrements(double x, int unit) {
     const double scaled = x * unit;
@@ -255,19 +264,13 @@ intptr_t OnCreate(WindowHandle window) {
         h.paletteDialog = svc.createCommandPalette(window);
         if (IsWindowRecord(h.paletteDialog)) {
             if (gIniSettings.viewP == 0) ShowWindowRecord(h.paletteDialog, kShowHide);
-            UiRect r;
-            GetWindowRectRecord(h.paletteDialog, &r);
-            gFrameMetrics.paletteWidth = Width(r);
-            gFrameMetrics.paletteHeight = Height(r);
+            MeasureWindow(h.paletteDialog, gFrameMetrics.paletteWidth, gFrameMetrics.paletteHeight);
         }
         if (gIniSettings.viewT != 0) {
             h.toolPanel = svc.createToolPanel(window);
-            if (IsWindowRecord(h.toolPanel)) {
-                UiRect r;
-                GetWindowRectRecord(h.toolPanel, &r);
-                gFrameMetrics.toolPanelWidth = Width(r);
-                gFrameMetrics.toolPanelHeight = Height(r);
-            }
+            if (IsWindowRecord(h.toolPanel))
+                MeasureWindow(h.toolPanel, gFrameMetrics.toolPanelWidth,
+                              gFrameMetrics.toolPanelHeight);
         }
     }
     // 16. The setting-file watcher may run from now on.
@@ -577,15 +580,6 @@ std::string NameOf(const std::string& path, int withExtension) {
     return out;
 }
 
-// Cuts the title to its buffer without splitting a UTF-8 character.
-void CutTitle(std::string& title) {
-    if (title.size() < kTitleBuffer) return;
-    size_t n = kTitleBuffer - 1;
-    while (n > 0 && (static_cast<unsigned char>(title[n]) & 0xC0) == 0x80)
-        --n;
-    title.resize(n);
-}
-
 } // namespace
 
 MainWindowServices DefaultMainWindowServices() {
@@ -746,8 +740,8 @@ void ComposeWindowTitle(WindowHandle window) {
     title += HolderLetter(run.holderCheckMode);
     title += LengthLetter(run.fluteLengthCheckMode);
     title += LengthLetter(run.chipCheckMode);
-    // 9.
-    CutTitle(title);
+    // 9. Cut to its buffer without splitting a character.
+    CutUtf8(title, kTitleBuffer - 1);
     SetWindowTitle(window, title);
 }
 

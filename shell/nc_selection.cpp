@@ -28,6 +28,7 @@
 #include "shell/grid_pitch.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
+#include "shell/run_log.h"
 #include "workpiece/display_services.h"
 #include "workpiece/nc_services.h"
 #include "workpiece/shell_services.h"
@@ -114,13 +115,6 @@ int ClearStrokePoints() {
 
 // --- Helpers --------------------------------------------------------------------
 
-bool OpensForReading(const std::string& path) {
-    FILE* file = OpenStream(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
 // ReaderPluginIndex := the first loaded reader slot whose endings the
 // program's name has, -1 for the built-in reader.
 void ChooseReaderSlot() {
@@ -139,25 +133,17 @@ void ChooseReaderSlot() {
 // the name with ".NC". False when the built-in reader finds neither.
 bool FindCommandLineProgram() {
     gNcProgramPath = ResolveDataFile(gSettingFilePaths.ncFolder, gNcProgramPath);
-    if (gReaderPluginIndex >= 0 || OpensForReading(gNcProgramPath)) return true;
+    if (gReaderPluginIndex >= 0 || CanOpenForReading(gNcProgramPath.c_str())) return true;
     const std::string withEnding = gNcProgramPath + ".NC";
-    if (!OpensForReading(withEnding)) return false;
+    if (!CanOpenForReading(withEnding.c_str())) return false;
     gNcProgramPath = withEnding;
     return true;
-}
-
-void WriteLogLine(const char* text) {
-    FILE* log = OpenRunLog();
-    if (log == nullptr) return;
-    WriteLogStamp(gNcProgramPath.c_str());
-    std::fputs(text, log);
-    CloseRunLog();
 }
 
 // The NC program does not open: a log line or a message box.
 void ReportMissingProgram(WindowHandle window, bool toLog) {
     if (toLog)
-        WriteLogLine(Chosen(kNcMissingLog));
+        WriteRunLogEntry(gNcProgramPath.c_str(), Chosen(kNcMissingLog));
     else
         ShowMessageBox(window, gNcProgramPath, Chosen(kNcMissing),
                        kMessageBoxOk | kMessageBoxTopmost);

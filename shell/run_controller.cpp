@@ -174,6 +174,13 @@ bool PositionInterferes() {
     return run.overloadFlag != 0;
 }
 
+// The removed volume and moment of the position per millimetre of travel.
+void MeasureRemoval() {
+    StepMeasure& m = gStepMeasure;
+    m.removalPerLength = gRemovalAccumulators.removedVolume / m.stepLength;
+    m.momentPerLength = gRemovalAccumulators.removedMoment / m.stepLength;
+}
+
 // The load of the position against the active tool's limit.
 void CheckLoadLimit() {
     const CurrentMove& move = gCurrentMove;
@@ -184,8 +191,7 @@ void CheckLoadLimit() {
     const ToolLimitKind& limit = kinds[size_t(tool)];
     if (limit.kind == 0) return;
     StepMeasure& m = gStepMeasure;
-    m.removalPerLength = gRemovalAccumulators.removedVolume / m.stepLength;
-    m.momentPerLength = gRemovalAccumulators.removedMoment / m.stepLength;
+    MeasureRemoval();
     const int direction = gCutDirectionSummary;
     const int index = direction >= 0 && direction < kCutClasses ? direction : 0;
     const double lim = limit.limits[index];
@@ -207,9 +213,7 @@ void CheckLoadLimit() {
 
 void FeedOptimizedOutput(int step) {
     if (!gRunState.optimizing) return;
-    StepMeasure& m = gStepMeasure;
-    m.removalPerLength = gRemovalAccumulators.removedVolume / m.stepLength;
-    m.momentPerLength = gRemovalAccumulators.removedMoment / m.stepLength;
+    MeasureRemoval();
     const bool cutting = gCutResultFlags.materialCut || gCutResultFlags.clearanceCode != 0;
     OnCutSegment(cutting ? 1 : 0, step);
 }
@@ -629,7 +633,7 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
     const bool straight = move.motion == kMoveRapid || move.motion == kMoveLine;
     const bool still = delta[0] == 0.0 && delta[1] == 0.0 && delta[2] == 0.0;
     if (straight && still && !modal.machineCoordinates && gReferenceReturn.phase != 2) {
-        if (run.runMode <= 2) DrawToolAt(ToVec3(move.transformedEnd));
+        DrawToolAt(ToVec3(move.transformedEnd));
         return BlockEnd::next;
     }
     run.zOnlyMove = straight && delta[0] == 0.0 && delta[1] == 0.0 && delta[2] != 0.0;
@@ -644,8 +648,8 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
         run.abortRun = 1;
         return BlockEnd::end;
     }
-    if (run.runMode >= 4) {
-        DrawCurrentMove();
+    if (run.runMode >= 4 || gRunHooks.followOnly) {
+        if (run.runMode >= 4) DrawCurrentMove();
         if (move.motion == kMoveNurbs) move.motion = kMoveRapid;
         return BlockEnd::next;
     }
@@ -737,7 +741,6 @@ int StartRun(WindowHandle window, int command) {
     run.overloadFlag = 0;
     run.stopAtNextBlock = 0;
     run.abortRun = 0;
-    gRunLoop.aborted = 0;
     gRunLoop.interferenceEnded = 0;
     gRunCounters = RunCounters{};
     PrepareRunReports();
@@ -826,10 +829,6 @@ intptr_t OnRunCommand(WindowHandle window, int command) {
             SetForegroundWindowRecord(window);
             SetFocusRecord(window);
         }
-        BeginViewDraw(uintptr_t(window));
-        for (double& v : gRunLoop.stepVector)
-            v = 0.0;
-        if (gNcModalState.endState >= 2) return FinishRun(window);
     } else {
         // Resumed by a run command while timer 5 still runs.
         if (run.runTimerId != 0) {
@@ -837,10 +836,12 @@ intptr_t OnRunCommand(WindowHandle window, int command) {
             run.runTimerId = 0;
         }
         run.waitActive = 0;
-        BeginViewDraw(uintptr_t(window));
-        for (double& v : gRunLoop.stepVector)
-            v = 0.0;
+        KeepEditorOnLine(gNcReaderState.paneLine, 1, 1);
     }
+    BeginViewDraw(uintptr_t(window));
+    for (double& v : gRunLoop.stepVector)
+        v = 0.0;
+    if (!run.runPaused && gNcModalState.endState >= 2) return FinishRun(window);
     return RunBlocks(window);
 }
 

@@ -15,7 +15,6 @@ struct RunLoopState {
     double stepVector[3] = {0.0, 0.0, 0.0}; // per axis X, Y, Z
     int command = 0;                        // the command that started or last resumed the run
     int unattended = 0;        // the run was started by a batch level: stops do not pause
-    int aborted = 0;           // the Esc key ended the run
     int interferenceEnded = 0; // an interference that aborts ended the run
 };
 
@@ -39,6 +38,7 @@ extern RunCounters gRunCounters;
 struct RunHooks {
     void (*onMove)(void* context) = nullptr;
     void* context = nullptr;
+    int followOnly = 0; // 1: the moves are followed, nothing is cut
 };
 
 extern RunHooks gRunHooks;

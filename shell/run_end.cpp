@@ -12,6 +12,7 @@
 #include "nc/block_interpreter.h"
 #include "nc/move_generator.h"
 #include "nc/nc_handover.h"
+#include "nc/nc_reader.h"
 #include "nc/nc_records.h"
 #include "nc/nurbs_moves.h"
 #include "nc/optimized_output.h"
@@ -36,7 +37,6 @@ constexpr int kPausePeriodMs = 500;
 constexpr int kWaitFilePeriodMs = 100;
 constexpr int kMapFilePeriodMs = 0;
 constexpr int kBottomFilterYes = 2;
-constexpr int kOptNcOpen = 2;
 
 void RestoreCursorAndSpin(WindowHandle window) {
     if (gMainWindowServices.restoreCursorAndKillTimer)
@@ -71,6 +71,24 @@ void CloseNcSource() {
     }
     if (reader.ncFile != nullptr) std::fclose(reader.ncFile);
     reader.ncFile = nullptr;
+}
+
+void CloseRunProgressDisplay() {
+    if (!gIniSettings.progressBar) return;
+    gNcReaderState.level = 0;
+    CloseRunProgress();
+}
+
+// The fields that describe a run, back to idle once it has ended.
+void ReturnRunStateToIdle() {
+    RunState& run = gRunState;
+    run.runMode = 0;
+    run.abortRun = 0;
+    run.optimizing = 0;
+    // A stop raised where no stop test was made (an optimising run) must not
+    // pause the next run.
+    run.stopAtNextBlock = 0;
+    run.startBlockPending = 0;
 }
 
 // The required-dimension file closed, and opened with its program unless the
@@ -114,7 +132,6 @@ bool WaitReleased() {
 void AbortRun() {
     if (gIniSettings.sound) StopAllSounds();
     gRunState.abortRun = 1;
-    gRunLoop.aborted = 1;
     NoteRunAborted();
 }
 
@@ -198,10 +215,9 @@ int EndPausedRun(WindowHandle window, int byEscKey) {
     gMainWindowTimers.spinTimerId = 0;
     CloseNcSource();
     if (gNurbsBuffers.allocated) FreeNurbsBuffers();
-    if (gIniSettings.progressBar) {
-        gNcReaderState.level = 0;
-        CloseRunProgress();
-    }
+    CloseRunProgressDisplay();
+    // The linked editor goes back to the program's first line.
+    KeepEditorOnLine(1, 0, 0);
     run.runPaused = 0;
     run.waitActive = 0;
     ComposeWindowTitle(window);
@@ -217,12 +233,8 @@ int EndPausedRun(WindowHandle window, int byEscKey) {
         CloseRequiredDimensions(window, mode);
     }
     if (byEscKey && run.exitOnAbort) run.exitCode = -1;
-    run.runMode = 0;
-    run.abortRun = 0;
+    ReturnRunStateToIdle();
     run.fastRun = 0;
-    run.optimizing = 0;
-    run.stopAtNextBlock = 0;
-    run.startBlockPending = 0;
     return 1;
 }
 
@@ -283,10 +295,7 @@ intptr_t FinishRun(WindowHandle window) {
         StopAllSounds();
         PlaySoundNamed("toolchg", kSoundToEnd);
     }
-    if (gIniSettings.progressBar) {
-        gNcReaderState.level = 0;
-        CloseRunProgress();
-    }
+    CloseRunProgressDisplay();
     run.cutSoundState = 0;
 
     // Mode 3: the whole view once, then the alarm.
@@ -304,12 +313,9 @@ intptr_t FinishRun(WindowHandle window) {
     // Reports and outputs.
     WriteRequiredToolReport(run.abortRun, run.alarmCode);
     CloseRequiredDimensions(window, mode);
-    if (run.optimizing) {
-        CloseOptimizedOutputs();
-        // The optimised program and the cut data open in the external editor
-        // programs, which are not linked in this build.
-        (void)kOptNcOpen;
-    }
+    // The editor programs that "OPT-NC" OPEN and the opening "CUT-DATA" modes
+    // show the outputs in are not linked in this build.
+    if (run.optimizing) CloseOptimizedOutputs();
     if (gLimitReport.file != nullptr) {
         CloseLimitReport();
         if (gLimitReport.lineCount > 0 && !gCommandLineRequest.noOpenReports &&
@@ -328,12 +334,6 @@ intptr_t FinishRun(WindowHandle window) {
     CloseInterferenceReport();
 
     if (gMainWindowServices.setModeCursor) gMainWindowServices.setModeCursor();
-    run.runMode = 0;
-    run.abortRun = 0;
-    run.optimizing = 0;
-    // A stop raised where no stop test was made (an optimising run) must not
-    // pause the next run.
-    run.stopAtNextBlock = 0;
-    run.startBlockPending = 0;
+    ReturnRunStateToIdle();
     return 0;
 }

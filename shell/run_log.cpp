@@ -101,6 +101,14 @@ void WriteLogStamp(const char* path) {
                  now.tm_hour, now.tm_min, now.tm_sec, path != nullptr ? path : "");
 }
 
+void WriteRunLogEntry(const char* path, const char* text) {
+    FILE* log = OpenRunLog();
+    if (log == nullptr) return;
+    WriteLogStamp(path);
+    std::fputs(text, log);
+    CloseRunLog();
+}
+
 void CloseRunLog() {
     if (gRunLog.file == nullptr) return;
     std::fclose(gRunLog.file);

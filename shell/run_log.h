@@ -11,5 +11,9 @@ using LocalTimeSource = int (*)(std::tm& out);
 // The clock of the log stamps; nullptr restores the system's local time.
 void SetLogTimeSource(LocalTimeSource source);
 
+// One entry: the stamp naming path, then text; the log is closed after it.
+// Nothing is written when the log does not open.
+void WriteRunLogEntry(const char* path, const char* text);
+
 // Closes an open log and restores the record and the clock.
 void ResetRunLog();

@@ -50,12 +50,13 @@ int StepNotActive() {
 int StepNotActiveInstance(uintptr_t) {
     return kNotActive;
 }
-int StepDescribeOs() {
-    DescribeOs(nullptr, nullptr, nullptr);
+// A step over a function that answers nothing: done.
+template <void (*Fn)()> int StepDone() {
+    Fn();
     return 1;
 }
-int StepLoadPlugins() {
-    LoadPlugins();
+int StepDescribeOs() {
+    DescribeOs(nullptr, nullptr, nullptr);
     return 1;
 }
 int StepParseCommandLine(const char* text) {
@@ -66,28 +67,8 @@ int StepCountProcessors() {
     gProcessorCount = CountProcessors();
     return 1;
 }
-int StepReadSettings() {
-    ReadSettings();
-    return 1;
-}
-int StepReadToolFile() {
-    ReadToolFile();
-    return 1;
-}
-int StepReadMachineFile() {
-    ReadMachineFile();
-    return 1;
-}
 int StepQueryDwmComposition() {
     QueryDwmComposition(nullptr, nullptr);
-    return 1;
-}
-int StepFreeWorkerTables() {
-    FreeWorkerTables();
-    return 1;
-}
-int StepFreeReplaceTable() {
-    FreeReplaceTable();
     return 1;
 }
 // Without the display's resources the back buffer, which the window made,
@@ -95,34 +76,6 @@ int StepFreeReplaceTable() {
 int StepDeleteGdiResources() {
     FreeMemoryBitmap(gMainWindowSurface.backBuffer);
     return kNotActive;
-}
-int StepFreeToolTable() {
-    FreeToolTable();
-    return 1;
-}
-int StepFreeGridArrays() {
-    FreeGridArrays();
-    return 1;
-}
-int StepFreeReferenceHeights() {
-    FreeReferenceHeights();
-    return 1;
-}
-int StepFreeThemeLibrary() {
-    FreeThemeLibrary();
-    return 1;
-}
-int StepFreeNcBuffers() {
-    FreeNcBuffers();
-    return 1;
-}
-int StepFreeCheckCharList() {
-    FreeCheckCharList();
-    return 1;
-}
-int StepUnloadPlugins() {
-    UnloadPlugins();
-    return 1;
 }
 
 // The main window's placement for the INI writer.
@@ -229,31 +182,31 @@ StartupServices DefaultStartupServices() {
     StartupServices s{};
     s.openMessageFile = StepNotActive;
     s.describeOs = StepDescribeOs;
-    s.loadPlugins = StepLoadPlugins;
+    s.loadPlugins = StepDone<LoadPlugins>;
     s.parseCommandLine = StepParseCommandLine;
     s.countProcessors = StepCountProcessors;
     s.setIdealProcessor = SetMainThreadIdealProcessor;
-    s.readSettings = StepReadSettings;
-    s.readToolFile = StepReadToolFile;
+    s.readSettings = StepDone<ReadSettings>;
+    s.readToolFile = StepDone<ReadToolFile>;
     s.readControllerFile = ReadControllerFile;
-    s.readMachineFile = StepReadMachineFile;
+    s.readMachineFile = StepDone<ReadMachineFile>;
     s.loadSounds = StepNotActive;
     s.createGdiResources = StepNotActiveInstance;
     s.queryDwmComposition = StepQueryDwmComposition;
     s.allocWorkerTables = AllocWorkerTables;
     s.allocStrokeBuffers = StepNotActive;
-    s.freeWorkerTables = StepFreeWorkerTables;
-    s.freeReplaceTable = StepFreeReplaceTable;
+    s.freeWorkerTables = StepDone<FreeWorkerTables>;
+    s.freeReplaceTable = StepDone<FreeReplaceTable>;
     s.deleteGdiResources = StepDeleteGdiResources;
-    s.freeToolTable = StepFreeToolTable;
-    s.freeGridArrays = StepFreeGridArrays;
-    s.freeReferenceHeights = StepFreeReferenceHeights;
+    s.freeToolTable = StepDone<FreeToolTable>;
+    s.freeGridArrays = StepDone<FreeGridArrays>;
+    s.freeReferenceHeights = StepDone<FreeReferenceHeights>;
     s.freeStrokeBuffers = StepNotActive;
-    s.freeThemeLibrary = StepFreeThemeLibrary;
+    s.freeThemeLibrary = StepDone<FreeThemeLibrary>;
     s.freeSounds = StepNotActive;
-    s.freeNcBuffers = StepFreeNcBuffers;
-    s.freeCheckCharList = StepFreeCheckCharList;
-    s.unloadPlugins = StepUnloadPlugins;
+    s.freeNcBuffers = StepDone<FreeNcBuffers>;
+    s.freeCheckCharList = StepDone<FreeCheckCharList>;
+    s.unloadPlugins = StepDone<UnloadPlugins>;
     return s;
 }
 

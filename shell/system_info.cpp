@@ -41,16 +41,6 @@ template <size_t N> void NameRelease(const ReleaseName (&table)[N], int build, s
     text = " Build" + std::to_string(build);
 }
 
-// Cuts the name to the buffer without splitting a UTF-8 character.
-std::string CutName(std::string name) {
-    if (name.size() < kOsNameBuffer) return name;
-    size_t n = kOsNameBuffer - 1;
-    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
-        --n;
-    name.resize(n);
-    return name;
-}
-
 } // namespace
 
 int GetProcessBitness() {
@@ -72,7 +62,8 @@ void DescribeOs(int* code, int* build, std::string* name) {
         text = text.empty() ? kernelText : text + " " + kernelText;
     }
     if (!IsValidUtf8(text)) text = DecodeSettingText(text);
-    os.osName = CutName(text);
+    CutUtf8(text, kOsNameBuffer - 1);
+    os.osName = text;
 
     if (code) *code = os.osCode;
     if (build) *build = os.buildNumber;

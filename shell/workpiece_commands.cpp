@@ -26,6 +26,7 @@
 #include "shell/grid_pitch.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
+#include "shell/run_log.h"
 #include "workpiece/display_services.h"
 #include "workpiece/grid_transforms.h"
 #include "workpiece/io/axis_swing.h"
@@ -133,13 +134,6 @@ void ShowMemoryOver() {
     ClearView();
 }
 
-bool FileOpensForReading(const std::string& path) {
-    FILE* file = OpenStream(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
 bool HasFolder(const std::string& path) {
     return path.find_first_of("\\/") != std::string::npos;
 }
@@ -152,11 +146,7 @@ bool LogsLoadFailures() {
 }
 
 void WriteLoadFailureLog(const std::string& path, const char* japanese, const char* english) {
-    FILE* log = OpenRunLog();
-    if (log == nullptr) return;
-    WriteLogStamp(path.c_str());
-    std::fputs(gRunState.englishMode ? english : japanese, log);
-    CloseRunLog();
+    WriteRunLogEntry(path.c_str(), gRunState.englishMode ? english : japanese);
 }
 
 // A workpiece file that does not open: the log line or a box naming it.
@@ -245,22 +235,30 @@ int MatchingLoaderSlot(const char* path) {
     return -1;
 }
 
-// The control point of a new workpiece by "NEW CONTROL POINTD".
+// Control-point rules of a new workpiece.
+constexpr int kPointBoxTop = 0;  // the stock's origin corner at its top
+constexpr int kPointCurrent = 1; // the current point, kept above the stock
+constexpr int kPointGiven = 2;   // the given point
+
+// The control point by the rule; a rule not listed leaves it.
+void PlaceControlPointBy(int rule, const double given[3]) {
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    if (rule == kPointBoxTop) {
+        gToolPosition = Vec3{g.origin.x, g.origin.y, g.topZ};
+    } else if (rule == kPointCurrent) {
+        if (gToolPosition.z < g.topZ) gToolPosition.z = g.topZ;
+    } else if (rule == kPointGiven) {
+        gToolPosition = Vec3{given[0], given[1], given[2]};
+    }
+}
+
+// The control point of a new workpiece by "NEW CONTROL POINTD": BOX-TOP,
+// CURRENT, or else SPECIFY.
 void PlaceControlPoint() {
     const IniSettings& ini = gIniSettings;
-    const WorkpieceGrid& g = gWorkpieceGrid;
-    switch (ini.newControlPointDefault) {
-    case 0: // BOX-TOP
-        gToolPosition = Vec3{g.origin.x, g.origin.y, g.topZ};
-        break;
-    case 1: // CURRENT, kept above the stock
-        if (gToolPosition.z < g.topZ) gToolPosition.z = g.topZ;
-        break;
-    default: // SPECIFY
-        gToolPosition = Vec3{ini.specifiedPointDefault[0], ini.specifiedPointDefault[1],
-                             ini.specifiedPointDefault[2]};
-        break;
-    }
+    const int rule = ini.newControlPointDefault;
+    PlaceControlPointBy(rule == kPointBoxTop || rule == kPointCurrent ? rule : kPointGiven,
+                        ini.specifiedPointDefault);
 }
 
 // The grid fields a sizing writes before the grid is replaced, kept so that
@@ -404,13 +402,7 @@ int LoadWithPlugin(WindowHandle window, int slot, const std::string& path) {
     }
 
     // 8. The control point the plug-in asks for.
-    if (hasStart == 0) {
-        gToolPosition = Vec3{g.origin.x, g.origin.y, g.topZ};
-    } else if (hasStart == 1) {
-        if (gToolPosition.z < g.topZ) gToolPosition.z = g.topZ;
-    } else if (hasStart == 2) {
-        gToolPosition = Vec3{start[0], start[1], start[2]};
-    }
+    PlaceControlPointBy(hasStart, start);
     gRunState.abortPosition = gToolPosition;
     InitWorkOffsets();
     return 1;
@@ -523,7 +515,7 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
     }
     // A file that does not open changes nothing (the command line's, or one
     // chosen or dropped that went away).
-    if (!gWorkpiecePath.empty() && !FileOpensForReading(gWorkpiecePath)) {
+    if (!gWorkpiecePath.empty() && !CanOpenForReading(gWorkpiecePath.c_str())) {
         gDroppedFilePending = 0;
         ReportMissingWorkpiece(gWorkpiecePath);
         return EndLoad(kLoadFileMissing, false);

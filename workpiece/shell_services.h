@@ -98,6 +98,8 @@ extern int gProcessorCount;
 
 // File, path and text helpers.
 FILE* OpenStream(const char* path, const char* mode);
+// 1 when the file at path opens for reading, 0 otherwise.
+int CanOpenForReading(const char* path);
 int FormatDouble(char* buffer, size_t capacity, const char* format, double value);
 void FileNameOfPath(const char* path, int withExtension, char* out);
 void DirectoryOfPath(const char* path, char* out);

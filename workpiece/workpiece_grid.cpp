@@ -100,45 +100,32 @@ bool GridSizeFits(const WorkpieceGrid& g) {
     return true;
 }
 
-void ReleaseHeightsA() {
-    WorkpieceGrid& g = gWorkpieceGrid;
-    if (g.sharedHeights.data) {
-        CloseSharedBlock(g.sharedHeights);
-        g.heightsA = nullptr;
+// Releases an A array or the line numbers: a shared block when it is mapped,
+// else heap memory.
+template <typename T> void ReleaseMaybeShared(T*& array, SharedBlock& block) {
+    if (block.data) {
+        CloseSharedBlock(block);
+        array = nullptr;
     } else {
-        DeleteArray(g.heightsA);
+        DeleteArray(array);
     }
 }
 
-void ReleaseAttributesA() {
-    WorkpieceGrid& g = gWorkpieceGrid;
-    if (g.sharedAttributes.data) {
-        CloseSharedBlock(g.sharedAttributes);
-        g.attributesA = nullptr;
-    } else {
-        DeleteArray(g.attributesA);
-    }
-}
-
-void ReleaseLineNumbers() {
-    WorkpieceGrid& g = gWorkpieceGrid;
-    if (g.sharedLineNumbers.data) {
-        CloseSharedBlock(g.sharedLineNumbers);
-        g.lineNumbers = nullptr;
-    } else {
-        DeleteArray(g.lineNumbers);
-    }
+// Whether the cell count outgrows the recorded capacity (counted in 64 bits).
+bool CellsOutgrowCapacity(const WorkpieceGrid& g) {
+    return uint64_t(uint32_t(g.capacityNx)) * uint64_t(uint32_t(g.capacityNy)) <
+           uint64_t(uint32_t(g.nx)) * uint64_t(uint32_t(g.ny));
 }
 
 // The per-cell arrays; the optional ones are released when they exist, whatever
 // the data-level flags say now.
 void ReleaseCellArrays() {
     WorkpieceGrid& g = gWorkpieceGrid;
-    ReleaseLineNumbers();
+    ReleaseMaybeShared(g.lineNumbers, g.sharedLineNumbers);
     DeleteArray(g.attributesB);
     DeleteArray(g.heightsB);
-    ReleaseAttributesA();
-    ReleaseHeightsA();
+    ReleaseMaybeShared(g.attributesA, g.sharedAttributes);
+    ReleaseMaybeShared(g.heightsA, g.sharedHeights);
     g.heights = nullptr;
     g.attributes = nullptr;
     DeleteArray(gGridScreenPoints.points);
@@ -169,8 +156,7 @@ bool AllocateNeededArrays(bool fresh) {
     const int64_t m = std::max(g.nx, g.ny);
     const int64_t capM = std::max(g.capacityNx, g.capacityNy);
     const int64_t cells = g.cellCount;
-    const bool cellsGrow = uint64_t(uint32_t(g.capacityNx)) * uint64_t(uint32_t(g.capacityNy)) <
-                           uint64_t(uint32_t(g.nx)) * uint64_t(uint32_t(g.ny));
+    const bool cellsGrow = CellsOutgrowCapacity(g);
 
     // 2. The display's polygon list, only past its minimum size.
     if (fresh || (capM < m && m > kPolygonMinimum)) {
@@ -248,9 +234,7 @@ int AllocGridArrays(int fillCoords) {
         return 0;
     }
     const bool fresh = g.arraysAllocated == 0;
-    const int64_t m = std::max(g.nx, g.ny);
-    const bool anyGrowth = g.capacityNx < g.nx || g.capacityNy < g.ny ||
-                           int64_t(g.capacityNx) * g.capacityNy < int64_t(g.nx) * g.ny;
+    const bool anyGrowth = g.capacityNx < g.nx || g.capacityNy < g.ny || CellsOutgrowCapacity(g);
 
     // 1. Release what is too small (everything left over when fresh).
     if (fresh) {
@@ -272,11 +256,16 @@ int AllocGridArrays(int fillCoords) {
     g.capacityNy = g.ny;
 
     // 8. Grid line offsets.
-    if (fillCoords) {
-        for (int64_t k = 0; k < m; ++k)
-            g.gridCoords[k] = double(k) * g.pitch;
-    }
+    if (fillCoords) FillGridCoords();
     return 1;
+}
+
+void FillGridCoords() {
+    WorkpieceGrid& g = gWorkpieceGrid;
+    if (!g.gridCoords) return;
+    const int64_t m = std::max(g.nx, g.ny);
+    for (int64_t k = 0; k < m; ++k)
+        g.gridCoords[k] = double(k) * g.pitch;
 }
 
 void FreeUndersizedGridArrays() {
@@ -285,9 +274,7 @@ void FreeUndersizedGridArrays() {
     const int64_t capM = std::max(g.capacityNx, g.capacityNy);
     if (g.capacityNy < g.ny) DeleteArray(gGridScreenPoints.sideY);
     if (g.capacityNx < g.nx) ReleaseRowArrays();
-    if (uint64_t(uint32_t(g.capacityNx)) * uint64_t(uint32_t(g.capacityNy)) <
-        uint64_t(uint32_t(g.nx)) * uint64_t(uint32_t(g.ny)))
-        ReleaseCellArrays();
+    if (CellsOutgrowCapacity(g)) ReleaseCellArrays();
     if (capM < m) {
         DeleteArray(g.gridCoords);
         if (m > kPolygonMinimum) ReleasePolygonPoints();

@@ -118,6 +118,8 @@ inline constexpr int kDefineBadBox = -2;   // a maximum not above its minimum, o
 // when fillCoords is nonzero. 1, or 0 with every grid array freed (sizes that
 // do not fit, memory short, or a shared block refused: see shareError).
 int AllocGridArrays(int fillCoords);
+// Grid line offsets k * pitch for k below max(nx, ny); nothing without the array.
+void FillGridCoords();
 // Releases the arrays whose capacity is too small for nx, ny (AllocGridArrays only).
 void FreeUndersizedGridArrays();
 // Releases every grid array, shared blocks included (not the reference

@@ -90,6 +90,15 @@ inline std::string ProgramText(const std::string& blocks) {
     }
 }
 
+// A program with its set-up and the move ends it gives.
+struct ProgramCase {
+    const char* what;
+    void (*setUp)();
+    const char* blocks;
+    std::vector<std::string> moves;
+    bool continuous = true; // every move starts where the one before ended
+};
+
 class MoveTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -116,6 +125,21 @@ class MoveTest : public testing::Test {
     std::vector<std::string> EndsOf(const std::string& blocks) {
         Run(blocks);
         return Ends(gCollected);
+    }
+    // Each case from clean records: its move ends, and no gap between moves
+    // unless the case allows one.
+    void RunCases(const std::vector<ProgramCase>& cases) {
+        for (const ProgramCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            ResetRunRecords();
+            gIniSettings.movePitch = 1.0;
+            if (c.setUp != nullptr) c.setUp();
+            ASSERT_EQ(Run(c.blocks), 1) << c.blocks;
+            EXPECT_EQ(Ends(gCollected), c.moves) << c.blocks;
+            if (c.continuous) {
+                EXPECT_EQ(FirstGap(gCollected), -1) << c.blocks;
+            }
+        }
     }
 
     nc_test::TempFolder folder_;

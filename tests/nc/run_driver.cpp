@@ -4,37 +4,18 @@
 // would, so the tests see whole runs; the pauses are counted.
 #include "tests/nc/run_driver.h"
 
-#include "tests/nc/run_records.h"
-
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "engine/active_tool.h"
-#include "engine/cutter.h"
-#include "engine/interference_records.h"
 #include "engine/worker_pool.h"
-#include "nc/alarms.h"
-#include "nc/block_interpreter.h"
-#include "nc/coordinate_transforms.h"
-#include "nc/move_generator.h"
-#include "nc/nc_handover.h"
-#include "nc/nc_reader.h"
-#include "nc/nc_records.h"
-#include "nc/nurbs_moves.h"
-#include "nc/run_reports.h"
-#include "platform/message_box.h"
 #include "platform/ui.h"
-#include "plugins/plugin_host.h"
 #include "resources/resource_ids.h"
-#include "settings/controller_settings.h"
 #include "settings/ini_settings.h"
-#include "settings/machine_settings.h"
 #include "settings/tool_table.h"
 #include "shell/main_window.h"
 #include "shell/run_controller.h"
-#include "workpiece/display_services.h"
-#include "workpiece/nc_services.h"
+#include "tests/nc/run_records.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
 
@@ -94,8 +75,8 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
     FILE* probe = std::fopen(ncPath.c_str(), "rb");
     if (probe == nullptr) return kRunNoProgram;
     std::fclose(probe);
-    // Following the moves without cutting: a small grid far below every move
-    // when there is none, so that each move is an air move.
+    // Following the moves without cutting needs a grid for the run command:
+    // a small one when there is none.
     const int mode = options.runMode;
     if (!options.cut && (g.surfaceState == 0 || g.heights == nullptr)) {
         if (DefineStockGrid(Vec3{0, 0, -1e6 - 1}, Vec3{1, 1, -1e6}, 1.0) != 1)
@@ -115,6 +96,7 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
     }
     gRunHooks.onMove = options.onMove;
     gRunHooks.context = options.context;
+    gRunHooks.followOnly = options.cut ? 0 : 1;
 
     const WindowHandle window = CreateWindowRecord("VelmorRunDriver", "", RunWindowProc);
     OnRunCommand(window, CommandOfMode(mode));

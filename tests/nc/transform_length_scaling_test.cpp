@@ -10,9 +10,9 @@
 namespace {
 
 using move_test::Ends;
-using move_test::FirstGap;
 using move_test::gCollected;
 using move_test::MoveTest;
+using move_test::ProgramCase;
 
 using Strings = std::vector<std::string>;
 
@@ -43,27 +43,7 @@ void YNotScaled() {
     gControllerSettings.scaleEffect[1] = 0;
 }
 
-struct ProgramCase {
-    const char* what;
-    void (*setUp)();
-    const char* blocks;
-    Strings moves;
-};
-
-class LengthScalingTest : public MoveTest {
-  protected:
-    void RunCases(const std::vector<ProgramCase>& cases) {
-        for (const ProgramCase& c : cases) {
-            SCOPED_TRACE(c.what);
-            ResetRunRecords();
-            gIniSettings.movePitch = 1.0;
-            if (c.setUp != nullptr) c.setUp();
-            ASSERT_EQ(Run(c.blocks), 1) << c.blocks;
-            EXPECT_EQ(Ends(gCollected), c.moves) << c.blocks;
-            EXPECT_EQ(FirstGap(gCollected), -1) << c.blocks;
-        }
-    }
-};
+class LengthScalingTest : public MoveTest {};
 
 TEST_F(LengthScalingTest, LengthOffsetsOnTheToolAxis) {
     RunCases({

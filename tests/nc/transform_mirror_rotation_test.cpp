@@ -11,9 +11,9 @@
 namespace {
 
 using move_test::Ends;
-using move_test::FirstGap;
 using move_test::gCollected;
 using move_test::MoveTest;
+using move_test::ProgramCase;
 
 using Strings = std::vector<std::string>;
 
@@ -27,30 +27,7 @@ void LengthOffset() {
     gControllerSettings.offsetMemory.hGeometry[1] = 50.0f;
 }
 
-struct ProgramCase {
-    const char* what;
-    void (*setUp)();
-    const char* blocks;
-    Strings moves;
-    bool continuous = true;
-};
-
-class MirrorRotationTest : public MoveTest {
-  protected:
-    void RunCases(const std::vector<ProgramCase>& cases) {
-        for (const ProgramCase& c : cases) {
-            SCOPED_TRACE(c.what);
-            ResetRunRecords();
-            gIniSettings.movePitch = 1.0;
-            if (c.setUp != nullptr) c.setUp();
-            ASSERT_EQ(Run(c.blocks), 1) << c.blocks;
-            EXPECT_EQ(Ends(gCollected), c.moves) << c.blocks;
-            if (c.continuous) {
-                EXPECT_EQ(FirstGap(gCollected), -1) << c.blocks;
-            }
-        }
-    }
-};
+class MirrorRotationTest : public MoveTest {};
 
 TEST_F(MirrorRotationTest, MirrorReflectsMovesAndTurnsArcsOnce) {
     RunCases({

@@ -8,11 +8,8 @@
 
 namespace {
 
-using move_test::FirstGap;
-using move_test::gCollected;
 using move_test::MoveTest;
-
-using Strings = std::vector<std::string>;
+using move_test::ProgramCase;
 
 void SetEntry(int entry, double x, double y, double z) {
     gControllerSettings.workOffsetTable.entries[size_t(entry)] = Vec3{x, y, z};
@@ -49,30 +46,7 @@ void LengthOffset50AndG55() {
     SetEntry(2, 0, 0, 3);
 }
 
-struct ProgramCase {
-    const char* what;
-    void (*setUp)();
-    const char* blocks;
-    Strings moves;
-    bool continuous = true; // every move starts where the one before ended
-};
-
-class WorkOffsetTest : public MoveTest {
-  protected:
-    void RunCases(const std::vector<ProgramCase>& cases) {
-        for (const ProgramCase& c : cases) {
-            SCOPED_TRACE(c.what);
-            ResetRunRecords();
-            gIniSettings.movePitch = 1.0;
-            if (c.setUp != nullptr) c.setUp();
-            ASSERT_EQ(Run(c.blocks), 1) << c.blocks;
-            EXPECT_EQ(move_test::Ends(gCollected), c.moves) << c.blocks;
-            if (c.continuous) {
-                EXPECT_EQ(FirstGap(gCollected), -1) << c.blocks;
-            }
-        }
-    }
-};
+class WorkOffsetTest : public MoveTest {};
 
 TEST_F(WorkOffsetTest, WorkCoordinatesKeepTheToolWhereItStands) {
     RunCases({

@@ -464,8 +464,11 @@ TEST_F(IniReaderTest, CompleteFileSetsEveryKeyWithLfAndCrLf) {
                       Rgb(3 * k + 1, 3 * k + 2, 3 * k + 3))
                 << kColourKeys[k].key << " " << fixture;
         EXPECT_TRUE(ShownTexts().empty()) << fixture;
-        const std::string cmd = "rm -rf tools controllers machines work";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        for (const char* folder : {"tools", "controllers", "machines", "work"}) {
+            std::error_code error;
+            std::filesystem::remove_all(Path(folder), error);
+            ASSERT_FALSE(error) << folder << ": " << error.message();
+        }
     }
 }
 
@@ -709,6 +712,13 @@ TEST_F(IniReaderTest, IniNamedWithAFolderIsNotLookedForElsewhere) {
     gSettingFilePaths.iniName = "conf/absent.ini";
     ReadSettings();
     EXPECT_EQ(gSettingFilePaths.iniFile, "conf/absent.ini");
+}
+
+TEST_F(IniReaderTest, FolderOfTheIniNameIsNoIniFile) {
+    // A folder in the current directory opens, but the program folder's copy is used.
+    ASSERT_EQ(mkdir(Path("velmor.ini").c_str(), 0755), 0);
+    ReadSettings();
+    EXPECT_EQ(gSettingFilePaths.iniFile, gSettingFilePaths.programFolder + "velmor.ini");
 }
 
 TEST_F(IniReaderTest, DrawingOffForcesItsDisplaySettings) {

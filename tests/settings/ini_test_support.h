@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -80,8 +81,9 @@ class IniTest : public ::testing::Test {
     void TearDown() override {
         ResetEverything();
         ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
-        const std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::error_code error;
+        std::filesystem::remove_all(dir_, error);
+        ASSERT_FALSE(error) << error.message();
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     // Writes velmor.ini into the folder and reads the settings.

@@ -119,6 +119,15 @@ TEST_F(MachineFileTest, MissingFileKeepsValuesAndIsReportedOnce) {
     Read(missing);
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].text, "機械定義ファイルが見つかりません。\n" + missing);
+
+    // A folder opens, but is no machine file.
+    ResetMessageBoxes();
+    gRunState.englishMode = 1;
+    Read(folder_);
+    EXPECT_EQ(gSettingFileWatch.machineStatus, -1);
+    EXPECT_EQ(gMachineSettings.attachmentCount, 1);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].text, "The MTL-file is not found.\n" + folder_);
 }
 
 struct KeywordCase {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -40,7 +41,8 @@ class ToolFileTest : public ::testing::Test {
         dir_ = pattern;
     }
     void TearDown() override {
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
         ResetToolTable();
         ResetToolPanelState();
     }
@@ -477,6 +479,10 @@ TEST_F(ToolFileTest, OutOfRangeValuesAreRefusedWithTheirLine) {
         {"pen above 7", "MAGAZINE1 BALL 10,40\nPEN 2\nPEN 9\n", 3,
          [] { EXPECT_EQ(gToolTable.pen[1], 2); }},
         {"pen below 0", "MAGAZINE1 BALL 10,40\nPEN -1\n", 2,
+         [] { EXPECT_EQ(gToolTable.pen[1], 0); }},
+        // A line read in pieces still counts as one line of the file.
+        {"after a line longer than the line buffer",
+         "MAGAZINE1 BALL 10" + std::string(1100, ' ') + ",40\nPEN 9\n", 2,
          [] { EXPECT_EQ(gToolTable.pen[1], 0); }},
         {"pen too large for an int", "MAGAZINE1 BALL 10,40\nPEN 1e20\n", 2,
          [] { EXPECT_EQ(gToolTable.pen[1], 0); }},

@@ -191,6 +191,14 @@ TEST_F(OpenStreamTest, MissingFolderFailsAsPathNotFound) {
     EXPECT_EQ(OpenStream(nullptr, "w"), nullptr);
 }
 
+TEST_F(OpenStreamTest, CanOpenForReadingOnlyAnExistingFile) {
+    const std::string path = dir_ + "/a.nc";
+    std::ofstream(path) << "G0X0\n";
+    EXPECT_EQ(CanOpenForReading(path.c_str()), 1);
+    EXPECT_EQ(CanOpenForReading((dir_ + "/missing.nc").c_str()), 0);
+    EXPECT_EQ(CanOpenForReading(nullptr), 0);
+}
+
 TEST_F(OpenStreamTest, WrittenLinesEndWithLf) {
     const std::string path = dir_ + "/a.txt";
     FILE* file = OpenStream(path.c_str(), "w");

@@ -54,13 +54,6 @@ class RunLogTest : public ::testing::Test {
         gIniSettings = IniSettings{};
         ResetShellServices();
     }
-    // One log entry as the callers write it.
-    static void WriteEntry(const char* path, const char* text) {
-        OpenRunLog();
-        WriteLogStamp(path);
-        if (gRunLog.file) std::fputs(text, gRunLog.file);
-        CloseRunLog();
-    }
 
     std::string dir_;
     std::filesystem::path previous_;
@@ -68,7 +61,7 @@ class RunLogTest : public ::testing::Test {
 
 TEST_F(RunLogTest, EmptyFolderSettingPutsTheLogInTheCurrentDirectory) {
     std::filesystem::current_path(dir_);
-    WriteEntry("a.nc", " - x\n");
+    WriteRunLogEntry("a.nc", " - x\n");
     EXPECT_EQ(gRunLog.path, "velmor.log");
     EXPECT_EQ(gRunLog.file, nullptr);
     EXPECT_TRUE(std::filesystem::exists(dir_ + "/velmor.log"));
@@ -89,7 +82,7 @@ TEST_F(RunLogTest, LogFolder) {
     for (const FolderCase& c : cases) {
         ClearMessageBoxes();
         gIniSettings.targetLogDir = dir_ + c.folder;
-        WriteEntry("a.nc", " - x\n");
+        WriteRunLogEntry("a.nc", " - x\n");
         if (c.log.empty()) {
             EXPECT_FALSE(std::filesystem::exists(dir_ + "/no")) << c.why;
         } else {
@@ -103,7 +96,7 @@ TEST_F(RunLogTest, LogFolder) {
 TEST_F(RunLogTest, WindowsFolderWritesNoStrayFile) {
     std::filesystem::current_path(dir_);
     gIniSettings.targetLogDir = "C:\\logs\\";
-    WriteEntry("a.nc", " - x\n");
+    WriteRunLogEntry("a.nc", " - x\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir_));
     EXPECT_TRUE(gMessageBoxLog.shown.empty());
 
@@ -120,8 +113,8 @@ TEST_F(RunLogTest, EntriesAppendWithTheStamp) {
     SetLogTimeSource(FixedTime);
     gIniSettings.targetLogDir = dir_;
     std::ofstream(dir_ + "/velmor.log", std::ios::binary) << "earlier\n";
-    WriteEntry("C:\\NC\\A.NC", " - The NC data does not exist.\n");
-    WriteEntry("/work/b.zoz", " - The Work data does not exist.\n");
+    WriteRunLogEntry("C:\\NC\\A.NC", " - The NC data does not exist.\n");
+    WriteRunLogEntry("/work/b.zoz", " - The Work data does not exist.\n");
     EXPECT_EQ(ReadFile(dir_ + "/velmor.log"),
               "earlier\n"
               "2025/02/03 09:05:07：C:\\NC\\A.NC - The NC data does not exist.\n"

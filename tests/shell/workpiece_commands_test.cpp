@@ -343,7 +343,9 @@ TEST_F(WorkpieceCommandsTest, RefusedFilesLeaveTheWorkpieceAndSayWhy) {
             WriteFile(path, c.bytes);
         const GridCopy before = ExistingWorkpiece();
         // An expansion that fails never reads a stale "tmp.zoz" instead.
-        if (c.bytes[0] == '\x0A') ASSERT_EQ(SaveWorkpieceFile("tmp.zoz"), 1);
+        if (c.bytes[0] == '\x0A') {
+            ASSERT_EQ(SaveWorkpieceFile("tmp.zoz"), 1);
+        }
         ClearMessageBoxes();
         EXPECT_EQ(LoadFromCommandLine(path), 0);
         ExpectGrid(Capture(), before);
@@ -798,7 +800,9 @@ TEST_F(WorkpieceCommandsTest, SaverPluginGetsTheGridOrAsksForTheBasicModel) {
         EXPECT_EQ(OnSaveWorkpiece(kNoWindow, c.lparam), 0);
         EXPECT_EQ(gFakeSaver.saveCalls, c.saves);
         EXPECT_EQ(gMessageBoxLog.shown.size(), c.boxes) << Boxes();
-        if (c.boxes) EXPECT_EQ(gMessageBoxLog.shown[0].text, "Please select!");
+        if (c.boxes) {
+            EXPECT_EQ(gMessageBoxLog.shown[0].text, "Please select!");
+        }
         if (c.saves) {
             EXPECT_EQ(gFakeSaver.path, dir_.File("out.vls"));
             EXPECT_EQ(gFakeSaver.nx, 4);

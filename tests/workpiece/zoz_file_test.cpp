@@ -297,6 +297,9 @@ TEST_F(ZozFileTest, RoundTripsOfEveryVariant) {
         EXPECT_EQ(g.lastRow, 4);
         EXPECT_EQ(g.pitch, 0.25);
         EXPECT_EQ(g.cellArea, 0.0625);
+        ASSERT_NE(g.gridCoords, nullptr); // grid lines follow the file's pitch
+        EXPECT_DOUBLE_EQ(g.gridCoords[1], 0.25);
+        EXPECT_DOUBLE_EQ(g.gridCoords[6], 1.5);
         EXPECT_EQ(g.origin.x, -3.5);
         EXPECT_EQ(g.origin.y, 8.0);
         EXPECT_EQ(g.surfaceState, c.flat ? 1 : 2);

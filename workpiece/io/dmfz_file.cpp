@@ -36,12 +36,6 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
     return read;
 }
 
-// The largest ZOZ file a load takes: what an expansion may produce.
-uint64_t LargestZozBytes() {
-    const int64_t cells = gZozLoadCellLimit > 0 ? gZozLoadCellLimit : 0;
-    return uint64_t(kZozHeaderBytes) + uint64_t(kZozTrailerBytes) + 9 * uint64_t(cells);
-}
-
 // English-only texts: the same for both languages.
 void ShowEnglish(const char* text, const char* caption) {
     ShowTopmostMessage(text, text, caption, 0);
@@ -72,12 +66,7 @@ int CompressFile(const char* source, const char* destination) {
 int DecompressFile(const char* source, const char* destination) {
     std::vector<uint8_t> packed, data;
     if (!ReadWholeFile(source, packed)) return kDmfzFileFailed;
-    const int result = DecompressBuffer(packed.data(), packed.size(), LargestZozBytes(), data);
-    if (result != 1) {
-        std::printf("Cannot decompress data: %d.\n", result);
-        std::fflush(stdout);
-        return kDmfzFileFailed;
-    }
+    if (ExpandZozContent(packed.data(), packed.size(), data) != 1) return kDmfzFileFailed;
     return ReplaceFileContents(destination, data.data(), data.size()) ? 1 : kDmfzFileFailed;
 }
 
@@ -115,7 +104,7 @@ void ShowWorkpieceSaveResult(int result) {
 
 int LoadWorkpieceFile(const char* path) {
     // A ".DMFZ" name must hold compressed content.
-    if (!IsCompressedFile(path) && EndsWithExtension(path, kDmfzEnding)) {
+    if (EndsWithExtension(path, kDmfzEnding) && !IsCompressedFile(path)) {
         FILE* probe = path ? std::fopen(path, "rb") : nullptr;
         if (!probe) return kZozCannotOpen;
         std::fclose(probe);

@@ -300,13 +300,19 @@ uint64_t ExtraBytesPerCell(const ZozHeader& h) {
     return (h.attributes ? 1 : 0) + (h.lineNumbers ? 4 : 0);
 }
 
-// Checks the fixed header against itself and the file length; fills h.
-int CheckHeader(const uint8_t* bytes, uint64_t length, ZozHeader& h) {
+// The origin by the placement rule: the identity's X, Y, Z, or else the
+// translation column of the 3x4 matrix.
+Vec3 PlacementOrigin(const uint8_t* bytes) {
     double placement[kPlacementDoubles];
     std::memcpy(placement, bytes + kZozPlacementOffset, sizeof placement);
     const bool identity = std::equal(placement, placement + 9, kIdentity);
-    h.origin = identity ? Vec3{placement[9], placement[10], placement[11]}
-                        : Vec3{placement[3], placement[7], placement[11]};
+    return identity ? Vec3{placement[9], placement[10], placement[11]}
+                    : Vec3{placement[3], placement[7], placement[11]};
+}
+
+// Checks the fixed header against itself and the file length; fills h.
+int CheckHeader(const uint8_t* bytes, uint64_t length, ZozHeader& h) {
+    h.origin = PlacementOrigin(bytes);
     h.nx = Field<int32_t>(bytes, kZozSizesOffset);
     h.ny = Field<int32_t>(bytes, kZozSizesOffset + 4);
     h.pitch = Field<double>(bytes, kZozPitchOffset + 8);
@@ -382,14 +388,6 @@ bool ReadFloor(const ZozHeader& h, double& floorZ) {
     const float value = DecodeHeight(trailer[2], h.scale);
     floorZ = value;
     return std::isfinite(value);
-}
-
-void FillGridCoords() {
-    WorkpieceGrid& g = gWorkpieceGrid;
-    if (!g.gridCoords) return;
-    const int32_t m = std::max(g.nx, g.ny);
-    for (int32_t k = 0; k < m; ++k)
-        g.gridCoords[k] = double(k) * g.pitch;
 }
 
 // The pitch of a load into the grid, with the cutting geometry for it.
@@ -537,13 +535,8 @@ FILE* OpenReaderImage() {
 
 // Expands compressed content into the reader's image and opens it.
 FILE* OpenCompressedContent(const uint8_t* data, size_t size) {
-    // No file this loader could read is longer than the largest grid it takes.
-    const uint64_t maxBytes = uint64_t(kZozHeaderBytes) + uint64_t(kZozTrailerBytes) +
-                              9 * uint64_t(std::max<int64_t>(gZozLoadCellLimit, 0));
-    const int result = DecompressBuffer(data, size, maxBytes, gZozReader.image);
+    const int result = ExpandZozContent(data, size, gZozReader.image);
     if (result != 1) {
-        std::printf("Cannot decompress data: %d.\n", result);
-        std::fflush(stdout);
         gZozFileState.openResult = result == 0 ? kZozNoMemory : kZozDecompressFailed;
         return nullptr;
     }
@@ -552,6 +545,18 @@ FILE* OpenCompressedContent(const uint8_t* data, size_t size) {
 }
 
 } // namespace
+
+int ExpandZozContent(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+    // No file a load could take is longer than the largest grid it takes.
+    const uint64_t maxBytes = uint64_t(kZozHeaderBytes) + uint64_t(kZozTrailerBytes) +
+                              9 * uint64_t(std::max<int64_t>(gZozLoadCellLimit, 0));
+    const int result = DecompressBuffer(data, size, maxBytes, out);
+    if (result != 1) {
+        std::printf("Cannot decompress data: %d.\n", result);
+        std::fflush(stdout);
+    }
+    return result;
+}
 
 FILE* OpenWorkpieceFile(const char* path) {
     CloseWorkpieceFile();
@@ -737,13 +742,9 @@ int CheckWorkpieceFileMatch(const char* path) {
     const bool read = ReadExact(bytes, sizeof bytes);
     CloseWorkpieceFile();
     if (!read) return 1;
-    double placement[kPlacementDoubles];
-    std::memcpy(placement, bytes + kZozPlacementOffset, sizeof placement);
-    const bool identity = std::equal(placement, placement + 9, kIdentity);
-    const double ox = identity ? placement[9] : placement[3];
-    const double oy = identity ? placement[10] : placement[7];
-    if (!(std::fabs(ox - g.origin.x) <= kOriginMatchTolerance) ||
-        !(std::fabs(oy - g.origin.y) <= kOriginMatchTolerance))
+    const Vec3 origin = PlacementOrigin(bytes);
+    if (!(std::fabs(origin.x - g.origin.x) <= kOriginMatchTolerance) ||
+        !(std::fabs(origin.y - g.origin.y) <= kOriginMatchTolerance))
         return 2;
     if (Field<int32_t>(bytes, kZozSizesOffset) != g.nx ||
         Field<int32_t>(bytes, kZozSizesOffset + 4) != g.ny)
