@@ -224,12 +224,14 @@ void TakeCommandLineLoadValues() {
     }
 }
 
-// The first loader slot whose endings the name has; -1 none.
+// The first loader slot whose endings the name has; -1 none. A slot without
+// endings takes no file (an empty list would match every name).
 int MatchingLoaderSlot(const char* path) {
     const int count = std::min<int>(gPluginTables.loaderCount, kPluginSlots);
     for (int slot = 0; slot < count; ++slot) {
         const LoaderPlugin& p = gPluginTables.loader[slot];
         if (p.VLLOADGETWORKSIZE == nullptr || p.VLLOADLOADWORK == nullptr) continue;
+        if (p.suffix.empty()) continue;
         if (EndsWithExtension(path, p.suffix.c_str())) return slot;
     }
     return -1;

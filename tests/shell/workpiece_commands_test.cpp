@@ -661,6 +661,33 @@ TEST_F(WorkpieceCommandsTest, LoaderPluginRefusalsEndQuietlyAndKeepTheWorkpiece)
     }
 }
 
+TEST_F(WorkpieceCommandsTest, LoaderPluginWithoutEndingsTakesNoFile) {
+    // Slot 0 has no endings; slot 1 is the same plug-in with its own.
+    InstallFakeLoader();
+    gPluginTables.loader[1] = gPluginTables.loader[0];
+    gPluginTables.loader[0].suffix.clear();
+    const struct {
+        const char* name;
+        int loaderCount;
+        int kind; // WorkpieceFileKind after the load
+        int loadCalls;
+    } cases[] = {
+        {"part.vlx", 1, 2, 0}, // no slot claims it: read as STL
+        {"m.stl", 1, 2, 0},
+        {"part.vlx", 2, 7, 1}, // the slot with endings still takes its files
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.loaderCount));
+        WriteFile(dir_.File(c.name), "solid m\nendsolid m\n");
+        gPluginTables.loaderCount = c.loaderCount;
+        gFakeLoader.loadCalls = 0;
+        gWorkpieceFileKind = 0;
+        LoadFromCommandLine(dir_.File(c.name));
+        EXPECT_EQ(gWorkpieceFileKind, c.kind);
+        EXPECT_EQ(gFakeLoader.loadCalls, c.loadCalls);
+    }
+}
+
 TEST_F(WorkpieceCommandsTest, LoaderPluginStartPointAndStlFilter) {
     struct Case {
         int32_t hasStart;
