@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/file_replace.h"
+#include "tests/platform/unprivileged_child.h"
 
 namespace {
 
@@ -127,11 +128,13 @@ TEST_F(FileReplaceTest, TargetsThatCannotBeWritten) {
 }
 
 TEST_F(FileReplaceTest, ReadOnlyFolderKeepsTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     const std::string target = Path("work.zoz");
     Write(target, "old");
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(ReplaceFileContents(target.c_str(), "new", 3), 0);
+    EXPECT_TRUE(unprivileged::RunUnprivileged(dir_, [&](unprivileged::ChildChecks& c) {
+        fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+        c.Check(ReplaceFileContents(target.c_str(), "new", 3) == 0, "the replace was refused");
+        c.Check(Read(target) == "old", "the old file is kept");
+    }));
     EXPECT_EQ(Read(target), "old");
 }
 

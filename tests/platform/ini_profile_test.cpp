@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/ini_profile.h"
+#include "tests/platform/unprivileged_child.h"
 
 namespace {
 
@@ -233,12 +234,13 @@ TEST_F(IniProfileTest, FailedWritesLeaveNothingBehind) {
 }
 
 TEST_F(IniProfileTest, WritableFileInAFolderThatTakesNoNewFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
     WriteFile(path_, "[A]\nx=1\n");
-    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
-    const int written = WriteProfileText("A", "x", "2", path_.c_str());
-    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
-    EXPECT_EQ(written, 1);
+    EXPECT_TRUE(unprivileged::RunUnprivileged(dir_, [&](unprivileged::ChildChecks& c) {
+        c.Check(chmod(dir_.c_str(), 0555) == 0, "the folder is made read-only");
+        c.Check(WriteProfileText("A", "x", "2", path_.c_str()) == 1,
+                "the file is written in place");
+        c.Check(chmod(dir_.c_str(), 0755) == 0, "the folder is made writable again");
+    }));
     EXPECT_EQ(ReadFile(path_), "[A]\nx=2\n");
 }
 

@@ -14,6 +14,7 @@ namespace {
 std::vector<std::string> gOrder;
 std::vector<int> gCommands;
 int gRunAborts = 0;
+int gKeysPosted = 0; // paints seen by PostKeys
 
 int Step(const char* name) {
     gOrder.push_back(name);
@@ -51,6 +52,7 @@ class StartupTest : public ::testing::Test {
         gOrder.clear();
         gCommands.clear();
         gRunAborts = 0;
+        gKeysPosted = 0;
         StartupServices& s = gStartupServices;
         s.openMessageFile = [] { return Step("openMessageFile"); };
         s.describeOs = [] { return Step("describeOs"); };
@@ -136,8 +138,10 @@ TEST_F(StartupTest, TheExitCodeIsMinusOneOnlyForAnAbortedUnattendedBatch) {
         gRunAborts = c.aborts;
         EXPECT_EQ(Start(c.line), c.exitCode);
         std::string commands;
-        for (int id : gCommands)
-            commands += (commands.empty() ? "" : " ") + std::to_string(id);
+        for (int id : gCommands) {
+            if (!commands.empty()) commands += ' ';
+            commands += std::to_string(id);
+        }
         EXPECT_EQ(commands, c.commands);
         EXPECT_EQ(gOrder.back(), "unloadPlugins"); // the teardown ran to its end
     }
@@ -226,10 +230,9 @@ TEST_F(StartupTest, ABlockThatCannotBeOpenedIsReportedAndTheInstanceRunsWithoutS
     ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
 }
 
-// Posts key messages when the window first paints.
+// Posts key messages when the window first paints in a test.
 int PostKeys(WindowHandle window) {
-    static int posted = 0;
-    if (!posted++) {
+    if (!gKeysPosted++) {
         for (int c : {'?', '/', 'a'})
             PostMessageTo(window, Message::systemCharacter, uintptr_t(c), 0);
         PostMessageTo(window, Message::character, '?', 0);

@@ -23,6 +23,7 @@
 #include "platform/compression.h"
 #include "platform/message_box.h"
 #include "settings/ini_settings.h"
+#include "tests/platform/unprivileged_child.h"
 #include "workpiece/io/axis_swing.h"
 #include "workpiece/io/dmfz_file.h"
 #include "workpiece/io/zoz_file.h"
@@ -787,14 +788,16 @@ TEST_F(ZozFileTest, AFailedSaveKeepsTheOldFile) {
 }
 
 TEST_F(ZozFileTest, ReadOnlyFolderKeepsTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     DefineGrid(4, 4, 1.0, 0.0, 0.0, -1.0, 0.0);
     const std::string path = Path("old.zoz");
     WriteBytes(path, {'o', 'l', 'd'});
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(SaveWorkpieceFile(path.c_str()), 0);
-    EXPECT_EQ(SaveWorkpieceByName((dir_ + "/old.dmfz").c_str()), 0);
+    EXPECT_TRUE(unprivileged::RunUnprivileged(dir_, [&](unprivileged::ChildChecks& c) {
+        fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+        c.Check(SaveWorkpieceFile(path.c_str()) == 0, "the ZOZ save fails");
+        c.Check(SaveWorkpieceByName((dir_ + "/old.dmfz").c_str()) == 0, "the DMFZ save fails");
+    }));
     EXPECT_EQ(ReadBytes(path), Bytes({'o', 'l', 'd'}));
+    EXPECT_FALSE(fs::exists(dir_ + "/old.dmfz"));
 }
 
 // A stream that refuses the first `refuseFirst` writes, then takes at most
