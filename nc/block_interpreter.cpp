@@ -77,7 +77,11 @@ std::string WordText(int letterPos, const char* line) {
     while (start < end && (line[start] == ' ' || line[start] == '\t'))
         ++start;
     if (end - start > kMaxWordTextShown) end = start + kMaxWordTextShown;
+        // GCC 12 warns of a false overlap (-Wrestrict) in this string concatenation.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     return std::string(1, line[letterPos]) + std::string(line + start, line + end);
+#pragma GCC diagnostic pop
 }
 
 // The fraction of a G word as its codes are recognised: the two characters
@@ -645,7 +649,11 @@ void ReadWorkOffsetWord(int slot, int& pos, const char* line) {
     const BlockInterpreterState& block = gBlockInterpreterState;
     if (!block.dataNumberGiven) return;
     if (block.dataNumber < 0 || block.dataNumber >= kWorkOffsetEntries) {
+        // GCC 12 warns of a false overlap (-Wrestrict) in this string concatenation.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         SetNcWordRangeError("P" + std::to_string(block.dataNumber));
+#pragma GCC diagnostic pop
         return;
     }
     SetWorkOffsetEntry(static_cast<int>(block.dataNumber), slot, pos, line);
@@ -794,7 +802,11 @@ WordResult ReadRWord(int letterPos, int& pos, const char* line) {
         const BlockInterpreterState& block = gBlockInterpreterState;
         if (!block.dataNumberGiven) return WordResult::kNext;
         if (block.dataNumber < 0 || block.dataNumber >= kOffsetMemorySize) {
+            // GCC 12 warns of a false overlap (-Wrestrict) in this string concatenation.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             SetNcWordRangeError("P" + std::to_string(block.dataNumber));
+#pragma GCC diagnostic pop
             return WordResult::kNext;
         }
         SetOffsetMemoryValue(static_cast<int>(block.dataNumber), pos, line);

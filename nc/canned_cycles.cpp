@@ -191,7 +191,11 @@ int ExpandDrillCycle(int cycleCode, SlotTriple& start, SlotTriple& hole, double 
     for (int k = 1; k <= holes; ++k) {
         if (!AppendHole(in, s, e, steps)) break;
         if (int(steps.size()) > kCycleStepCapacity) {
+            // GCC 12 warns of a false overlap (-Wrestrict) in this string concatenation.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             SetNcWordRangeError("K" + std::to_string(repeatCount));
+#pragma GCC diagnostic pop
             error = kNcErrorWordRange;
             return 0;
         }

@@ -179,7 +179,11 @@ int ReadNurbsCurve(int position, char knotLetter) {
         const CurveLine named = ScanCurveLine(i, pos, line, knotLetter);
         if (named.orderGiven) {
             if (named.orderWord < 1 || named.orderWord > kNurbsMaxOrder) {
+                // GCC 12 warns of a false overlap (-Wrestrict) in this string concatenation.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
                 SetNcWordRangeError("P" + std::to_string(named.orderWord));
+#pragma GCC diagnostic pop
                 return 0;
             }
             b.order = named.orderWord;

@@ -43,7 +43,11 @@ struct ControllerReadContext {
 void ReportProblem(const ControllerReadContext& context, const char* english,
                    const char* japanese) {
     std::string where = context.path;
+    // GCC 12 warns of a false overlap (-Wrestrict) in this string concatenation.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     if (context.lineNumber > 0) where += "(" + std::to_string(context.lineNumber) + ")";
+#pragma GCC diagnostic pop
     where += ": ";
     gControllerFileProblems.push_back({0, where + english, where + japanese});
 }

@@ -97,9 +97,13 @@ std::string FormatInitialSize2() {
 }
 
 void WriteColourSetting(const char* key, uint32_t colour) {
+    // GCC 12 warns of a false overlap (-Wrestrict) in this string concatenation.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     const std::string text = "(" + std::to_string(colour & 0xFF) + "," +
                              std::to_string((colour >> 8) & 0xFF) + "," +
                              std::to_string((colour >> 16) & 0xFF) + ")";
+#pragma GCC diagnostic pop
     WriteText("Define", key, text);
 }
 

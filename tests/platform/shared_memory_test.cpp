@@ -176,7 +176,8 @@ struct NameCase {
 };
 
 TEST(SharedMemoryNames, UnsafeNamesAreRefusedWithAMessage) {
-    const std::string suffix = "_" + std::to_string(getpid());
+    std::string suffix = "_";
+    suffix += std::to_string(getpid());
     const NameCase cases[] = {
         {"plain", "VELMORNAME" + suffix, 1},
         {"all allowed kinds", "a-b.c_D9" + suffix, 1},

@@ -456,8 +456,10 @@ std::string Joined(const std::vector<std::string>& parts) {
 
 std::string WaitList() {
     std::string all;
-    for (size_t k = 0; k < S().waitCodes.size(); ++k)
-        all += (k ? "|" : "") + std::to_string(S().waitCodes[k]) + ":" + S().waitFiles[k];
+    for (size_t k = 0; k < S().waitCodes.size(); ++k) {
+        if (k) all += '|';
+        all += std::to_string(S().waitCodes[k]) + ":" + S().waitFiles[k];
+    }
     return all;
 }
 
