@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
+#include "nc/nc_records.h"
 #include "platform/clock.h"
 #include "platform/key_state.h"
 #include "platform/message_box.h"
+#include "platform/terminal.h"
 #include "platform/ui.h"
 #include "settings/ini_settings.h"
 #include "workpiece/shell_services.h"
@@ -43,10 +46,34 @@ std::string FormatPercent(int perMille) {
     return buffer;
 }
 
+// The terminal line: "stage  33.3%  block 120  4.2 s", rewritten in place
+// after a carriage return; spaces clear what a longer line left.
+void ShowTerminalLine(int perMille) {
+    ProgressState& p = gProgressState;
+    if (!p.terminal) return;
+    std::string line = p.title;
+    line += ' ';
+    line += FormatPercent(perMille);
+    if (p.showBlock) {
+        line += "  block ";
+        line += std::to_string(gNcReaderState.mainLine);
+    }
+    const int64_t tenths = std::max<int64_t>(0, NowMilliseconds() - p.openClock) / 100;
+    line += "  ";
+    line += std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+    const size_t length = line.size();
+    if (length < p.lineLength) line.append(p.lineLength - length, ' ');
+    p.lineLength = length;
+    std::fputc('\r', stderr);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
 void ShowTitle(int perMille) {
     ProgressState& p = gProgressState;
     p.text = p.title + ":" + FormatPercent(perMille);
     SetWindowTitle(p.window, p.text);
+    ShowTerminalLine(perMille);
 }
 
 void SleepForTitle() {
@@ -100,12 +127,18 @@ void OpenProgress(uintptr_t owner, int kind, uint32_t count, const char* path,
     p.lastShown = 0;
     p.stepCount = 0;
     p.lastClock = NowMilliseconds();
+    // A terminal watching a run with drawing off sees the line as well.
+    p.terminal = gRunState.noDisplay && IsTerminal(kStandardErrorFd) ? 1 : 0;
+    p.showBlock = 0;
+    p.openClock = p.lastClock;
+    p.lineLength = 0;
 }
 
 // The built-in reader over the NC file: the file's size is the total.
 void OpenRunProgress(uintptr_t owner, const char* ncPath, const char* captionJapanese,
                      const char* captionEnglish) {
     OpenProgress(owner, kProgressFileSize, 0, ncPath, captionJapanese, captionEnglish);
+    gProgressState.showBlock = 1;
 }
 
 void AddProgress(int n) {
@@ -157,8 +190,19 @@ void UpdateRunProgress() {
     UpdateProgress();
 }
 
-// The title keeps its last text until its owner next sets it.
-void CloseProgress() {}
+// The title keeps its last text until its owner next sets it. A terminal line
+// is written once more with the final count and ended.
+void CloseProgress() {
+    ProgressState& p = gProgressState;
+    if (!p.terminal) return;
+    if (p.lineLength > 0) {
+        ShowTerminalLine(CurrentPerMille());
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+    p.terminal = 0;
+    p.lineLength = 0;
+}
 
 void CloseRunProgress() {
     CloseProgress();
@@ -209,6 +253,10 @@ void ResetProgress() {
     p.stepCount = 0;
     p.step = 1;
     p.lastClock = 0;
+    p.terminal = 0;
+    p.showBlock = 0;
+    p.openClock = 0;
+    p.lineLength = 0;
     gMessagePump = MessagePump{};
 }
 

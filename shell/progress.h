@@ -1,5 +1,6 @@
 // The progress display of long work and the slow message pump. The display
-// shows the counter in its owner window's title ("caption: 33.3%").
+// shows the counter in its owner window's title ("caption: 33.3%"); with
+// drawing off it also updates one line on a terminal's error stream.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,10 @@ struct ProgressState {
     int stepCount = 0;               // growths since the last title refresh
     int step = 1;                    // growths to wait between refreshes
     int64_t lastClock = 0;           // clock at the last title refresh (ms)
+    int terminal = 0;                // 1: drawing off and stderr a terminal: the line there too
+    int showBlock = 0;               // 1: a pass over an NC program: the line shows its block
+    int64_t openClock = 0;           // clock at opening (ms), for the line's elapsed time
+    size_t lineLength = 0;           // characters of the terminal line last written
 };
 
 extern ProgressState gProgressState;

@@ -1,14 +1,20 @@
-// The progress display in the owner window's title, the slow message pump
-// and the detail-display question.
+// The progress display in the owner window's title and on a terminal, the
+// slow message pump and the detail-display question.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <string>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "nc/nc_records.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/ui.h"
@@ -25,6 +31,60 @@ intptr_t RecordingProc(WindowHandle, Message message, uintptr_t, intptr_t) {
     return 0;
 }
 
+// Standard error on a raw pseudo-terminal or on a pipe while a test writes
+// to it; Finish puts it back and returns the bytes written.
+class ErrorStreamCapture {
+  public:
+    explicit ErrorStreamCapture(bool terminal) {
+        if (terminal) {
+            ok_ = openpty(&reader_, &writer_, nullptr, nullptr, nullptr) == 0;
+            termios raw{};
+            if (ok_ && tcgetattr(writer_, &raw) == 0) {
+                cfmakeraw(&raw); // no LF to CR LF on the way through
+                tcsetattr(writer_, TCSANOW, &raw);
+            }
+        } else {
+            int fds[2];
+            ok_ = pipe(fds) == 0;
+            reader_ = fds[0];
+            writer_ = fds[1];
+        }
+        std::fflush(stderr);
+        saved_ = dup(2);
+        if (ok_) dup2(writer_, 2);
+    }
+    ~ErrorStreamCapture() { Finish(); }
+    bool ok() const { return ok_; }
+    std::string Finish() {
+        if (saved_ < 0) return bytes_;
+        std::fflush(stderr);
+        // A marker after the test's bytes: reading stops once it came through.
+        const char kMarker[] = "\x01end\x01";
+        if (ok_ && write(2, kMarker, sizeof kMarker - 1) < 0) ok_ = false;
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+        close(writer_);
+        std::string all;
+        char buffer[256];
+        pollfd wait{reader_, POLLIN, 0};
+        while (ok_ && all.find(kMarker) == std::string::npos && poll(&wait, 1, 2000) > 0) {
+            const ssize_t n = read(reader_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            all.append(buffer, size_t(n));
+        }
+        close(reader_);
+        const size_t marker = all.find(kMarker);
+        bytes_ = marker == std::string::npos ? all : all.substr(0, marker);
+        return bytes_;
+    }
+
+  private:
+    bool ok_ = false;
+    int reader_ = -1, writer_ = -1, saved_ = -1;
+    std::string bytes_;
+};
+
 class ProgressTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -37,6 +97,7 @@ class ProgressTest : public ::testing::Test {
     void TearDown() override {
         ResetShellServices();
         ResetSettings();
+        ResetNcRecords();
     }
     std::string Title() const { return GetWindowTitle(owner); }
     void OpenCount(uint32_t total, const char* caption = "Cap") {
@@ -174,6 +235,64 @@ TEST_F(ProgressTest, CounterTakesAddsFromManyThreads) {
     EXPECT_EQ(Title(), "Cap:100.0%");
     OpenCount(5); // opening starts again at 0
     EXPECT_EQ(GetProgress(), 0u);
+}
+
+TEST_F(ProgressTest, WithDrawingOffATerminalSeesOneUpdatingLine) {
+    char dir[] = "/tmp/velmor_progress_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string program = std::string(dir) + "/ten.nc";
+    FILE* f = std::fopen(program.c_str(), "wb");
+    std::fputs("G0X1Y2Z3\n\n", f); // 10 bytes: the total
+    std::fclose(f);
+    gRunState.noDisplay = 1;
+    gRunState.englishMode = 1;
+
+    ErrorStreamCapture capture(true);
+    ASSERT_TRUE(capture.ok());
+    OpenRunProgress(owner, program.c_str(), "加工中", "Cutting");
+    gNcReaderState.mainLine = 120;
+    AddProgress(5);
+    AdvanceFakeClock(1500);
+    UpdateProgress();
+    gNcReaderState.mainLine = 7;
+    AddProgress(5);
+    AdvanceFakeClock(1000);
+    UpdateProgress();
+    CloseProgress();
+    const std::string written = capture.Finish();
+    // The title sleeps 10 ms after each refresh; a shorter line clears the
+    // rest of the longer one; closing writes the final line and ends it.
+    EXPECT_EQ(written, "\rCutting  50.0%  block 120  1.5 s"
+                       "\rCutting 100.0%  block 7  2.5 s  "
+                       "\rCutting 100.0%  block 7  2.5 s\n");
+    EXPECT_EQ(Title(), "Cutting:100.0%");
+    std::remove(program.c_str());
+    rmdir(dir);
+}
+
+TEST_F(ProgressTest, TheTerminalLineOfOtherWorkHasNoBlockAndNothingGoesElsewhere) {
+    const struct {
+        int noDisplay;
+        bool terminal;
+        const char* written;
+    } cases[] = {
+        {1, true, "\rCap  25.0%  0.0 s\rCap  25.0%  0.0 s\n"},
+        {1, false, ""}, // stderr is a file or a pipe
+        {0, true, ""},  // drawing on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        gRunState.noDisplay = c.noDisplay;
+        gNcReaderState.mainLine = 9;
+        ErrorStreamCapture capture(c.terminal);
+        ASSERT_TRUE(capture.ok());
+        OpenCount(4);
+        StepProgress();
+        UpdateProgress();
+        CloseProgress();
+        EXPECT_EQ(capture.Finish(), c.written);
+        EXPECT_EQ(Title(), "Cap: 25.0%");
+    }
 }
 
 TEST_F(ProgressTest, PumpTakesOneMessageEveryThreeSeconds) {
