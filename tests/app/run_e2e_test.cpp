@@ -77,6 +77,17 @@ std::string MaskTimes(const std::string& log) {
     return std::regex_replace(log, stamp, "YYYY/MM/DD hh:mm:ss");
 }
 
+// The lines of an optimised program whose feed word is 0 or negative.
+std::string LinesWithoutAFeed(const std::string& program) {
+    static const std::regex noFeed("F(-|0(?![0-9]))");
+    std::string found;
+    for (size_t at = 0, end; (end = program.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = program.substr(at, end - at);
+        if (std::regex_search(line, noFeed)) found += line + "\n";
+    }
+    return found;
+}
+
 // The height of the saved workpiece at the grid point nearest (x, y).
 struct SavedGrid {
     int loaded = 0;
@@ -149,6 +160,37 @@ TEST_F(RunE2eTest, TheOptimisingRunWritesTheOptimisedProgram) {
     EXPECT_NEAR(grid.At(10.0, 12.5), 0.0f, 1e-4);
 }
 
+// Every feed of the optimised programs of these runs is above 0: rapids that
+// cut or are written plain before the first F, under each air-cut and cut
+// setting.
+TEST_F(RunE2eTest, NoOptimisedProgramCarriesAFeedOfZero) {
+    WriteFile(Path("plunge.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z-1.\nX15.\nG01 Y12. F400\n"
+                                 "G00 Z5.\nM30\n%\n");
+    WriteFile(Path("stops.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nG01 Z-2. F500\nM00\n"
+                                "X15.\nG00 Z5.\nM30\n%\n");
+    const struct {
+        const char* program;
+        const char* settings;
+    } runs[] = {
+        {"slot.nc", ""},
+        {"stops.nc", ""},
+        {"plunge.nc", ""},
+        {"slot.nc", "[Optimize]\nOPT-AIRCUT=NO\n"},
+        {"plunge.nc", "[Optimize]\nOPT-AIRCUT=NO\nOPT-CUT=NO\n"},
+        {"plunge.nc", "[Optimize]\nOPT-AIRCUT=MAXOPTF\nOPT-CUT=ESCAPE\n"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string(run.program) + " " + run.settings);
+        WriteFile(Path("velmor.ini"), Ini("1") + run.settings);
+        fs::remove(Path("OPTNC.NC"));
+        const Outcome out = RunVelmor(folder, {"-X7", kStock, run.program, "-O", "opt.zoz"});
+        ASSERT_EQ(out.exitCode, 0) << out.errors << Log();
+        const std::string program = ReadFile(Path("OPTNC.NC"));
+        ASSERT_FALSE(program.empty());
+        EXPECT_EQ(LinesWithoutAFeed(program), "") << program;
+    }
+}
+
 TEST_F(RunE2eTest, AStopModeDoesNotHoldAnUnattendedRun) {
     WriteFile(Path("ctl.ctl"), "PRODUCT = FANUC\nUNIT = 1/1000\nSTOP OPTION = SINGLE\n");
     WriteFile(Path("stops.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nG01 Z-2. F500\nM00\n"
@@ -181,6 +223,7 @@ TEST_F(RunE2eTest, TheBundledSamplesRunAsTheMainJobRunsThem) {
     ASSERT_EQ(out.exitCode, 0) << out.errors << ReadFile(Path("out/velmor.log"));
     EXPECT_TRUE(fs::exists(Path("out/machined.zoz")));
     EXPECT_FALSE(ReadFile(Path("out/OPTNC.NC")).empty());
+    EXPECT_EQ(LinesWithoutAFeed(ReadFile(Path("out/OPTNC.NC"))), "");
     EXPECT_EQ(MaskTimes(ReadFile(Path("out/velmor.log"))),
               "YYYY/MM/DD hh:mm:ss：" + Path("samples/sample.nc") + "\n");
     // The verify report after the run, and the required flute lengths: the
