@@ -191,6 +191,17 @@ TEST_F(RunE2eTest, NoOptimisedProgramCarriesAFeedOfZero) {
     }
 }
 
+// A move pitch that would need more steps than a move may take ends the
+// batch with code 255 and the alarm in the run log; no move goes uncut.
+TEST_F(RunE2eTest, AMovePitchBeyondTheStepCapEndsTheBatchWithAnAlarm) {
+    const Outcome out =
+        RunVelmor(folder, {"-X6", kStock, "-P(0.5,1e-9)", "slot.nc", "-O", "slot.zoz"});
+    EXPECT_EQ(out.exitCode, 255) << out.errors;
+    EXPECT_EQ(MaskTimes(Log()), "YYYY/MM/DD hh:mm:ss：" + Path("slot.nc") +
+                                    "(3) - PITCH(MOVE) 1e-09 needs 1.22e+10 steps, more than "
+                                    "1000000000 - 番号が範囲外です!(3行目)\n");
+}
+
 TEST_F(RunE2eTest, AStopModeDoesNotHoldAnUnattendedRun) {
     WriteFile(Path("ctl.ctl"), "PRODUCT = FANUC\nUNIT = 1/1000\nSTOP OPTION = SINGLE\n");
     WriteFile(Path("stops.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nG01 Z-2. F500\nM00\n"

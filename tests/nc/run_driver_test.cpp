@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "nc/move_generator.h"
+#include "nc/nc_error_texts.h"
 #include "settings/controller_settings.h"
 #include "settings/machine_settings.h"
 #include "settings/tool_table.h"
@@ -175,6 +176,19 @@ TEST_F(RunDriverTest, ARunIsRefusedWithoutAUsableMovePitch) {
         EXPECT_EQ(result_.positions, 0);
     }
     EXPECT_EQ(Height(20, 5), kTop);
+}
+
+// A move that needs more steps than a move may take ends the run with an
+// alarm that names the move pitch; it is never passed over uncut.
+TEST_F(RunDriverTest, AMoveBeyondTheStepCapEndsTheRunWithAnAlarm) {
+    gIniSettings.movePitch = 1e-9;
+    gToolPosition = Vec3{5, 10, 15};
+    ASSERT_EQ(Run("G0 Z5.|G1 X30. F100|G0 Z15."), 1);
+    EXPECT_EQ(result_.alarm, kNcAlarmBase + kNcErrorWordRange);
+    EXPECT_EQ(gNcErrorDetail.word.rfind("PITCH(MOVE) 1e-09 needs 1e+10 steps", 0), 0u)
+        << gNcErrorDetail.word;
+    EXPECT_EQ(result_.positions, 0);
+    EXPECT_EQ(Height(20, 10), kTop);
 }
 
 TEST_F(RunDriverTest, RefusalsAndAlarms) {
