@@ -202,6 +202,32 @@ TEST_F(RunE2eTest, AMovePitchBeyondTheStepCapEndsTheBatchWithAnAlarm) {
                                     "1000000000 - 番号が範囲外です!(3行目)\n");
 }
 
+// The verify report's lengths and times stay sane whatever the machine file
+// or the program holds: machine values out of their ranges are refused, so
+// the report equals the one without them, and a time too large to show is
+// shown as such. Under the sanitizers no sum overflows.
+TEST_F(RunE2eTest, TheVerifyReportsTimesStaySane) {
+    const auto report = [&](const std::string& machine, const char* program) {
+        WriteFile(Path("mach.mtl"), "NAME TEST\nATC TYPE DIRECT\n" + machine);
+        fs::remove(Path("verify.txt"));
+        const Outcome out = RunVelmor(folder, {program, "-V6"});
+        EXPECT_EQ(out.exitCode, 0) << out.errors;
+        return ReadFile(Path("verify.txt"));
+    };
+    const std::string plain = report("", "slot.nc");
+    ASSERT_NE(plain.find("全加工時間:      "), std::string::npos) << plain;
+    for (const char* line :
+         {"TOOL CHANGE TIME 1e38\n", "TOOL CHANGE TIME -1e39\n", "ACCELERATION(X) 1e-30\n"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(report(line, "slot.nc"), plain);
+    }
+    // A coordinate of 400 digits: a feed length and a time beyond any clock.
+    WriteFile(Path("far.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nG01 Z-2. F500\nX" +
+                                  std::string(400, '9') + ".\nM30\n%\n");
+    const std::string far = report("", "far.nc");
+    EXPECT_NE(far.find("切削送り長さ:*******\n全加工時間:*******\n"), std::string::npos) << far;
+}
+
 TEST_F(RunE2eTest, AStopModeDoesNotHoldAnUnattendedRun) {
     WriteFile(Path("ctl.ctl"), "PRODUCT = FANUC\nUNIT = 1/1000\nSTOP OPTION = SINGLE\n");
     WriteFile(Path("stops.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nG01 Z-2. F500\nM00\n"
