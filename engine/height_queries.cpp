@@ -92,7 +92,9 @@ double HolderRise(double r, double rSq) {
 }
 
 // Height above the tip of the square attachment over the offsets dx, dy from
-// the axis; 0 when no step covers the point (it is passed over).
+// the axis; 0 when no step covers the point (it is passed over). A step
+// reaches down to its bottom, the top of the step inside it, as the cutter
+// has it: the query must not pass over material the cutter would hit.
 int AttachmentRise(double dx, double dy, double& rise) {
     const ToolEnvelope& e = gToolEnvelope;
     const double ax = std::fabs(dx), ay = std::fabs(dy);
@@ -100,7 +102,7 @@ int AttachmentRise(double dx, double dy, double& rise) {
     const int steps = std::clamp(int(gActiveTool.attachment.stepCount), 0, kAttachStepSlots - 1);
     for (int k = 1; k <= steps; ++k) {
         if (ax <= e.attachStepRadius[k] && ay <= e.attachStepRadius[k]) {
-            rise = e.attachStepHeight[k];
+            rise = e.attachStepHeight[k - 1];
             return 1;
         }
     }

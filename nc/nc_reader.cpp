@@ -49,9 +49,11 @@ void CountLine(int& counter) {
     if (counter < INT_MAX) ++counter;
 }
 
-// Reads one physical line (up to its line feed or the end of the file) into
+// Reads one physical line (up to its line end or the end of the file) into
 // out, which holds kNcLineCapacity bytes: at most kMaxLineContent bytes of
-// text, then the line feed when the line had one or was too long. A NUL byte
+// text, then the line feed when the line had one or was too long. LF, CR LF
+// and a CR alone all end a line; a CR LF stays in the text (the line-end
+// repair makes it one LF), a CR alone is kept as the line feed. A NUL byte
 // ends the text (the rest of the line is dropped). stored is the length kept.
 // Returns the bytes the line took in the file, or -1 at the end of the file.
 int64_t ReadBoundedLine(FILE* file, char* out, int& stored) {
@@ -66,6 +68,14 @@ int64_t ReadBoundedLine(FILE* file, char* out, int& stored) {
         if (c == '\n') {
             lineFeed = true;
             break;
+        }
+        if (c == '\r') {
+            const int next = getc_unlocked(file);
+            if (next != EOF) ungetc(next, file);
+            if (next != '\n') {
+                lineFeed = true;
+                break;
+            }
         }
         if (c == '\0') textEnded = true;
         if (textEnded) continue;

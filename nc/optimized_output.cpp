@@ -708,7 +708,8 @@ void WriteOptimizedBlock(int final) {
     EndLine();
 }
 
-int ChooseOutputFeed(int feedClass) {
+// The output feed by the rule's table of move, class and setting.
+static int RuledOutputFeed(int feedClass) {
     const IniSettings& ini = gIniSettings;
     const ActiveTool& tool = gActiveTool;
     const int programmed = TruncateFeed(gCurrentMove.feed);
@@ -733,6 +734,18 @@ int ChooseOutputFeed(int feedClass) {
     }
     if (ini.optCut == kOptCutOptimize) return afterEscape ? minFeed : LookupOptimizedFeed();
     return programmed;
+}
+
+int ChooseOutputFeed(int feedClass) {
+    // NOTE: no machine runs a feed of 0. Where the rule's row gives none (no
+    // programmed feed yet, a tool without a minimum feed, a table feed of 0),
+    // the programmed feed is taken, and without one the machine maximum, the
+    // speed that stands closest to the rapid that the block may replace.
+    const int ruled = RuledOutputFeed(feedClass);
+    if (ruled > 0) return ruled;
+    const int programmed = TruncateFeed(gCurrentMove.feed);
+    if (programmed > 0) return programmed;
+    return MachineMaximumFeed();
 }
 
 int LookupOptimizedFeed() {

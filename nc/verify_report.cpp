@@ -54,13 +54,28 @@ __attribute__((format(printf, 2, 3))) void Print(FILE* file, const char* format,
     va_end(args);
 }
 
-// A length or time as printed: truncated after adding 0.5.
-int Rounded(double x) {
-    if (std::isnan(x)) return 0;
+// NOTE: lengths and times are whole numbers in doubles, exact below 2^53; a
+// value that is not a number, infinite or beyond that cannot be shown and
+// prints as a field of "*" (a time as " **:**:**").
+constexpr double kLargestShown = 9007199254740992.0;
+
+// A length or time as printed: truncated after adding 0.5; NaN when it cannot
+// be shown. Sums of two such values are shown or refused by PrintWhole.
+double Rounded(double x) {
     const double t = std::trunc(x + 0.5);
-    if (t >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (t <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return int(t);
+    return std::fabs(t) < kLargestShown ? t : std::numeric_limits<double>::quiet_NaN();
+}
+
+bool Shown(double whole) {
+    return std::fabs(whole) < kLargestShown;
+}
+
+// A whole length or time right-aligned in width characters ("%7d" and the like).
+void PrintWhole(FILE* file, int width, double whole) {
+    if (Shown(whole))
+        Print(file, "%*lld", width, static_cast<long long>(whole));
+    else
+        Print(file, "%s", std::string(size_t(width), '*').c_str());
 }
 
 // A feed or speed as printed: truncated.
@@ -258,8 +273,13 @@ void PrintStages(FILE* file, bool summary) {
     for (int stage = 1; stage <= stages; ++stage) {
         const int i = stage - 1;
         PrintStagePrefix(file, stage, s.stageTool[i]);
-        if (summary)
-            Print(file, " %8d | %8d |", Rounded(s.stageFeedLength[i]), Rounded(s.stageLength[i]));
+        if (summary) {
+            std::fputc(' ', file);
+            PrintWhole(file, 8, Rounded(s.stageFeedLength[i]));
+            std::fputs(" | ", file);
+            PrintWhole(file, 8, Rounded(s.stageLength[i]));
+            std::fputs(" |", file);
+        }
         PrintHms(file, Rounded(s.stageTime[i]));
         std::fputc('\n', file);
     }
@@ -284,8 +304,8 @@ size_t ReplaceKeyword(ReportContext& context, const char* p) {
         if (!MatchWord(p, keyword.text)) continue;
         size_t consumed = std::strlen(keyword.text);
         const int a = keyword.axis;
-        const int g00Length = Rounded(s.g00Length), otherLength = Rounded(s.nonG00Length);
-        const int g00Time = Rounded(s.g00Time), otherTime = Rounded(s.nonG00Time);
+        const double g00Length = Rounded(s.g00Length), otherLength = Rounded(s.nonG00Length);
+        const double g00Time = Rounded(s.g00Time), otherTime = Rounded(s.nonG00Time);
         switch (keyword.field) {
         case Field::dCodes:
             PrintCodeList(out, 1, kLastOffsetNumber, s.dUsage);
@@ -320,19 +340,19 @@ size_t ReplaceKeyword(ReportContext& context, const char* p) {
             std::fputs(gSettingFilePaths.machineFile.c_str(), out);
             break;
         case Field::lengthRapid:
-            Print(out, "%7d", Rounded(s.rapidLength));
+            PrintWhole(out, 7, Rounded(s.rapidLength));
             break;
         case Field::lengthFeed:
-            Print(out, "%7d", Rounded(s.feedLength));
+            PrintWhole(out, 7, Rounded(s.feedLength));
             break;
         case Field::lengthG00:
-            Print(out, "%7d", g00Length);
+            PrintWhole(out, 7, g00Length);
             break;
         case Field::lengthOther:
-            Print(out, "%7d", otherLength);
+            PrintWhole(out, 7, otherLength);
             break;
         case Field::lengthTotal:
-            Print(out, "%7d", g00Length + otherLength);
+            PrintWhole(out, 7, g00Length + otherLength);
             break;
         case Field::stageInfo:
             PrintStages(out, false);
@@ -341,19 +361,19 @@ size_t ReplaceKeyword(ReportContext& context, const char* p) {
             PrintStages(out, true);
             break;
         case Field::secondsRapid:
-            Print(out, "%7d", Rounded(s.rapidTime));
+            PrintWhole(out, 7, Rounded(s.rapidTime));
             break;
         case Field::secondsFeed:
-            Print(out, "%7d", Rounded(s.feedTime));
+            PrintWhole(out, 7, Rounded(s.feedTime));
             break;
         case Field::secondsG00:
-            Print(out, "%7d", g00Time);
+            PrintWhole(out, 7, g00Time);
             break;
         case Field::secondsOther:
-            Print(out, "%7d", otherTime);
+            PrintWhole(out, 7, otherTime);
             break;
         case Field::secondsTotal:
-            Print(out, "%7d", g00Time + otherTime);
+            PrintWhole(out, 7, g00Time + otherTime);
             break;
         case Field::hmsRapid:
             PrintHms(out, Rounded(s.rapidTime));
@@ -495,15 +515,19 @@ void WriteFixedSummary(FILE* out) {
     const AxisAssignment& axes = gControllerSettings.axisAssignment;
     const bool english = gRunState.englishMode != 0;
     const int x = axes.programXSlot, y = axes.programYSlot, z = axes.programZSlot;
-    const int g00Length = Rounded(s.g00Length), otherLength = Rounded(s.nonG00Length);
-    const int total = Rounded(s.g00Time) + Rounded(s.nonG00Time);
+    const double g00Length = Rounded(s.g00Length), otherLength = Rounded(s.nonG00Length);
+    const double total = Rounded(s.g00Time) + Rounded(s.nonG00Time);
     const char* path = gNcProgramPath.c_str();
     if (english) {
         Print(out, "<<< \"%s\" Cutting Information >>>\n", path);
         std::fputs("\xE2\x80\xBB:\"verify_form.def\" is not found.\n", out);
-        Print(out, "Length of Rapid Path:%7d\n", g00Length);
-        Print(out, "Length of Feed Path:%7d\n", otherLength);
-        Print(out, "Time:%7d\n", total);
+        std::fputs("Length of Rapid Path:", out);
+        PrintWhole(out, 7, g00Length);
+        std::fputs("\nLength of Feed Path:", out);
+        PrintWhole(out, 7, otherLength);
+        std::fputs("\nTime:", out);
+        PrintWhole(out, 7, total);
+        std::fputc('\n', out);
         Print(out, "Maximum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.allMax[x], s.allMax[y], s.allMax[z]);
         Print(out, "Minimum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.allMin[x], s.allMin[y], s.allMin[z]);
         return;
@@ -511,9 +535,13 @@ void WriteFixedSummary(FILE* out) {
     Print(out, "<<< \"%s\" の加工情報出力 >>>\n", path);
     std::fputs("\xE2\x80\xBB:\"verify_form.def\"が見つかりません。一部適当に出力しておきます。\n",
                out);
-    Print(out, "早送り長さ:%7d\n", g00Length);
-    Print(out, "切削送り長さ:%7d\n", otherLength);
-    Print(out, "全加工時間:%7d\n", total);
+    std::fputs("早送り長さ:", out);
+    PrintWhole(out, 7, g00Length);
+    std::fputs("\n切削送り長さ:", out);
+    PrintWhole(out, 7, otherLength);
+    std::fputs("\n全加工時間:", out);
+    PrintWhole(out, 7, total);
+    std::fputc('\n', out);
     Print(out, "最大 X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.allMax[x], s.allMax[y], s.allMax[z]);
     Print(out, "最小 X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.allMin[x], s.allMin[y], s.allMin[z]);
 }
@@ -585,13 +613,17 @@ void PrintCodeList(FILE* file, int first, int last, std::span<const uint8_t> usa
     if (listed == 0) std::fputs("None", file);
 }
 
-void PrintHms(FILE* file, int seconds) {
-    seconds = std::max(seconds, 0);
-    const int hours = seconds / 3600;
-    const int minutes = seconds / 60 % 60;
-    const int rest = seconds % 60;
+void PrintHms(FILE* file, double seconds) {
+    if (!Shown(seconds)) {
+        std::fputs(" **:**:**", file);
+        return;
+    }
+    const long long whole = std::max(static_cast<long long>(seconds), 0LL);
+    const long long hours = whole / 3600;
+    const int minutes = int(whole / 60 % 60);
+    const int rest = int(whole % 60);
     if (hours >= 100)
-        Print(file, " %d:%02d:%02d", hours, minutes, rest);
+        Print(file, " %lld:%02d:%02d", hours, minutes, rest);
     else
-        Print(file, " %02d:%02d:%02d", hours, minutes, rest);
+        Print(file, " %02lld:%02d:%02d", hours, minutes, rest);
 }

@@ -26,5 +26,6 @@ int WriteVerifyReport(uintptr_t window, int noOpen);
 // Every number first..last whose entry is 1 as "%02d", separated by ",";
 // "None" when there is none.
 void PrintCodeList(FILE* file, int first, int last, std::span<const uint8_t> usage);
-// " %02d:%02d:%02d" (hours, minutes, seconds), " %d:%02d:%02d" from 100 hours.
-void PrintHms(FILE* file, int seconds);
+// " %02d:%02d:%02d" (hours, minutes, seconds), " %d:%02d:%02d" from 100 hours;
+// whole seconds, below 0 as 0; " **:**:**" for a time that cannot be shown.
+void PrintHms(FILE* file, double seconds);

@@ -1,8 +1,9 @@
 // The machine definition file (".MTL"): each line is matched, from its first
 // character and without regard to case, against the keywords in their fixed
 // order (a longer keyword before its prefix) and its value is taken into
-// gMachineSettings. Values that later steps divide by or use as indexes are
-// checked; a refused value is reported with the file and line.
+// gMachineSettings. Times, rates and accelerations are taken only inside
+// their sensible ranges, indexes only inside their tables; a refused value
+// is reported with the file and line.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -36,6 +37,17 @@ constexpr int kAttachmentNumberColumn = 11; // ATTACHMENT n: n at the twelfth ch
 constexpr int kAttachmentShapeColumn = 13;  // the shape word from the fourteenth
 // The T-word split divides T by 10 to the power of its second number.
 constexpr int kMaxSplitDigits = 9;
+
+// NOTE: the ranges a machine value is taken from. Outside them a value is a
+// slip of the pen (a lost decimal point, an exponent) that would make the
+// time estimate meaningless or overflow its sums, or a feed of 0 in the
+// optimised program; the earlier value stays.
+struct ValueRange {
+    float lowest, highest;
+};
+constexpr ValueRange kToolChangeSeconds = {0.0f, 3600.0f};
+constexpr ValueRange kRateMillimetresPerMinute = {1.0f, 1000000.0f}; // rapids and feeds
+constexpr ValueRange kAccelerationG = {0.001f, 10.0f};
 
 enum class MachineKey {
     name,
@@ -198,16 +210,22 @@ void ReadAtcTypeLine(MachineFileRead& read, const char* line) {
     }
 }
 
-// A rate or acceleration that later steps divide by: taken only when above 0.
-void TakePositive(MachineFileRead& read, const char* keyword, float value, float& field) {
-    if (std::isfinite(value) && value > 0.0f) {
-        field = value;
-        return;
+// A value taken only inside its range; the fields keep their values else.
+int TakeInRange(MachineFileRead& read, const char* keyword, float value, ValueRange range,
+                float* fields, int count = 1) {
+    if (value >= range.lowest && value <= range.highest) {
+        for (int k = 0; k < count; ++k)
+            fields[k] = value;
+        return 1;
     }
+    const std::string text = std::string(keyword) + " " + FormatValue(value);
+    char lowest[32], highest[32];
+    std::snprintf(lowest, sizeof lowest, "%.10g", double(range.lowest));
+    std::snprintf(highest, sizeof highest, "%.10g", double(range.highest));
     AddProblem(read, read.lineNumber,
-               std::string(keyword) + " " + FormatValue(value) + " must be above 0; not used.",
-               std::string(keyword) + " " + FormatValue(value) +
-                   " は 0 より大きくなければならないので使いません。");
+               text + " is not from " + lowest + " to " + highest + "; not used.",
+               text + " は " + lowest + " から " + highest + " の範囲外なので使いません。");
+    return 0;
 }
 
 // ATTACHMENT n [SQUARE w,l,w,l...]: lists number n and, with SQUARE, defines
@@ -265,26 +283,31 @@ int ReadMachineLine(MachineFileRead& read, const char* line) {
             ReadAtcTypeLine(read, line);
             break;
         case MachineKey::toolChangeTime:
-            ScanFloat(pos, line, m.toolChangeTime);
+            ScanFloat(pos, line, value);
+            TakeInRange(read, keyword.word, value, kToolChangeSeconds, &m.toolChangeTime);
             break;
         case MachineKey::rapid:
             ScanFloat(pos, line, value);
-            TakePositive(read, keyword.word, value, m.rapidRate[keyword.axis]);
+            TakeInRange(read, keyword.word, value, kRateMillimetresPerMinute,
+                        &m.rapidRate[keyword.axis]);
             break;
         case MachineKey::rapidAcceleration:
             ScanFloat(pos, line, value);
-            TakePositive(read, keyword.word, value, m.rapidAcceleration[keyword.axis]);
+            TakeInRange(read, keyword.word, value, kAccelerationG,
+                        &m.rapidAcceleration[keyword.axis]);
             break;
         case MachineKey::maximumFeed:
-            ScanFloat(pos, line, m.maximumFeed[keyword.axis]);
+            ScanFloat(pos, line, value);
+            TakeInRange(read, keyword.word, value, kRateMillimetresPerMinute,
+                        &m.maximumFeed[keyword.axis]);
             break;
         case MachineKey::maximumFeedAll:
             ScanFloat(pos, line, value);
-            m.maximumFeed[0] = m.maximumFeed[1] = m.maximumFeed[2] = value;
+            TakeInRange(read, keyword.word, value, kRateMillimetresPerMinute, m.maximumFeed, 3);
             break;
         case MachineKey::acceleration:
             ScanFloat(pos, line, value);
-            TakePositive(read, keyword.word, value, m.acceleration[keyword.axis]);
+            TakeInRange(read, keyword.word, value, kAccelerationG, &m.acceleration[keyword.axis]);
             break;
         case MachineKey::ini: {
             int iniPos = ColumnWithin(line, kIniColumn);

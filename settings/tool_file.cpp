@@ -61,6 +61,17 @@ void ReportRefused(const ToolFileRead& read, const char* whatEnglish, const char
          where + whatJapanese + " " + number + " は範囲外なので使いません。"});
 }
 
+// Records a refused size: the file, the line, the value and what follows.
+void ReportRefusedSize(const ToolFileRead& read, const char* whatEnglish, const char* whatJapanese,
+                       float value, const char* thenEnglish, const char* thenJapanese) {
+    const std::string where = read.path + "(" + std::to_string(read.lineNumber) + "): ";
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", double(value));
+    gToolFileProblems.push_back(
+        {read.lineNumber, where + whatEnglish + " " + number + " is out of range; " + thenEnglish,
+         where + whatJapanese + " " + number + " は範囲外なので" + thenJapanese});
+}
+
 // One message for all problems of a read.
 void ShowToolFileProblems() {
     ShowSettingFileProblems(gToolFileProblems,
@@ -212,6 +223,47 @@ enum TypeWord {
 constexpr const char* kTypeWords[kTypeWordCount] = {"CUTTER", "DRILL",  "BALL",      "FLAT",
                                                     "BULL",   "KEGAKI", "TAPERBALL", "VERTICAL",
                                                     "OVALR",  "OVAL",   "T-THROW",   "RADIUS"};
+
+// NOTE: a size that is negative, zero or infinite gives the envelope a
+// negative or endless radius, which no footprint or time survives. A tool
+// whose type item holds one is refused: it stays undefined. The cutting size
+// (the diameter, the corner radius of a taper ball) must be above 0, the
+// other sizes at least 0 (a flute length of 0 is none given), the radii and
+// angles that may be negative finite.
+int ToolSizesUsable(const ToolFileRead& read, int word, ToolRecord& tool) {
+    struct Size {
+        const char* english;
+        const char* japanese;
+        float value;
+        float lowest; // the value must be above it (strict) or at least it
+        bool strict;
+    };
+    // A taper ball is given by its corner radius; its diameter follows.
+    const float taperBallRadius = word == kWordTaperBall ? tool.cornerRadius : 1.0f;
+    const Size sizes[] = {
+        {"corner radius", "コーナー半径", taperBallRadius, 0.0f, true},
+        {"diameter", "工具径", tool.diameter, 0.0f, true},
+        {"flute length", "刃長", tool.fluteLength, 0.0f, false},
+        {"tip diameter", "先端径", tool.tipDiameter, 0.0f, false},
+        {"shank diameter", "シャンク径", tool.shankDiameter, 0.0f, false},
+        {"tip width", "先端幅", tool.tipWidth, 0.0f, false},
+        {"corner radius", "コーナー半径", tool.cornerRadius, -INFINITY, false},
+        {"corner offset", "コーナーオフセット", tool.cornerOffset, -INFINITY, false},
+        {"second corner radius", "第2コーナー半径", tool.cornerRadius2, -INFINITY, false},
+        {"taper angle", "テーパー角", tool.taperAngle, -INFINITY, false},
+        {"neck taper angle", "首下テーパー角", tool.neckTaperAngle, -INFINITY, false},
+    };
+    for (const Size& size : sizes) {
+        const bool inside = std::isfinite(size.value) &&
+                            (size.strict ? size.value > size.lowest : size.value >= size.lowest);
+        if (inside) continue;
+        ReportRefusedSize(read, size.english, size.japanese, size.value, "the tool is not defined.",
+                          "工具を定義しません。");
+        tool = ToolRecord{};
+        return 0;
+    }
+    return 1;
+}
 
 // Reads the values of a type word into the tool; pos is just after the word.
 void ReadTypeItem(int word, ItemScan& scan, ToolRecord& tool) {
@@ -453,6 +505,17 @@ int ReadContinuationItem(const ToolFileRead& read, int& pos, const char* line, i
             for (int v = 1; v < 6; ++v)
                 length.values[v] = scan.Comma();
         }
+        // Lengths, heights, angles and the holder diameter: none below 0 or
+        // endless; a refused record leaves the tool without one.
+        for (int v = 0; v < 6; ++v) {
+            const bool readHere = v == 0 || w.values == 6 || (w.values == 4 && (v <= 2 || v == 5));
+            const float value = length.values[v];
+            if (!readHere || (std::isfinite(value) && value >= 0.0f)) continue;
+            ReportRefusedSize(read, w.word, w.word, value, "the tool has no length record.",
+                              "工具長を使いません。");
+            length.kind = 0;
+            break;
+        }
         return 1;
     }
 
@@ -520,6 +583,7 @@ void ScanToolItems(ToolFileRead& read, const char* line, int pos, int t) {
                 Advance(pos, line, int(std::strlen(kTypeWords[w])));
                 ItemScan scan{pos, line};
                 ReadTypeItem(w, scan, gToolTable.tools[t]);
+                ToolSizesUsable(read, w, gToolTable.tools[t]);
                 if (w == kWordDrill) drillRead = true;
                 matched = 1;
                 break;

@@ -15,6 +15,7 @@
 #include "nc/block_interpreter.h"
 #include "nc/coordinate_transforms.h"
 #include "nc/move_generator.h"
+#include "nc/nc_error_texts.h"
 #include "nc/nc_handover.h"
 #include "nc/nc_reader.h"
 #include "nc/nc_records.h"
@@ -44,7 +45,8 @@ RunHooks gRunHooks;
 
 namespace {
 
-// Steps of one move at most; a longer move is beyond any stock and not cut.
+// Steps of one move at most: a move that needs more at the move pitch ends
+// the run with an alarm, never goes uncut.
 constexpr double kMaxStepsPerMove = 1e9;
 constexpr int kToolScribingType = 99;
 constexpr int kToolTypeNoPeakFilter = 4;
@@ -396,7 +398,14 @@ BlockEnd CutMove(WindowHandle window) {
     if (length < gControllerSettings.unitTolerance) return BlockEnd::next;
     const double pitch = gIniSettings.movePitch;
     const double quotient = std::ceil(length / pitch);
-    if (!(quotient < kMaxStepsPerMove)) return BlockEnd::next;
+    if (!(quotient < kMaxStepsPerMove)) {
+        char word[128];
+        std::snprintf(word, sizeof word, "PITCH(MOVE) %g needs %.3g steps, more than %.0f", pitch,
+                      quotient, kMaxStepsPerMove);
+        SetNcWordRangeError(word);
+        run.abortRun = 1;
+        return BlockEnd::end;
+    }
     int n = std::max(1, int(quotient));
     if (scribing && gActiveTool.tool.diameter > 0.0f) {
         const double scribed = 2.0 * length / gActiveTool.tool.diameter + 0.99;

@@ -77,6 +77,17 @@ std::string MaskTimes(const std::string& log) {
     return std::regex_replace(log, stamp, "YYYY/MM/DD hh:mm:ss");
 }
 
+// The lines of an optimised program whose feed word is 0 or negative.
+std::string LinesWithoutAFeed(const std::string& program) {
+    static const std::regex noFeed("F(-|0(?![0-9]))");
+    std::string found;
+    for (size_t at = 0, end; (end = program.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = program.substr(at, end - at);
+        if (std::regex_search(line, noFeed)) found += line + "\n";
+    }
+    return found;
+}
+
 // The height of the saved workpiece at the grid point nearest (x, y).
 struct SavedGrid {
     int loaded = 0;
@@ -149,6 +160,74 @@ TEST_F(RunE2eTest, TheOptimisingRunWritesTheOptimisedProgram) {
     EXPECT_NEAR(grid.At(10.0, 12.5), 0.0f, 1e-4);
 }
 
+// Every feed of the optimised programs of these runs is above 0: rapids that
+// cut or are written plain before the first F, under each air-cut and cut
+// setting.
+TEST_F(RunE2eTest, NoOptimisedProgramCarriesAFeedOfZero) {
+    WriteFile(Path("plunge.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z-1.\nX15.\nG01 Y12. F400\n"
+                                 "G00 Z5.\nM30\n%\n");
+    WriteFile(Path("stops.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nG01 Z-2. F500\nM00\n"
+                                "X15.\nG00 Z5.\nM30\n%\n");
+    const struct {
+        const char* program;
+        const char* settings;
+    } runs[] = {
+        {"slot.nc", ""},
+        {"stops.nc", ""},
+        {"plunge.nc", ""},
+        {"slot.nc", "[Optimize]\nOPT-AIRCUT=NO\n"},
+        {"plunge.nc", "[Optimize]\nOPT-AIRCUT=NO\nOPT-CUT=NO\n"},
+        {"plunge.nc", "[Optimize]\nOPT-AIRCUT=MAXOPTF\nOPT-CUT=ESCAPE\n"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string(run.program) + " " + run.settings);
+        WriteFile(Path("velmor.ini"), Ini("1") + run.settings);
+        fs::remove(Path("OPTNC.NC"));
+        const Outcome out = RunVelmor(folder, {"-X7", kStock, run.program, "-O", "opt.zoz"});
+        ASSERT_EQ(out.exitCode, 0) << out.errors << Log();
+        const std::string program = ReadFile(Path("OPTNC.NC"));
+        ASSERT_FALSE(program.empty());
+        EXPECT_EQ(LinesWithoutAFeed(program), "") << program;
+    }
+}
+
+// A move pitch that would need more steps than a move may take ends the
+// batch with code 255 and the alarm in the run log; no move goes uncut.
+TEST_F(RunE2eTest, AMovePitchBeyondTheStepCapEndsTheBatchWithAnAlarm) {
+    const Outcome out =
+        RunVelmor(folder, {"-X6", kStock, "-P(0.5,1e-9)", "slot.nc", "-O", "slot.zoz"});
+    EXPECT_EQ(out.exitCode, 255) << out.errors;
+    EXPECT_EQ(MaskTimes(Log()), "YYYY/MM/DD hh:mm:ss：" + Path("slot.nc") +
+                                    "(3) - PITCH(MOVE) 1e-09 needs 1.22e+10 steps, more than "
+                                    "1000000000 - 番号が範囲外です!(3行目)\n");
+}
+
+// The verify report's lengths and times stay sane whatever the machine file
+// or the program holds: machine values out of their ranges are refused, so
+// the report equals the one without them, and a time too large to show is
+// shown as such. Under the sanitizers no sum overflows.
+TEST_F(RunE2eTest, TheVerifyReportsTimesStaySane) {
+    const auto report = [&](const std::string& machine, const char* program) {
+        WriteFile(Path("mach.mtl"), "NAME TEST\nATC TYPE DIRECT\n" + machine);
+        fs::remove(Path("verify.txt"));
+        const Outcome out = RunVelmor(folder, {program, "-V6"});
+        EXPECT_EQ(out.exitCode, 0) << out.errors;
+        return ReadFile(Path("verify.txt"));
+    };
+    const std::string plain = report("", "slot.nc");
+    ASSERT_NE(plain.find("全加工時間:      "), std::string::npos) << plain;
+    for (const char* line :
+         {"TOOL CHANGE TIME 1e38\n", "TOOL CHANGE TIME -1e39\n", "ACCELERATION(X) 1e-30\n"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(report(line, "slot.nc"), plain);
+    }
+    // A coordinate of 400 digits: a feed length and a time beyond any clock.
+    WriteFile(Path("far.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nG01 Z-2. F500\nX" +
+                                  std::string(400, '9') + ".\nM30\n%\n");
+    const std::string far = report("", "far.nc");
+    EXPECT_NE(far.find("切削送り長さ:*******\n全加工時間:*******\n"), std::string::npos) << far;
+}
+
 TEST_F(RunE2eTest, AStopModeDoesNotHoldAnUnattendedRun) {
     WriteFile(Path("ctl.ctl"), "PRODUCT = FANUC\nUNIT = 1/1000\nSTOP OPTION = SINGLE\n");
     WriteFile(Path("stops.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nG01 Z-2. F500\nM00\n"
@@ -181,6 +260,7 @@ TEST_F(RunE2eTest, TheBundledSamplesRunAsTheMainJobRunsThem) {
     ASSERT_EQ(out.exitCode, 0) << out.errors << ReadFile(Path("out/velmor.log"));
     EXPECT_TRUE(fs::exists(Path("out/machined.zoz")));
     EXPECT_FALSE(ReadFile(Path("out/OPTNC.NC")).empty());
+    EXPECT_EQ(LinesWithoutAFeed(ReadFile(Path("out/OPTNC.NC"))), "");
     EXPECT_EQ(MaskTimes(ReadFile(Path("out/velmor.log"))),
               "YYYY/MM/DD hh:mm:ss：" + Path("samples/sample.nc") + "\n");
     // The verify report after the run, and the required flute lengths: the

@@ -1,12 +1,14 @@
 // Height queries over hand-made grids (flat, step, single peak) with a flat
 // and a ball end mill: the contact height against closed-form and
 // brute-force answers, the holder zone, the reach radius, the first
-// collision of a rapid and the highest material along a move.
+// collision of a rapid, the highest material along a move, and material
+// inside a step of the square attachment.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 
+#include "cutter_test_support.h"
 #include "engine/height_queries.h"
 #include "settings/controller_settings.h"
 #include "tool_test_support.h"
@@ -400,6 +402,65 @@ TEST_F(HeightQueriesTest, RiseFromTheStartValueKeepsFractions) {
         EXPECT_NEAR(Contact(2.0, 5.0, kNoHeightFound), top, 1e-5);
         EXPECT_NEAR(MaxHeightAlongMove({2, 5, 50}, {18, 5, 50}), top, 1e-5);
         EXPECT_NEAR(MaxHeightAlongMove({2, 5, 50}, {2, 19, 60}), top, 1e-5);
+    }
+}
+
+// A rapid whose attachment passes a clamp: the queries take a step as
+// reaching down to its bottom, as the cutter does, so the lift over the
+// clamp and the cutter's attachment hit agree. Tool: flat D6 on LENGTH 4
+// and an arbor of D12 x 1 (top at 5), then the attachment 30 x 2 (5..7) and
+// 44 x 5 (7..12). The clamp stands 20 from the axis: under the second step.
+class AttachmentStepTest : public cuttertest::CutterTest {};
+
+TEST_F(AttachmentStepTest, ARapidThroughAStepsMaterialIsFlaggedByQueriesAndCutter) {
+    struct Case {
+        const char* what;
+        float clamp; // height of the clamp
+        double lift; // tip height the queries ask for
+        int hit;     // the cutter's attachment hit
+    };
+    const Case cases[] = {
+        {"clamp below the step's bottom", 6.5f, 0.0, 0},
+        {"clamp inside the step", 9.0f, 2.0, 1},
+        {"clamp above the step's top", 13.0f, 6.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cuttertest::ResetEverything();
+        ASSERT_EQ(AllocToolTable(20), 1);
+        gRunState.noDisplay = 1;
+        cuttertest::gMove = CutMoveFacts{};
+        cuttertest::gMove.motion = 0; // a rapid
+        SetCutMoveReader(cuttertest::ReadTestMove);
+        cuttertest::MakeGrid(61, 61, 1.0, -10.0, 20.0);
+        std::fill(gWorkpieceGrid.heights, gWorkpieceGrid.heights + gWorkpieceGrid.cellCount, 0.0f);
+        for (int row = 25; row <= 35; ++row)
+            cuttertest::HeightAt(40, row) = c.clamp;
+        MachineSettings& m = gMachineSettings;
+        m.attachments[0].defined = 1;
+        m.attachments[0].stepCount = 2;
+        m.attachments[0].stepWidths[0] = 30.0f;
+        m.attachments[0].stepLengths[0] = 2.0f;
+        m.attachments[0].stepWidths[1] = 44.0f;
+        m.attachments[0].stepLengths[1] = 5.0f;
+        m.attachmentNumbers[0] = 0;
+        m.attachmentCount = 1;
+        m.mountedAttachment = 1;
+        gRunState.holderCheckMode = 3;
+        cuttertest::FlatTool(1, 6.0f);
+        cuttertest::SetLength(1, 1, {4});
+        cuttertest::SetArbor(1, 0, {12}, {1});
+        cuttertest::UseTool(1);
+        ASSERT_EQ(gToolEnvelope.attachmentActive, 1);
+        ASSERT_DOUBLE_EQ(gToolEnvelope.attachStepHeight[1], 7.0);
+
+        // The queries: the contact at the rapid's end and the lift along it.
+        EXPECT_NEAR(Contact(20.0, 30.0, 0.0), c.lift, 1e-5);
+        gIniSettings.movePitch = 0.5;
+        EXPECT_NEAR(MaxHeightAlongMove({10, 30, 0}, {20, 30, 0}), c.lift, 1e-5);
+        // The cutter at the same position.
+        cuttertest::CutStep(Vec3{19.5, 30.0, 0.0}, Vec3{20.0, 30.0, 0.0}, 1);
+        EXPECT_EQ(gCutResultFlags.attachmentHit, c.hit);
     }
 }
 

@@ -46,6 +46,30 @@ TEST_F(NcReaderTest, LinesAreHandedOutEndingInOneLineFeed) {
     EXPECT_EQ(gNcModalState.endState, 2);
 }
 
+// LF, CR LF and a CR alone each end one line; a CR LF is one line end.
+TEST_F(NcReaderTest, EveryKindOfLineEndEndsOneLine) {
+    const std::vector<std::string> expected{"%\n", "G0 X0\n", "\n", "G1 X1\n", "%\n"};
+    const struct {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"LF", "%\nG0 X0\n\nG1 X1\n%\n"},
+        {"CR LF", "%\r\nG0 X0\r\n\r\nG1 X1\r\n%\r\n"},
+        {"CR alone", "%\rG0 X0\r\rG1 X1\r%\r"},
+        {"mixed, the last line without an end", "%\rG0 X0\r\n\nG1 X1\r%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nc_test::ResetEverything(); // also the progress
+        gIniSettings.progressBar = 1;
+        OpenMain(c.text);
+        EXPECT_EQ(ReadAll(), expected);
+        EXPECT_EQ(gNcReaderState.mainLine, 5);
+        // Every byte of the file counts once in the progress.
+        EXPECT_EQ(GetProgress(), std::strlen(c.text));
+    }
+}
+
 TEST_F(NcReaderTest, LineLengthIsTakenBeforeTheLineEndRepair) {
     OpenMain("G1X1\r\nG2");
     ASSERT_EQ(ReadNcLine(), 1);
@@ -393,6 +417,7 @@ TEST_F(NcMemoryTest, IndexEdgeCases) {
         {"M02\nO5\nM30\nO6\nM99\n", 1, 6}, // M30 inside a subprogram closes nothing
         {"O5\nM99\n", 0, 0},               // no end code: all main program
         {"M30\r\nO7\r\nM99\r\n", 1, 7},
+        {"M30\rO7\rM99\r", 1, 7}, // CR alone ends the lines of the copy too
     };
     for (const Case& c : cases) {
         Load(c.text);

@@ -217,6 +217,53 @@ TEST_F(OptimizedOutputTest, StepFeedsFollowTheSettingsAndTheFeedTable) {
     }
 }
 
+// Where the rule's row gives no feed, the programmed feed is written, and
+// without one the machine maximum (5000 here): never F0.
+TEST_F(OptimizedOutputTest, ARowWithoutAFeedTakesTheProgrammedFeedOrTheMachineMaximum) {
+    struct Case {
+        const char* what;
+        int optCut, optAircut;
+        int motion, cutting;
+        int table;     // the tool's OPT-F table is used
+        float minFeed; // the tool's minimum feed
+        double programmed;
+        int expected;
+    };
+    const Case cases[] = {
+        {"cutting rapid before any F, no table", 1, 1, kMoveRapid, 1, 0, 100.0f, 0.0, 5000},
+        {"cutting rapid, OPT-CUT NO, no minimum feed", 0, 1, kMoveRapid, 1, 1, 0.0f, 600.0, 600},
+        {"the same before any F", 0, 1, kMoveRapid, 1, 1, 0.0f, 0.0, 5000},
+        {"air rapid written plain before any F", 1, 0, kMoveRapid, 0, 1, 100.0f, 0.0, 5000},
+        {"cutting line without a table or an F", 1, 1, kMoveLine, 1, 0, 100.0f, 0.0, 5000},
+        {"a table feed of 0", 1, 1, kMoveLine, 1, 2, 100.0f, 300.0, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gIniSettings.optCut = c.optCut;
+        gIniSettings.optAircut = c.optAircut;
+        gActiveTool.minFeed = c.minFeed;
+        gActiveTool.limits.tableUsed[0] = c.table ? 1 : 0;
+        if (c.table == 2) SetFeedTable(0, {0}, {});
+        ResetOptimizedWriter();
+        Step({.line = 2,
+              .motion = c.motion,
+              .at = {2, 0, 0},
+              .cutting = c.cutting,
+              .measure = 0.5,
+              .kind = 0,
+              .feed = c.programmed});
+        EXPECT_EQ(gOptimizedNcWriter.outputFeed, c.expected);
+    }
+    // The program of a run that starts with a cutting rapid before any F.
+    gIniSettings.optCut = 1;
+    gIniSettings.optAircut = 1;
+    gActiveTool.limits.tableUsed[0] = 0;
+    Open({0, 0, 10});
+    Step({.line = 1, .motion = kMoveRapid, .at = {5, 0, 0}, .feed = 0.0});
+    Step({.line = 2, .at = {9, 0, 0}, .feed = 800.0});
+    EXPECT_EQ(Program(), "G01X5.0Y0.0Z0.0F5000\nX9.0F800\n");
+}
+
 TEST_F(OptimizedOutputTest, CutKindsUseTheirOwnTableOrTheAllCutsTable) {
     SetFeedTable(2, {50, 150}, {4});     // up-cut
     gActiveTool.limits.tableUsed[3] = 2; // down-cut: a table that is not used

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "nc/move_generator.h"
+#include "nc/nc_error_texts.h"
 #include "settings/controller_settings.h"
 #include "settings/machine_settings.h"
 #include "settings/tool_table.h"
@@ -177,6 +178,19 @@ TEST_F(RunDriverTest, ARunIsRefusedWithoutAUsableMovePitch) {
     EXPECT_EQ(Height(20, 5), kTop);
 }
 
+// A move that needs more steps than a move may take ends the run with an
+// alarm that names the move pitch; it is never passed over uncut.
+TEST_F(RunDriverTest, AMoveBeyondTheStepCapEndsTheRunWithAnAlarm) {
+    gIniSettings.movePitch = 1e-9;
+    gToolPosition = Vec3{5, 10, 15};
+    ASSERT_EQ(Run("G0 Z5.|G1 X30. F100|G0 Z15."), 1);
+    EXPECT_EQ(result_.alarm, kNcAlarmBase + kNcErrorWordRange);
+    EXPECT_EQ(gNcErrorDetail.word.rfind("PITCH(MOVE) 1e-09 needs 1e+10 steps", 0), 0u)
+        << gNcErrorDetail.word;
+    EXPECT_EQ(result_.positions, 0);
+    EXPECT_EQ(Height(20, 10), kTop);
+}
+
 TEST_F(RunDriverTest, RefusalsAndAlarms) {
     RunDriverOptions options;
     EXPECT_EQ(RunNcProgram(folder_.folder() + "missing.nc", options, result_), kRunNoProgram);
@@ -241,6 +255,38 @@ TEST_F(RunDriverTest, TheGridIsTheSameWhateverTheWorkerCount) {
         EXPECT_EQ(other.attributes, first.attributes) << k;
         EXPECT_EQ(other.lines, first.lines) << k;
     }
+}
+
+// A program whose lines end in CR alone machines as its LF twin: the same
+// heights, and every cell carries the same NC line.
+TEST_F(RunDriverTest, ACrOnlyProgramMachinesAsItsLfTwin) {
+    const std::string lf = ProgramText("G0 X5. Y10. Z15.|G1 Z7. F100|X35.|G2 X25. Y10. R5.|"
+                                       "G0 Z15.|T3 M06|G0 X20. Y4.|G1 Z8.|Y16.|G0 Z15.");
+    std::string cr = lf;
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
+    std::vector<std::vector<float>> heights;
+    std::vector<std::vector<int32_t>> lines;
+    for (const std::string& text : {lf, cr}) {
+        ResetRunRecords();
+        gIniSettings.movePitch = 0.5;
+        ASSERT_EQ(DefineRunStock(Vec3{0, 0, 0}, Vec3{40, 20, kTop}, 0.5), 1);
+        DefineRunTool(1, kToolFlat, 6.0f);
+        DefineRunTool(3, kToolFlat, 4.0f);
+        ASSERT_EQ(UseRunTool(1), 1);
+        gToolPosition = Vec3{0, 0, 50};
+        const std::string path = folder_.folder() + "program.nc";
+        ASSERT_EQ(WriteProgramFile(path, text), 1);
+        ASSERT_EQ(RunNcProgram(path, RunDriverOptions{}, result_), 1);
+        EXPECT_EQ(result_.alarm, 0);
+        const WorkpieceGrid& g = gWorkpieceGrid;
+        heights.emplace_back(g.heights, g.heights + g.cellCount);
+        lines.emplace_back(g.lineNumbers, g.lineNumbers + g.cellCount);
+    }
+    // The last slot of the second tool, from the program's last lines.
+    EXPECT_FLOAT_EQ(Height(20.0, 14.0), 8.0f);
+    EXPECT_EQ(Line(20.0, 14.0), 9);
+    EXPECT_TRUE(heights[1] == heights[0]);
+    EXPECT_TRUE(lines[1] == lines[0]);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,6 +191,33 @@ TEST_F(VerifyReportTest, KeywordsAndTheirEdgeCases) {
              gNcStatistics.g00Time = 10.4;
              gNcStatistics.nonG00Time = 20.5;
          }},
+        {"totals beyond the int range", "$TIME|$TIM\n", "4294967294| 1193046:28:14\n",
+         [] {
+             gNcStatistics.g00Time = 2147483647.0;
+             gNcStatistics.nonG00Time = 2147483647.0;
+         }},
+        {"a time too large to show", "$TIME|$TIME1|$TIME2|$TIM|$TIM2\n",
+         "*******|*******|     10| **:**:**| 00:00:10\n",
+         [] {
+             gNcStatistics.g00Time = 1e38;
+             gNcStatistics.nonG00Time = 10.0;
+         }},
+        {"times and lengths that are no numbers", "$TIMEF|$TIMF|$LEN|$LEN1|$LEN2\n",
+         "*******| **:**:**|*******|*******|      5\n",
+         [] {
+             gNcStatistics.feedTime = -std::numeric_limits<double>::infinity();
+             gNcStatistics.g00Length = std::numeric_limits<double>::quiet_NaN();
+             gNcStatistics.nonG00Length = 5.0;
+         }},
+        {"a stage too long to show", "$EP_SUMMERY", "  1 | T01  | ******** |       20 | **:**:**\n",
+         [] {
+             NcStatistics& s = gNcStatistics;
+             s.stageCount = 1;
+             s.stageTool[0] = 1;
+             s.stageFeedLength[0] = 1e300;
+             s.stageLength[0] = 20.4;
+             s.stageTime[0] = std::numeric_limits<double>::infinity();
+         }},
         {"no D code", "[$DCODE]\n", "[None]\n", [] {}},
         {"keywords ignore case", "$lenr|$Len1\n", "      0|      0\n", [] {}},
         {"G53 and G5 without digit print nothing", "[$G53][$G5x]\n", "[][x]\n", [] {}},
@@ -233,14 +261,14 @@ TEST_F(VerifyReportTest, TheGListStaysWholeForTheNextReport) {
 
 TEST_F(VerifyReportTest, CodeListsAndClockTimes) {
     struct HmsCase {
-        int seconds;
+        double seconds;
         const char* expected;
     };
     const HmsCase hms[] = {
-        {0, " 00:00:00"},
-        {3725, " 01:02:05"},
-        {359999, " 99:59:59"},
-        {360000, " 100:00:00"},
+        {0, " 00:00:00"},      {3725, " 01:02:05"},
+        {359999, " 99:59:59"}, {360000, " 100:00:00"},
+        {-5, " 00:00:00"},     {4294967294.0, " 1193046:28:14"},
+        {1e20, " **:**:**"},   {std::numeric_limits<double>::quiet_NaN(), " **:**:**"},
     };
     for (const HmsCase& c : hms) {
         FILE* file = std::tmpfile();

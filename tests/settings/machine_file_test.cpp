@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -391,6 +392,59 @@ TEST_F(MachineFileTest, RefusedValuesKeepTheirDefaultsAndAreReportedWithTheirLin
         EXPECT_NE(text.find(path + line), std::string::npos) << line;
     EXPECT_EQ(text.find("(3):"), std::string::npos);
     EXPECT_EQ(text.find("(12):"), std::string::npos);
+}
+
+// Times, rates and accelerations outside their ranges are refused with the
+// file and line; the value before the line stays.
+TEST_F(MachineFileTest, ValuesOutsideTheirRangesAreRefused) {
+    struct RangeCase {
+        const char* line;
+        float (*field)(const MachineSettings& m);
+        float expected; // the value after the read
+        int refused;
+    };
+    const RangeCase cases[] = {
+        {"TOOL CHANGE TIME 1e38", [](const MachineSettings& m) { return m.toolChangeTime; }, 1.0f,
+         1},
+        {"TOOL CHANGE TIME -1e39", [](const MachineSettings& m) { return m.toolChangeTime; }, 1.0f,
+         1},
+        {"TOOL CHANGE TIME 3601", [](const MachineSettings& m) { return m.toolChangeTime; }, 1.0f,
+         1},
+        {"TOOL CHANGE TIME 0", [](const MachineSettings& m) { return m.toolChangeTime; }, 0.0f, 0},
+        {"TOOL CHANGE TIME 3600", [](const MachineSettings& m) { return m.toolChangeTime; },
+         3600.0f, 0},
+        {"ACCELERATION(X) 1e-30", [](const MachineSettings& m) { return m.acceleration[0]; }, 0.3f,
+         1},
+        {"ACCELERATION(Y) 0.001", [](const MachineSettings& m) { return m.acceleration[1]; },
+         0.001f, 0},
+        {"MAXIMUM ACCELERATION(Z) 11", [](const MachineSettings& m) { return m.acceleration[2]; },
+         0.3f, 1},
+        {"RAPID ACCELERATION(X) -0.5",
+         [](const MachineSettings& m) { return m.rapidAcceleration[0]; }, 0.1f, 1},
+        {"RAPID(Y) 2e6", [](const MachineSettings& m) { return m.rapidRate[1]; }, 10000.0f, 1},
+        {"RAPID(Z) 1000000", [](const MachineSettings& m) { return m.rapidRate[2]; }, 1000000.0f,
+         0},
+        {"MAXIMUM FEEDRATE 0", [](const MachineSettings& m) { return m.maximumFeed[1]; }, 10000.0f,
+         1},
+        {"MAXIMUM FEEDRATE(X) 0.5", [](const MachineSettings& m) { return m.maximumFeed[0]; },
+         10000.0f, 1},
+        {"MAXIMUM FEEDRATE(Z) 1", [](const MachineSettings& m) { return m.maximumFeed[2]; }, 1.0f,
+         0},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        ResetMachineSettings();
+        ResetMessageBoxes();
+        const std::string path = ReadText(std::string("NAME M\n") + c.line + "\n");
+        EXPECT_EQ(c.field(gMachineSettings), c.expected);
+        ASSERT_EQ(int(Shown().size()), c.refused);
+        if (c.refused) {
+            const std::string keyword(c.line, std::strrchr(c.line, ' '));
+            EXPECT_NE(Shown()[0].text.find(path + "(2): " + keyword + " "), std::string::npos)
+                << Shown()[0].text;
+            EXPECT_NE(Shown()[0].text.find(" is not from "), std::string::npos);
+        }
+    }
 }
 
 TEST_F(MachineFileTest, TWordSplitNeedsTwoNumbersInRange) {

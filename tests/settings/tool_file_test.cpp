@@ -527,6 +527,61 @@ TEST_F(ToolFileTest, OutOfRangeValuesAreRefusedWithTheirLine) {
     }
 }
 
+// A negative, zero or infinite tool size refuses the tool (it stays
+// undefined), a bad length record leaves the tool without one; both name the
+// file and line. A concave corner and a missing flute length are sizes too.
+TEST_F(ToolFileTest, ToolSizesThatAreNegativeZeroOrInfiniteAreRefused) {
+    const auto defined = [](int t) { return [t] { EXPECT_EQ(Tool(t).defined, 1); }; };
+    const auto refused = [](int t) {
+        return [t] {
+            EXPECT_EQ(Tool(t).defined, 0);
+            EXPECT_EQ(Tool(t).diameter, 0.0f);
+        };
+    };
+    const BadCase cases[] = {
+        {"negative diameter", "MAGAZINE1 FLAT -10,30\n", 1, refused(1)},
+        {"zero diameter", "MAGAZINE1 BALL 0,30\n", 1, refused(1)},
+        {"no diameter", "MAGAZINE1 DRILL\n", 1, refused(1)},
+        {"infinite diameter", "MAGAZINE1 FLAT 1e39,30\n", 1, refused(1)},
+        {"negative flute length", "MAGAZINE1 FLAT 10,-5\n", 1, refused(1)},
+        {"infinite corner radius", "MAGAZINE1 BULL 10,1e39,30\n", 1, refused(1)},
+        {"taper ball of radius 0", "MAGAZINE1 TAPERBALL 0,5;8,30\n", 1, refused(1)},
+        {"on a continuation line", "MAGAZINE1 FLAT 10,30\nMAGAZINE2 PEN 1\nFLAT -1\n", 3,
+         [] {
+             EXPECT_EQ(Tool(1).defined, 1);
+             EXPECT_EQ(Tool(2).defined, 0);
+         }},
+        {"concave corner", "MAGAZINE1 BULL 10,-2,30\n", 0, defined(1)},
+        {"no flute length", "MAGAZINE1 FLAT 10\n", 0, defined(1)},
+        {"negative length", "MAGAZINE1 FLAT 10,30\nLENGTH -50\n", 2,
+         [] {
+             EXPECT_EQ(Tool(1).defined, 1);
+             EXPECT_EQ(gToolTable.lengths[1].kind, 0);
+         }},
+        {"infinite holder rise", "MAGAZINE1 FLAT 10,30\nLENGTH2 50,25,1e39,20\n", 2,
+         [] { EXPECT_EQ(gToolTable.lengths[1].kind, 0); }},
+        {"a length record in range", "MAGAZINE1 FLAT 10,30\nLENGTH3 50,25,10,30,45,20\n", 0,
+         [] { EXPECT_EQ(gToolTable.lengths[1].kind, 3); }},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadText(c.text);
+        if (c.line == 0) {
+            EXPECT_TRUE(gToolFileProblems.empty());
+        } else {
+            ASSERT_EQ(gToolFileProblems.size(), 1u);
+            EXPECT_EQ(gToolFileProblems[0].lineNumber, c.line);
+            const std::string where = dir_ + "/tools.ttl(" + std::to_string(c.line) + "): ";
+            EXPECT_EQ(gToolFileProblems[0].english.rfind(where, 0), 0u)
+                << gToolFileProblems[0].english;
+            EXPECT_EQ(gToolFileProblems[0].japanese.rfind(where, 0), 0u);
+            ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
+            EXPECT_NE(gMessageBoxLog.shown[0].text.find(where), std::string::npos);
+        }
+        c.check();
+    }
+}
+
 TEST_F(ToolFileTest, BadValuesFixtureKeepsTheDefaults) {
     ReadFixture("bad_values.ttl");
     ASSERT_EQ(gToolFileProblems.size(), 3u); // PEN 9, I 999999, MAGAZINE999999999999
