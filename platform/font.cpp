@@ -352,4 +352,7 @@ void ResetFonts() {
     lib.fonts.clear();
     if (lib.library) FT_Done_FreeType(lib.library);
     lib.library = nullptr;
+    // Fontconfig's configuration and caches go too; the next font reads them again.
+    if (lib.fontconfigReady) FcFini();
+    lib.fontconfigReady = 0;
 }

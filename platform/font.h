@@ -76,5 +76,5 @@ char32_t NextUtf8Char(std::string_view text, size_t& pos);
 // with no font selected draws with.
 FontHandle GetDefaultFont();
 
-// Deletes every font and closes FreeType.
+// Deletes every font and closes FreeType and fontconfig.
 void ResetFonts();

@@ -99,10 +99,14 @@ TEST_F(FontTest, TheTextExtentGrowsWithTheString) {
 }
 
 TEST_F(FontTest, JapaneseTextDrawsGlyphsWithTheCjkFont) {
-    // A Japanese font without a face name is the CJK face.
+    // A Japanese font without a face name is a CJK face (IPAGothic from the
+    // installed packages), which draws kana and kanji itself.
     const FontHandle japanese = CreateFontRecord(FontRequest{"", 16, kFontWeightNormal, 1});
     ASSERT_NE(japanese, kNoFont);
-    EXPECT_EQ(GetFontFaceName(japanese), "IPAGothic");
+    const std::string cjkFace = GetFontFaceName(japanese);
+    EXPECT_NE(cjkFace, "DejaVu Sans");
+    EXPECT_EQ(GetFontFaceNameForChar(japanese, U'加'), cjkFace);
+    EXPECT_EQ(GetFontFaceNameForChar(japanese, U'シ'), cjkFace);
     Prepare(japanese);
     DrawText(canvas, 2, 2, "加工シミュレーション");
     EXPECT_GT(Inked(), 100);
@@ -111,7 +115,7 @@ TEST_F(FontTest, JapaneseTextDrawsGlyphsWithTheCjkFont) {
     const FontHandle latin = CreateFontRecord(FontRequest{"DejaVu Sans", 16});
     EXPECT_EQ(GetFontFaceName(latin), "DejaVu Sans");
     EXPECT_EQ(GetFontFaceNameForChar(latin, U'A'), "DejaVu Sans");
-    EXPECT_EQ(GetFontFaceNameForChar(latin, U'加'), "IPAGothic");
+    EXPECT_EQ(GetFontFaceNameForChar(latin, U'加'), cjkFace);
     Prepare(latin);
     DrawText(canvas, 2, 2, "加工");
     EXPECT_GT(Inked(), 40);
