@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <numbers>
 
 namespace {
@@ -83,23 +84,24 @@ inline int64_t EdgeCrossing(int64_t top, int64_t x, int64_t dx, int64_t height, 
 }
 
 // Fills the spans of one row from crossings sorted by column.
-void FillRowSpans(Canvas& c, const UiRect& r, int64_t y, const int64_t* columns,
-                  const int* windings, int count, int fillMode, uint32_t pixel) {
+void FillRowSpans(Canvas& c, const UiRect& r, int64_t y, const CanvasCrossing* crossings, int count,
+                  int fillMode, uint32_t pixel) {
     if (fillMode == kFillWinding) {
         int winding = 0;
         for (int i = 0; i + 1 < count; ++i) {
-            winding += windings[i];
-            if (winding != 0) FillSpan(c, r, y, columns[i], columns[i + 1], pixel);
+            winding += crossings[i].winding;
+            if (winding != 0)
+                FillSpan(c, r, y, crossings[i].column, crossings[i + 1].column, pixel);
         }
     } else {
         for (int i = 0; i + 1 < count; i += 2)
-            FillSpan(c, r, y, columns[i], columns[i + 1], pixel);
+            FillSpan(c, r, y, crossings[i].column, crossings[i + 1].column, pixel);
     }
 }
 
 // The stack path: up to four vertices within kSmallPolygonSpan, every row's
 // crossings worked out directly. The crossing is the same as EdgeCrossing's,
-// x + ceil((2 (y - top) + 1) dx - height) / (2 height)), here in doubles:
+// x + ceil(((2 (y - top) + 1) dx - height) / (2 height)), here in doubles:
 // exact, since numerator and denominator are small whole numbers and a
 // quotient that is not whole lies at least 1 / (2 height) from one.
 void FillSmallPolygon(Canvas& c, const UiRect& r, const CanvasPoint* p, int count, uint32_t pixel) {
@@ -126,8 +128,7 @@ void FillSmallPolygon(Canvas& c, const UiRect& r, const CanvasPoint* p, int coun
     minY = std::max(minY, r.top);
     maxY = std::min(maxY, r.bottom);
     for (int32_t y = minY; y < maxY; ++y) {
-        int64_t columns[kSmallPolygonPoints];
-        int windings[kSmallPolygonPoints];
+        CanvasCrossing crossings[kSmallPolygonPoints];
         int n = 0;
         for (int i = 0; i < edgeCount; ++i) {
             const SmallEdge& e = edges[i];
@@ -138,14 +139,11 @@ void FillSmallPolygon(Canvas& c, const UiRect& r, const CanvasPoint* p, int coun
             if (double(column) < quotient) ++column;
             column += e.x;
             int k = n++;
-            for (; k > 0 && columns[k - 1] > column; --k) {
-                columns[k] = columns[k - 1];
-                windings[k] = windings[k - 1];
-            }
-            columns[k] = column;
-            windings[k] = e.winding;
+            for (; k > 0 && crossings[k - 1].column > column; --k)
+                crossings[k] = crossings[k - 1];
+            crossings[k] = CanvasCrossing{column, e.winding};
         }
-        FillRowSpans(c, r, y, columns, windings, n, c.fillMode, pixel);
+        FillRowSpans(c, r, y, crossings, n, c.fillMode, pixel);
     }
 }
 
@@ -173,12 +171,11 @@ void FillLargePolygon(Canvas& c, const UiRect& r, const CanvasPoint* p, int coun
     const int64_t firstY = std::max<int64_t>(edges[0].top, r.top);
     const int64_t lastY = std::min<int64_t>(maxY, r.bottom);
 
-    // Active edges by index; crossings as column * 2 + (winding > 0).
-    std::vector<int64_t>& crossings = c.crossings;
-    std::vector<size_t> active;
+    // The edges active on the row, by index.
+    std::vector<CanvasCrossing>& crossings = c.crossings;
+    std::vector<size_t>& active = c.activeEdges;
+    active.clear();
     size_t next = 0;
-    std::vector<int64_t> columns;
-    std::vector<int> windings;
     for (int64_t y = firstY; y < lastY; ++y) {
         while (next < edges.size() && edges[next].top <= y)
             active.push_back(next++);
@@ -188,20 +185,15 @@ void FillLargePolygon(Canvas& c, const UiRect& r, const CanvasPoint* p, int coun
             const CanvasEdge& e = edges[index];
             if (e.bottom <= y) continue;
             active[kept++] = index;
-            const int64_t column = EdgeCrossing(e.top, e.x, e.dx, e.bottom - e.top, y);
-            crossings.push_back(column * 2 + (e.winding > 0 ? 1 : 0));
+            crossings.push_back(
+                CanvasCrossing{EdgeCrossing(e.top, e.x, e.dx, e.bottom - e.top, y), e.winding});
         }
         active.resize(kept);
         if (crossings.size() < 2) continue;
-        std::sort(crossings.begin(), crossings.end());
-        columns.resize(crossings.size());
-        windings.resize(crossings.size());
-        for (size_t i = 0; i < crossings.size(); ++i) {
-            columns[i] = FloorDiv(crossings[i], 2);
-            windings[i] = (crossings[i] - columns[i] * 2) ? 1 : -1;
-        }
-        FillRowSpans(c, r, y, columns.data(), windings.data(), int(columns.size()), c.fillMode,
-                     pixel);
+        std::sort(
+            crossings.begin(), crossings.end(),
+            [](const CanvasCrossing& a, const CanvasCrossing& b) { return a.column < b.column; });
+        FillRowSpans(c, r, y, crossings.data(), int(crossings.size()), c.fillMode, pixel);
     }
 }
 
@@ -466,6 +458,7 @@ std::string FormatCanvasCall(const CanvasCall& call) {
         "polyline",      "polygon",       "polyPolygon", "fillRect", "rectangle",
         "ellipse",       "arc",           "setPixel",    "bitBlt",   "text",
         "textInRect",    "tabAlignedText"};
+    static_assert(std::size(kNames) == size_t(CanvasOp::tabAlignedText) + 1);
     std::string line = kNames[int(call.op)];
     for (int64_t value : call.args)
         line += " " + std::to_string(value);

@@ -135,6 +135,12 @@ struct CanvasEdge {
     int winding = 1;       // +1 drawn downwards, -1 upwards
 };
 
+// Where an edge crosses a row: the first pixel column on its right.
+struct CanvasCrossing {
+    int64_t column = 0;
+    int winding = 1;
+};
+
 struct Canvas {
     uint32_t* pixels = nullptr; // null: a recording-only canvas
     int32_t width = 0, height = 0;
@@ -151,8 +157,10 @@ struct Canvas {
     int backMode = kBackgroundOpaque;
     int fillMode = kFillAlternate;
     CanvasRecording* recording = nullptr;
-    std::vector<CanvasEdge> edges; // scratch of the general polygon fill
-    std::vector<int64_t> crossings;
+    // Scratch of the general polygon fill.
+    std::vector<CanvasEdge> edges;
+    std::vector<size_t> activeEdges;
+    std::vector<CanvasCrossing> crossings;
 };
 
 // A canvas over the bitmap's pixels (kept by reference: the bitmap must not
