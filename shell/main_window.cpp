@@ -9,6 +9,7 @@
 #include "display/view_frame.h"
 #include "engine/interference_records.h"
 #include "nc/nc_handover.h"
+#include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/key_state.h"
 #include "platform/text_encoding.h"
@@ -234,7 +235,8 @@ intptr_t OnCreate(WindowHandle window) {
     // filled with the background.
     s.backRect = GetDesktopRect();
     if (CreateMemoryBitmap(s.backBuffer, Width(s.backRect), Height(s.backRect)))
-        FillBitmapRect(s.backBuffer, s.viewRect, gColourTable.colours[kColourBackground]);
+        FillBitmapRect(s.backBuffer, s.viewRect,
+                       ColourToPixel(gColourTable.colours[kColourBackground]));
     // 8-10.
     SetViewAngles();
     gNcOutputFileName = "velmor";

@@ -16,6 +16,7 @@
 #include "nc/nc_records.h"
 #include "nc/prescan.h"
 #include "nc/verify_report.h"
+#include "platform/canvas.h"
 #include "platform/ini_profile.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
@@ -220,7 +221,8 @@ void ShowMemoryOver(WindowHandle window) {
                    kMessageBoxOk | kMessageBoxTopmost);
     if (gRunState.noDisplay) return;
     MainWindowSurface& surface = gMainWindowSurface;
-    FillBitmapRect(surface.backBuffer, surface.viewRect, gColourTable.colours[kColourBackground]);
+    FillBitmapRect(surface.backBuffer, surface.viewRect,
+                   ColourToPixel(gColourTable.colours[kColourBackground]));
     InvalidateWindowRect(window, &surface.viewRect, 1);
 }
 

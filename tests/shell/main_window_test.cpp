@@ -120,8 +120,9 @@ TEST_F(MainWindowTest, CreationLaysOutTheViewAndMakesTheBackBufferAtTheDesktopSi
     EXPECT_EQ(gNcOutputFileName, "velmor");
     EXPECT_EQ(s.backBuffer.width, 1280);
     EXPECT_EQ(s.backBuffer.height, 1024);
-    EXPECT_EQ(s.backBuffer.pixels[size_t(20) * 1280 + 150], 0x123456u); // inside the view
-    EXPECT_EQ(s.backBuffer.pixels[150], 0u);                            // the top pane row
+    // Inside the view: the colour (red in the low byte) as a pixel, 0xFFRRGGBB.
+    EXPECT_EQ(s.backBuffer.pixels[size_t(20) * 1280 + 150], 0xFF563412u);
+    EXPECT_EQ(s.backBuffer.pixels[150], 0u); // the top pane row
     UiRect client;
     GetClientRectRecord(w, &client);
     EXPECT_EQ(s.viewRect.left, 140);
