@@ -15,6 +15,7 @@
 
 #include "nc/alarms.h"
 #include "nc/optimized_output.h"
+#include "shell/command_dispatch.h"
 #include "shell/file_dialogs.h"
 #include "tests/shell/run_test_support.h"
 
@@ -803,7 +804,7 @@ TEST_F(RunControllerTest, ARunIsRefusedWithoutAMovePitchOrAProgram) {
         }
         const std::vector<uint8_t> grid = GridImage();
         const std::vector<float> undo = UndoHeights();
-        EXPECT_EQ(Command(kCmdRealMachining), 0);
+        EXPECT_EQ(Command(kCmdRealMachining), kCommandFailed);
         ExpectIdle();
         ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
         EXPECT_EQ(gMessageBoxLog.shown[0].text, c.text);
