@@ -77,8 +77,13 @@ intptr_t AnswerRefused(intptr_t answer) {
     return NoteCommandFailure(answer, gRunRefusal.english, gRunRefusal.japanese);
 }
 
-std::string AtLine(const char* text) {
-    return std::string(text) + " (line " + std::to_string(gNcReaderState.mainLine) + ")";
+// The reason with the main-file line it was met on.
+std::string AtLine(const char* text, bool english) {
+    const std::string line = std::to_string(gNcReaderState.mainLine);
+    std::string reason = text;
+    if (!english) return reason + "(" + line + "行目)";
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    return reason + " (line " + line + ").";
 }
 
 // The tools whose cutters are not built: a cutting run with one is refused.
@@ -89,9 +94,11 @@ int RefuseToolThatCannotCut() {
     const bool scribing = type == kToolScribing;
     RefuseRun(gRunLoop.unattended != 0,
               AtLine(scribing ? "Cutting with a scribing tool (type 99) is not active."
-                              : "Cutting with a radius mill (type 9) is not active."),
+                              : "Cutting with a radius mill (type 9) is not active.",
+                     true),
               AtLine(scribing ? "けがき工具(タイプ99)での加工はまだ使えません。"
-                              : "ラジアスミル(タイプ9)での加工はまだ使えません。"));
+                              : "ラジアスミル(タイプ9)での加工はまだ使えません。",
+                     false));
     return 1;
 }
 
@@ -100,8 +107,8 @@ int RefuseToolThatCannotCut() {
 int RefuseStageNotBuilt() {
     if (gNotActiveStage == kNcStageNone) return 0;
     RefuseRun(gRunLoop.unattended != 0,
-              AtLine("Cutter radius compensation (G41/G42) is not active."),
-              AtLine("工具径補正(G41/G42)はまだ使えません。"));
+              AtLine("Cutter radius compensation (G41/G42) is not active.", true),
+              AtLine("工具径補正(G41/G42)はまだ使えません。", false));
     return 1;
 }
 
