@@ -1,6 +1,6 @@
-// velmor: the program's entry point. The arguments become the command-line
-// text that the start-up parses; message boxes of this back end, which has
-// no screen, are written to the standard error stream.
+// velmor: the program's entry point. The arguments go to the command-line
+// parser as they came, one item each; message boxes of this back end, which
+// has no screen, are written to the standard error stream.
 #include <cstdio>
 #include <string>
 
@@ -12,6 +12,8 @@
 namespace {
 
 constexpr uintptr_t kInstance = 1;
+// The back end linked in has no screen to show the window on.
+constexpr int kNoScreen = 1;
 
 void PrintMessageBox(const std::string& text, const std::string& caption) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
@@ -21,6 +23,6 @@ void PrintMessageBox(const std::string& text, const std::string& caption) {
 
 int main(int argc, char** argv) {
     SetMessageBoxSink(PrintMessageBox);
-    const std::string commandLine = BuildCommandLineText(argc, argv);
-    return WinMain(kInstance, 0, commandLine.c_str(), kShowDefault);
+    SetProgramArguments(argc, argv, kNoScreen);
+    return WinMain(kInstance, 0, "", kShowDefault);
 }

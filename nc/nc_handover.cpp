@@ -1,7 +1,8 @@
 // The calls from the reader and the interpreter into the later NC stages.
 // The work offsets, scaling and NURBS forward to their stages; compensation,
 // PRE READ and plug-in tool definitions still answer kNcNotActive and leave
-// every record as it is.
+// every record as it is; a compensation asked for is noted, so that the run
+// refuses to go on without it.
 #include "nc/nc_handover.h"
 
 #include "nc/coordinate_transforms.h"
@@ -13,6 +14,7 @@ int gRadiusOffsetAlarm = 0;
 int gLookaheadActive = 0;
 double gLengthOffsetKept = 0.0;
 int gPreScanMode = 0;
+int gNotActiveStage = kNcStageNone;
 
 void ResetNcHandoverState() {
     gCompensationState = 0;
@@ -21,6 +23,7 @@ void ResetNcHandoverState() {
     gLookaheadActive = 0;
     gLengthOffsetKept = 0.0;
     gPreScanMode = 0;
+    gNotActiveStage = kNcStageNone;
 }
 
 int InitWorkOffsets() {
@@ -54,6 +57,7 @@ int ContinueOffsetPath() {
 }
 
 int StartOffsetPath() {
+    if (gNotActiveStage == kNcStageNone) gNotActiveStage = kNcStageCompensation;
     return kNcNotActive;
 }
 

@@ -24,6 +24,12 @@ extern double gLengthOffsetKept;
 // PreScanMode: 1 while the NC selection or the report command pre-scans.
 extern int gPreScanMode;
 
+// The first stage not built yet that the program being run asked for
+// (kNcStageNone when none): a run must not go on without it.
+inline constexpr int kNcStageNone = 0;
+inline constexpr int kNcStageCompensation = 1; // G41/G42 switched compensation on
+extern int gNotActiveStage;
+
 // Puts the flags above back to their start values (for tests).
 void ResetNcHandoverState();
 
@@ -57,7 +63,8 @@ int IsOffsetPathActive();
 // CompensationState 1 or 2 when NextMove is called (the line is read for
 // state 1, not for state 2): the next move of the offset path.
 int ContinueOffsetPath();
-// The block just interpreted switched compensation on: the start-up.
+// The block just interpreted switched compensation on: the start-up. Until
+// built it notes kNcStageCompensation in gNotActiveStage.
 int StartOffsetPath();
 // A canned-cycle block shifts the compensation snapshots.
 int PushMoveHistory();

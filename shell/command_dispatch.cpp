@@ -1,3 +1,6 @@
+// The main window's commands by identifier. Commands that are not built yet
+// answer kNotActive with the reason noted, so that the batch driver never
+// takes them for work done.
 #include "shell/command_dispatch.h"
 
 #include "resources/resource_ids.h"
@@ -7,12 +10,49 @@
 #include "shell/workpiece_commands.h"
 #include "workpiece/workpiece_grid.h"
 
+CommandFailure gCommandFailure;
+
 namespace {
 
-// The workpiece operations of the batch, whose commands are not built yet.
-constexpr int kWorkpieceOperations[] = {kCmdOffsetWork,   kCmdPaintAll,        kCmdRemovePaint,
-                                        kCmdStripPen,     kCmdRotateMirror,    kCmdMoveWork,
-                                        kCmdMergeWork,    kCmdDifferencePaint, kCmdSaveWork};
+// Workpiece edit commands without an identifier of their own in the resources.
+constexpr int kCmdStrokesToNc = 32793;
+constexpr int kCmdXyzCut = 32817;
+constexpr int kCmdRemovedVolume = 32822;
+constexpr int kCmdDesignateReference = 32851;
+constexpr int kCmdEmphasis = 32894;
+constexpr int kCmdThinning = 32896;
+
+// The commands that are not built yet, with the names their reasons give.
+struct NotBuilt {
+    int command;
+    const char* english;
+    const char* japanese;
+};
+
+constexpr NotBuilt kNotBuilt[] = {
+    {kCmdFastSkipMachining, "The fast run (skip machining)", "高速版のスキップ加工"},
+    {kCmdFastMachineAndShow, "The fast run (machine and show)", "高速版の加工して結果表示"},
+    {kCmdOffsetWork, "The workpiece operation \"offset\"", "被切削材のオフセット"},
+    {kCmdPaintAll, "The workpiece operation \"paint\"", "被切削材のペンキの全面塗り"},
+    {kCmdRemovePaint, "The workpiece operation \"remove paint\"", "被切削材のペンキをはがす操作"},
+    {kCmdStrokesToNc, "The NC output of the hand strokes", "手書き線のNCデータ出力"},
+    {kCmdXyzCut, "The workpiece operation \"XYZ cut\"", "被切削材のXYZ値カット"},
+    {kCmdStripPen, "The workpiece operation \"strip pen colour\"",
+     "被切削材のペンの色をはがす操作"},
+    {kCmdRemovedVolume, "The removed volume", "除去体積算出"},
+    {kCmdRotateMirror, "The workpiece operation \"rotate/mirror\"", "被切削材の回転／ミラー"},
+    {kCmdMoveWork, "The workpiece operation \"move\"", "被切削材の移動"},
+    {kCmdDesignateReference, "The reference model", "基準形状指定"},
+    {kCmdDifferencePaint, "The workpiece operation \"difference paint\"", "被切削材の差分塗り"},
+    {kCmdEmphasis, "The pen and paint emphasis", "ペン/ペンキの強調表示"},
+    {kCmdMergeWork, "The workpiece operation \"merge\"", "被切削材のマージ"},
+    {kCmdThinning, "The thinning", "間引き"},
+};
+
+// The workpiece operations of the batch, which need a workpiece.
+constexpr int kWorkpieceOperations[] = {kCmdOffsetWork, kCmdPaintAll,        kCmdRemovePaint,
+                                        kCmdStripPen,   kCmdRotateMirror,    kCmdMoveWork,
+                                        kCmdMergeWork,  kCmdDifferencePaint, kCmdSaveWork};
 
 bool IsModifierCommand(int command) {
     return command > kCmdModifierBase && command <= kCmdModifierBase + 3;
@@ -22,7 +62,23 @@ bool IsSimulatorCommand(int command) {
     return command > kCmdSimulatorBase && command <= kCmdSimulatorBase + 3;
 }
 
+intptr_t AnswerNotActive(const std::string& english, const std::string& japanese) {
+    return NoteCommandFailure(kNotActive, english + " is not active.",
+                              japanese + "はまだ使えません。");
+}
+
 } // namespace
+
+intptr_t NoteCommandFailure(intptr_t answer, const std::string& english,
+                            const std::string& japanese) {
+    gCommandFailure.english = english;
+    gCommandFailure.japanese = japanese;
+    return answer;
+}
+
+void ClearCommandFailure() {
+    gCommandFailure = CommandFailure{};
+}
 
 int CommandNeedsWorkpiece(int command) {
     for (int c : kWorkpieceOperations)
@@ -34,7 +90,9 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
                              intptr_t lparam) {
     const int command = LowWord(wparam);
     // An operation on the workpiece without one does nothing.
-    if (CommandNeedsWorkpiece(command) && gWorkpieceGrid.surfaceState == 0) return 0;
+    if (CommandNeedsWorkpiece(command) && gWorkpieceGrid.surfaceState == 0)
+        return NoteCommandFailure(kCommandFailed, "There is no workpiece to work on.",
+                                  "被切削材がありません。");
     switch (command) {
     case kCmdSelectNc:
     case kCmdSelectNcAndWork:
@@ -54,21 +112,14 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
         return OnLoadWorkpiece(window, command);
     case kCmdSaveWork:
         return OnSaveWorkpiece(window, lparam);
-    // The fast engine, the simulator plug-ins and the workpiece operations
-    // are not built yet.
-    case kCmdFastSkipMachining:
-    case kCmdFastMachineAndShow:
-    case kCmdOffsetWork:
-    case kCmdPaintAll:
-    case kCmdRemovePaint:
-    case kCmdStripPen:
-    case kCmdRotateMirror:
-    case kCmdMoveWork:
-    case kCmdMergeWork:
-    case kCmdDifferencePaint:
-        return 0;
     default:
-        if (IsModifierCommand(command) || IsSimulatorCommand(command)) return 0;
-        return DefaultWindowProc(window, message, wparam, lparam);
+        break;
     }
+    for (const NotBuilt& n : kNotBuilt)
+        if (n.command == command) return AnswerNotActive(n.english, n.japanese);
+    if (IsModifierCommand(command))
+        return AnswerNotActive("The workpiece-modifier plug-in", "被切削材変形プラグイン");
+    if (IsSimulatorCommand(command))
+        return AnswerNotActive("The simulator plug-in run", "シミュレータプラグインの加工");
+    return DefaultWindowProc(window, message, wparam, lparam);
 }

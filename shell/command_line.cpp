@@ -25,17 +25,60 @@
 
 CommandLineValues gCommandLineValues;
 BatchState gBatchState;
+ProgramArguments gProgramArguments;
+
+const char* const kCommandLineUsage =
+    "Options velmor accepts (a value may follow its option after a blank):\n"
+    "  -C file[.CTL]  controller file     -M file[.MTL]  machine file\n"
+    "  -T file[.TTL][,n]  tool file and tool number\n"
+    "  -I file[.INI]  settings file       -IC file[.CTC]  colour file\n"
+    "  -D file        workpiece (.ZOZ, .DMFZ, .STL)\n"
+    "  -D(w,d,h,x,y,z)  stock sizes and origin\n"
+    "  -DPX[abc] file, -DPY[abc] file  reversed or pressed load\n"
+    "  -DX|-DY|-DZ [(c1,c2,angle)] file  axis-swing load\n"
+    "  -K file        reference model     -S(x,y,z)  start point\n"
+    "  -P(work,move)  work and move pitch -O file  output workpiece\n"
+    "                 (.ZOZ, .DMFZ, .STL[,b|,b2], .WRL[,z])\n"
+    "  -X0 .. -X7     batch level, with the suffixes f, n, s, s1-s3\n"
+    "  -V, -V5, -V6, -VA  verify report\n"
+    "  -XOH|-XON|-XOZ[n] value, -XAH|-XAL file, -XMO(x,y,z), -XMS(x,y,z),\n"
+    "  -XRn, -XPP, -XPC, -XPnC, -XPAC, -XD..., -XTrmod[n]  workpiece operations\n"
+    "  -(x,y,w,h)     window placement    -F n  pane font   -G n  processor\n"
+    "  a bare file is taken by its ending (.INI .CTC .TTL .CTL .MTL .ZOZ .DMFZ .STL),\n"
+    "  else as the NC program.\n";
 
 namespace {
 
 constexpr const char* kCaption = "VELMOR2000";
 constexpr const char* kDefaultIniName = "velmor.ini";
 
-// How a scan step ends: go on with the next item, or stop the scan.
-enum class Scan { next, end };
+// A scan step goes on with the next item.
+enum class Scan { next };
+
+// How the scanned text separates its items. The text of a command line
+// separates them by blanks and tabs and quotes names with blanks; the
+// arguments main handed over are joined by NUL bytes, which no argument can
+// hold, and are taken as they are: a blank or a quote in one is its own.
+struct ScanRules {
+    bool arguments = false;
+    int longNames = 0; // names refused as too long: they were the option's value
+};
+
+ScanRules gScanRules;
 
 bool IsBlank(char c) {
+    if (gScanRules.arguments) return c == '\0';
     return c == ' ' || c == '\t';
+}
+
+bool IsQuote(char c) {
+    return !gScanRules.arguments && c == '"';
+}
+
+// The words of a joined name as a name: NUL separators become blanks.
+std::string AsName(std::string text) {
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return text;
 }
 
 char Upper(char c) {
@@ -65,20 +108,29 @@ size_t ItemEnd(const std::string& text, size_t pos) {
     return pos;
 }
 
+// An item at pos that is an option: "-" and a letter or a group ("-5" and
+// "-.5" are numbers).
+bool IsOptionItem(const std::string& text, size_t pos) {
+    if (pos >= text.size() || text[pos] != '-') return false;
+    const char next = pos + 1 < text.size() ? text[pos + 1] : '\0';
+    return !((next >= '0' && next <= '9') || next == '.');
+}
+
 std::string Shown(const std::string& text) {
     return IsValidUtf8(text) ? text : DecodeSettingText(text);
 }
 
 void RefuseOption(const std::string& option) {
-    const std::string shown = Shown(option);
-    const std::string english =
-        "The command line option \"" + shown + "\" cannot be used; it is ignored.";
-    const std::string japanese =
-        "コマンドラインのオプション \"" + shown + "\" は使えません。無視します。";
+    ++gBatchState.refusedOptions;
+    const std::string shown = Shown(AsName(option));
+    const std::string english = "The command line option \"" + shown + "\" cannot be used.";
+    const std::string japanese = "コマンドラインのオプション \"" + shown + "\" は使えません。";
     ShowTopmostMessage(japanese.c_str(), english.c_str(), kCaption, kMessageBoxIconWarning);
 }
 
 void RefuseLongName(const std::string& name) {
+    ++gBatchState.refusedOptions;
+    ++gScanRules.longNames;
     std::string shown = name.substr(0, kMaxCommandLinePath);
     shown = Shown(shown) + "...";
     ShowTopmostMessage(shown.c_str(), shown.c_str(),
@@ -88,6 +140,7 @@ void RefuseLongName(const std::string& name) {
 }
 
 void RefuseShortcut(const std::string& path) {
+    ++gBatchState.refusedOptions;
     const std::string shown = Shown(path);
     ShowTopmostMessage(shown.c_str(), shown.c_str(),
                        gRunState.englishMode ? "The shortcut cannot be resolved."
@@ -103,9 +156,15 @@ bool Fits(const std::string& name) {
 // (to the end when the closing one is missing), else up to the next blank
 // (and, with stopAtComma, the next comma). pos is left after it.
 std::string ReadName(const std::string& text, size_t& pos, bool stopAtComma, bool* quoted) {
+    const size_t before = pos;
     SkipBlanks(text, pos);
     if (quoted) *quoted = false;
-    if (pos < text.size() && text[pos] == '"') {
+    // An option in the next item is never taken for a missing name.
+    if (pos > before && IsOptionItem(text, pos)) {
+        pos = before;
+        return "";
+    }
+    if (pos < text.size() && IsQuote(text[pos])) {
         if (quoted) *quoted = true;
         const size_t close = text.find('"', pos + 1);
         const size_t end = close == std::string::npos ? text.size() : close;
@@ -119,8 +178,32 @@ std::string ReadName(const std::string& text, size_t& pos, bool stopAtComma, boo
     return text.substr(start, pos - start);
 }
 
-void AddExtension(std::string& name, const char* extension) {
-    if (!EndsWithNoCase(name, extension)) name += extension;
+bool IsFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Lower(const char* text) {
+    std::string lower = text;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return lower;
+}
+
+// A name without its extension is found with it in capitals, in small
+// letters, or as given (setting files only), whichever exists first; when
+// none does, the capitals (which the reader then reports as missing).
+void AddExtension(std::string& name, const char* extension, bool asGiven = true) {
+    if (EndsWithNoCase(name, extension)) return;
+    const std::string candidates[] = {name + extension, name + Lower(extension)};
+    for (const std::string& c : candidates) {
+        if (IsFile(c)) {
+            name = c;
+            return;
+        }
+    }
+    if (asGiven && IsFile(name)) return;
+    name += extension;
 }
 
 // A setting-file name with its extension, or false (refused) when it is
@@ -285,7 +368,6 @@ struct Parser {
 Scan Parser::Placement(size_t start) {
     double v[4];
     const Group g = ReadGroup(text, pos, 4, v);
-    if (g == Group::unclosed) return Scan::end;
     bool ok = g == Group::ok;
     for (double x : v)
         ok = ok && std::fabs(x) < 1e9;
@@ -460,6 +542,7 @@ void ApplySuffix(const SuffixRule (&rules)[N], const std::string& text, size_t p
 }
 
 Scan Parser::Level(size_t start) {
+    batch.levelGiven = 1; // a level asked for, usable or not, makes a batch
     SkipBlanks(text, pos);
     if (pos >= text.size() || text[pos] < '0' || text[pos] > '7') {
         RefuseOption(OptionText(start));
@@ -593,12 +676,15 @@ Scan Parser::LevelOrOperation(size_t start) {
         }
         SkipBlanks(text, pos);
         double v = 0.0;
-        if (!NumberAt(text, pos, v) || std::fabs(v) > 3.4e38) return DropOperation(start);
+        // The amount must end its item.
+        if (!NumberAt(text, pos, v) || std::fabs(v) > 3.4e38 ||
+            (pos < text.size() && !IsBlank(text[pos])))
+            return DropOperation(start);
         gIniSettings.offsetValue = double(float(v));
         request.offsetGiven = 1;
         request.offsetRequest = code;
         run.noDisplay = 1;
-        return pos < text.size() && !IsBlank(text[pos]) ? Scan::end : Scan::next;
+        return Scan::next;
     }
     case 'P': { // -XPP, -XPC, -XPnC, -XPAC
         ++pos;
@@ -666,12 +752,13 @@ Scan Parser::Option(size_t start) {
     case 'F': {
         SkipBlanks(text, pos);
         int height = 0;
-        if (!DigitsAt(text, pos, 4, height)) {
+        // The number must end its item.
+        if (!DigitsAt(text, pos, 4, height) || (pos < text.size() && !IsBlank(text[pos]))) {
             RefuseOption(option);
             return Scan::next;
         }
         values.paneFontHeight = height;
-        return pos < text.size() && !IsBlank(text[pos]) ? Scan::end : Scan::next;
+        return Scan::next;
     }
     case 'G': {
         SkipBlanks(text, pos);
@@ -750,8 +837,9 @@ Scan Parser::Option(size_t start) {
     }
     case 'X':
         return LevelOrOperation(start);
-    default:
-        return Scan::next; // an option letter this program does not know
+    default: // an option letter this program does not know
+        RefuseOption(option);
+        return Scan::next;
     }
 }
 
@@ -772,7 +860,7 @@ void Parser::BareArgument() {
     const size_t start = pos;
     bool quoted = false;
     std::string arg;
-    if (text[pos] == '"') {
+    if (IsQuote(text[pos])) {
         quoted = true;
         arg = ReadName(text, pos, false, nullptr);
     } else {
@@ -824,12 +912,15 @@ void Parser::BareArgument() {
             request.ncGiven = 0;
             size_t next = pos;
             SkipBlanks(text, next);
-            if (quoted || resolved || next >= text.size() || text[next] == '-') {
+            // A next word that is a file of its own is not part of this name.
+            const std::string nextWord = text.substr(next, ItemEnd(text, next) - next);
+            if (quoted || resolved || next >= text.size() || text[next] == '-' ||
+                IsFile(nextWord)) {
                 batch.missingNcPath = arg;
                 return;
             }
             pos = ItemEnd(text, next);
-            arg = text.substr(start, pos - start);
+            arg = AsName(text.substr(start, pos - start));
             continue;
         }
         return;
@@ -884,24 +975,54 @@ void FinishRequest() {
     r.batchStartPending = (r.workpieceGiven || r.ncGiven || operationLeft) ? 1 : 0;
 
     // 13. Batch work that cannot be done still ends the program, with a line
-    // in the run log and an exit code that says so.
+    // in the run log and an exit code that says so: an option that cannot be
+    // used in a batch, an operation dropped, a level or report without its
+    // NC program or with nothing to do.
+    const bool conversion = r.outputKind && !operationLeft && run.batchLevel < 2;
+    const bool batchAsked = batch.levelGiven || batch.droppedOperation || operationLeft ||
+                            r.outputKind || r.reportRequest || run.noDisplay;
+    const bool noNc = !operationLeft && !r.ncGiven;
     if (batch.droppedOperation) {
         batch.refusal = kBatchDroppedOperation;
         batch.refusalPath = gWorkpiecePath;
-    } else if (!operationLeft && !r.ncGiven && (run.exitOnAbort || r.reportRequest >= 5)) {
+    } else if (batch.refusedOptions > 0 && batchAsked) {
+        batch.refusal = kBatchBadOption;
+        batch.refusalPath = !gNcProgramPath.empty()        ? gNcProgramPath
+                            : !batch.missingNcPath.empty() ? batch.missingNcPath
+                                                           : gWorkpiecePath;
+    } else if (noNc && (run.exitOnAbort || r.reportRequest >= 5 ||
+                        (batch.levelGiven && !conversion && !batch.missingNcPath.empty()))) {
         batch.refusal = kBatchNoNcProgram;
         batch.refusalPath = batch.missingNcPath;
-    } else if (run.noDisplay && !r.batchStartPending) {
+    } else if ((noNc && batch.levelGiven && !conversion) ||
+               (run.noDisplay && !r.batchStartPending)) {
         batch.refusal = kBatchNothingToDo;
         batch.refusalPath = gWorkpiecePath;
+    } else if (gProgramArguments.noScreen && !r.batchStartPending) {
+        batch.refusal = kBatchNoDisplay;
     }
     if (batch.refusal != kBatchNotRefused) r.batchStartPending = 1;
+
+    // The accepted options follow a command line that could not be used.
+    if (batch.refusedOptions > 0 || batch.refusal == kBatchNothingToDo ||
+        batch.refusal == kBatchNoDisplay)
+        std::fputs(kCommandLineUsage, stderr);
 }
 
 } // namespace
 
 void ParseCommandLine(const char* commandLine) {
-    const std::string text = commandLine ? commandLine : "";
+    // The arguments as they came, joined by NUL bytes; else the text.
+    std::string text;
+    gScanRules.arguments = gProgramArguments.given != 0;
+    if (gScanRules.arguments) {
+        for (const std::string& item : gProgramArguments.items) {
+            if (!text.empty()) text += '\0';
+            text += item;
+        }
+    } else {
+        text = commandLine ? commandLine : "";
+    }
     gSettingFilePaths.iniName = kDefaultIniName;
     Parser p{text};
     for (;;) {
@@ -910,8 +1031,17 @@ void ParseCommandLine(const char* commandLine) {
         const char c = text[p.pos];
         if (c == '-' || (c == '/' && IsSlashOption(text, p.pos))) {
             const size_t start = p.pos;
+            const int refusedBefore = gBatchState.refusedOptions;
+            const int longNamesBefore = gScanRules.longNames;
             ++p.pos;
-            if (p.Option(start) == Scan::end) break;
+            p.Option(start);
+            // A value refused in the item after the option was not its
+            // value: that item is read as itself (a name refused as too long
+            // was the value, and is passed over).
+            const size_t own = ItemEnd(text, start);
+            if (gBatchState.refusedOptions != refusedBefore &&
+                gScanRules.longNames == longNamesBefore && p.pos > own)
+                p.pos = own;
             // What an option leaves of its item is passed over.
             p.pos = ItemEnd(text, p.pos);
         } else {
@@ -919,12 +1049,23 @@ void ParseCommandLine(const char* commandLine) {
         }
     }
     FinishRequest();
+    gScanRules = ScanRules{};
+}
+
+void SetProgramArguments(int argc, const char* const* argv, int noScreen) {
+    ProgramArguments& a = gProgramArguments;
+    a.given = 1;
+    a.items.clear();
+    for (int i = 1; i < argc; ++i)
+        a.items.push_back(argv[i] != nullptr ? argv[i] : "");
+    a.noScreen = noScreen;
 }
 
 int ParseWorkpieceArgument(const std::string& text, size_t& pos, std::string& out) {
     std::string name = ReadName(text, pos, false, nullptr);
     if (name.empty()) return -1;
-    if (!IsWorkpieceEnding(name)) name += ".ZOZ";
+    // Taken by its ending when loaded, so never as given without one.
+    if (!IsWorkpieceEnding(name)) AddExtension(name, ".ZOZ", false);
     if (!Fits(name)) {
         RefuseLongName(name);
         return 0;
@@ -974,22 +1115,10 @@ long FindLastCharDbcs(const char* text, char c) {
     return found;
 }
 
-std::string BuildCommandLineText(int argc, const char* const* argv) {
-    std::string text;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i] ? argv[i] : "";
-        if (!text.empty()) text += ' ';
-        if (arg.empty() || arg.find_first_of(" \t") != std::string::npos)
-            text += '"' + arg + '"';
-        else
-            text += arg;
-    }
-    return text;
-}
-
 void ResetCommandLine() {
     gCommandLineRequest = CommandLineRequest{};
     gCommandLineToolNumber = 0;
     gCommandLineValues = CommandLineValues{};
     gBatchState = BatchState{};
+    gProgramArguments = ProgramArguments{};
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Every path the command line names fits a 256-byte path buffer.
 inline constexpr size_t kMaxCommandLinePath = 255;
@@ -34,6 +35,8 @@ inline constexpr int kBatchNotRefused = 0;
 inline constexpr int kBatchNoNcProgram = 1;      // a level or report without an NC program
 inline constexpr int kBatchDroppedOperation = 2; // a workpiece operation without -D or -O
 inline constexpr int kBatchNothingToDo = 3;      // drawing off, and nothing would ever start
+inline constexpr int kBatchBadOption = 4;        // an option or its value cannot be used
+inline constexpr int kBatchNoDisplay = 5;        // no batch work, and no display for the window
 
 struct BatchState {
     int refusal = kBatchNotRefused;
@@ -41,11 +44,28 @@ struct BatchState {
     int droppedOperation = 0;  // a workpiece operation was asked for and dropped
     std::string missingNcPath; // the last NC argument that did not open
     int runAborted = 0;        // NoteRunAborted since the batch's run started
+    int refusedOptions = 0;    // options (or their values) refused by the scan
+    int levelGiven = 0;        // a batch level (-X0 to -X7) was given
 };
 
 extern BatchState gBatchState;
 
-// Parses the command-line text (without the program's name).
+// What main hands over: the arguments as they came, so that each stays one
+// item whatever it holds, and whether the program has a display at all.
+struct ProgramArguments {
+    int given = 0;                  // 1: items are parsed instead of the text
+    std::vector<std::string> items; // argv[1] on
+    int noScreen = 0;               // 1: no window can be shown to a user
+};
+
+extern ProgramArguments gProgramArguments;
+
+// Records argv[1] on and whether there is a display, before the start-up.
+void SetProgramArguments(int argc, const char* const* argv, int noScreen);
+
+// Parses the command line: the arguments main handed over when there are
+// any (each one item, quotes and blanks in it taken as they are), else the
+// command-line text (without the program's name).
 void ParseCommandLine(const char* text);
 // Timer 7's work, once: sends the commands of the batch to the main window.
 void RunNextBatchStep();
@@ -71,9 +91,9 @@ int GetOnDiskPath(const char* path, char* out, size_t size);
 // second byte of a CP932 character when the text is not UTF-8; -1 when none.
 long FindLastCharDbcs(const char* text, char c);
 
-// The command-line text of an argument vector (argv[1] on): arguments joined
-// by blanks, those holding a blank or a tab (or empty) in double quotes.
-std::string BuildCommandLineText(int argc, const char* const* argv);
+// The accepted options, as the error stream shows them after a refusal.
+extern const char* const kCommandLineUsage;
 
-// CommandLineRequest, CommandLineValues and BatchState back to their start values.
+// CommandLineRequest, CommandLineValues, BatchState and ProgramArguments back
+// to their start values.
 void ResetCommandLine();

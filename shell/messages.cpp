@@ -5,13 +5,14 @@
 #include "platform/message_box.h"
 #include "workpiece/shell_services.h"
 
-// Writes "caption - text" as one line: line breaks of the text become spaces.
+// Writes " - caption - text" onto the run's log line, after the stamp's path
+// or what came before: line breaks of the text become spaces, and the line
+// end is left to the end of the batch, so that the line ends once.
 static void WriteMessageToRunLog(const std::string& text, const std::string& caption) {
-    std::string line = caption.empty() ? text : caption + " - " + text;
+    std::string line = " - " + (caption.empty() ? text : caption + " - " + text);
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
     std::fputs(line.c_str(), gRunLog.file);
-    std::fputc('\n', gRunLog.file);
     std::fflush(gRunLog.file);
 }
 

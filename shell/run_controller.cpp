@@ -30,6 +30,7 @@
 #include "settings/controller_settings.h"
 #include "settings/ini_settings.h"
 #include "settings/tool_table.h"
+#include "shell/command_dispatch.h"
 #include "shell/file_dialogs.h"
 #include "shell/instance_sync.h"
 #include "shell/main_window.h"
@@ -54,6 +55,64 @@ constexpr int kCutDataTextOpening = 2;
 
 // The end of a block: go on with the next block, pause, or end the run.
 enum class BlockEnd { next, pause, end };
+
+// Why the run was refused or stopped for a stage or a tool that is not built
+// yet; empty while there is none.
+struct RunRefusal {
+    std::string english;
+    std::string japanese;
+};
+
+RunRefusal gRunRefusal;
+
+// Refuses the run with the reason, told at once when a user runs it (a
+// batch logs it, and its driver shows it at the levels a user watches).
+void RefuseRun(bool unattended, const std::string& english, const std::string& japanese) {
+    gRunRefusal = RunRefusal{english, japanese};
+    if (!unattended && !gRunLog.openForRun)
+        ShowTopmostMessage(japanese.c_str(), english.c_str(), "VELMOR2000",
+                           kMessageBoxOk | kMessageBoxIconWarning);
+}
+
+// The reason for the command's answer.
+intptr_t AnswerRefused(intptr_t answer) {
+    return NoteCommandFailure(answer, gRunRefusal.english, gRunRefusal.japanese);
+}
+
+// The reason with the main-file line it was met on.
+std::string AtLine(const char* text, bool english) {
+    const std::string line = std::to_string(gNcReaderState.mainLine);
+    std::string reason = text;
+    if (!english) return reason + "(" + line + "行目)";
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    return reason + " (line " + line + ").";
+}
+
+// The tools whose cutters are not built: a cutting run with one is refused.
+// Returns 1 when the active tool cannot cut.
+int RefuseToolThatCannotCut() {
+    const int type = gActiveTool.tool.type;
+    if (type != kToolScribing && type != kToolRadiusMill) return 0;
+    const bool scribing = type == kToolScribing;
+    RefuseRun(gRunLoop.unattended != 0,
+              AtLine(scribing ? "Cutting with a scribing tool (type 99) is not active."
+                              : "Cutting with a radius mill (type 9) is not active.",
+                     true),
+              AtLine(scribing ? "けがき工具(タイプ99)での加工はまだ使えません。"
+                              : "ラジアスミル(タイプ9)での加工はまだ使えません。",
+                     false));
+    return 1;
+}
+
+// A stage the program asked for that is not built. Returns 1 when the run
+// must stop.
+int RefuseStageNotBuilt() {
+    if (gNotActiveStage == kNcStageNone) return 0;
+    RefuseRun(gRunLoop.unattended != 0,
+              AtLine("Cutter radius compensation (G41/G42) is not active.", true),
+              AtLine("工具径補正(G41/G42)はまだ使えません。", false));
+    return 1;
+}
 
 bool IsArc(int motion) {
     return motion == kMoveArcCw || motion == kMoveArcCcw;
@@ -587,6 +646,10 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
         NextMove();
     }
     if (run.runMode == 1 || run.runMode == 2) DrawNcLinePanes();
+    if (RefuseStageNotBuilt()) {
+        AbortRun();
+        return BlockEnd::end;
+    }
 
     // Block filters.
     if (gNcErrorCode > 0) {
@@ -663,6 +726,10 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
         return BlockEnd::next;
     }
     if (run.runMode == 3 && gIniSettings.pathResult) DrawCurrentMove();
+    if (RefuseToolThatCannotCut()) {
+        AbortRun();
+        return BlockEnd::end;
+    }
     const BlockEnd end = CutMove(window);
     // An abort inside the move keeps the tool where it stopped.
     if (end != BlockEnd::end) gToolPosition = ToVec3(move.transformedEnd);
@@ -710,15 +777,40 @@ bool MovePitchUsable() {
     return pitch > 0.0 && std::isfinite(pitch);
 }
 
+// The sources of the NC program and its tools that are not built: PRE READ,
+// a reader plug-in, the comment-tool plug-in. 1 when the run is refused.
+int RefuseSourceNotBuilt(bool unattended) {
+    if (gControllerSettings.preRead != 0) {
+        RefuseRun(unattended, "PRE READ of the controller file is not active.",
+                  "コントローラー定義ファイルのPRE READはまだ使えません。");
+        return 1;
+    }
+    if (gReaderPluginIndex >= 0) {
+        RefuseRun(unattended, "Reading the NC program through a reader plug-in is not active.",
+                  "読み込みプラグインによるNCデータの読み込みはまだ使えません。");
+        return 1;
+    }
+    if (gPluginTables.commentTool.library != nullptr) {
+        RefuseRun(unattended, "Tools from NC comments (the comment-tool plug-in) are not active.",
+                  "NCコメントからの工具定義(コメント工具プラグイン)はまだ使えません。");
+        return 1;
+    }
+    return 0;
+}
+
 // Run start: the checks, the log, the mode, the files, the interpreter.
-// Returns 0 when the run does not start.
-int StartRun(WindowHandle window, int command) {
+// Returns 1 when the run starts; else 0 (the user cancelled) or the
+// command's answer, kCommandFailed or kNotActive, with its reason.
+intptr_t StartRun(WindowHandle window, int command) {
     RunState& run = gRunState;
+    gRunRefusal = RunRefusal{};
     if (!MovePitchUsable()) {
         ShowTopmostMessage("移動ピッチ PITCH(MOVE) が0以下です", "PITCH(MOVE) must be above 0.",
                            "PITCH(MOVE)", kMessageBoxOk | kMessageBoxIconError);
-        return 0;
+        return NoteCommandFailure(kCommandFailed, "PITCH(MOVE) must be above 0.",
+                                  "移動ピッチ PITCH(MOVE) が0以下です。");
     }
+    if (RefuseSourceNotBuilt(run.batchLevel >= 1)) return AnswerRefused(kNotActive);
     // The optimisation dialog is asked before anything of the run is opened.
     if (command == kCmdOptimisingRun && !run.noDisplay) {
         if (ShowOptimizeNcDialog(window) != 1) return 0;
@@ -730,7 +822,8 @@ int StartRun(WindowHandle window, int command) {
         if (file == nullptr) {
             ShowTopmostMessage("NCデータが存在しません", "The NC data does not exist.",
                                gNcProgramPath.c_str(), kMessageBoxOk | kMessageBoxTopmost);
-            return 0;
+            return NoteCommandFailure(kCommandFailed, "The NC data does not exist.",
+                                      "NCデータが存在しません。");
         }
     }
 
@@ -783,6 +876,7 @@ int StartRun(WindowHandle window, int command) {
     // Interpreter and engine.
     if (gControllerSettings.runTypeMemory) LoadNcProgram();
     ResetNcState();
+    gNotActiveStage = kNcStageNone; // what the selection's pre-scan met is not this run's
     if (gIniSettings.cutWorkers > 0) StartCutWorkers();
     if (gIniSettings.syncDisplay > 0) run.syncDisplayCounter = 0;
 
@@ -830,9 +924,10 @@ intptr_t OnRunCommand(WindowHandle window, int command) {
                 g.cellArea);
     gRunLoop.command = command;
     if (!run.runPaused) {
-        if (!StartRun(window, command)) {
+        const intptr_t started = StartRun(window, command);
+        if (started != 1) {
             if (gMainWindowServices.setModeCursor) gMainWindowServices.setModeCursor();
-            return 0;
+            return started;
         }
         if (!run.noDisplay && run.syncMode == 0) {
             SetForegroundWindowRecord(window);
@@ -851,10 +946,14 @@ intptr_t OnRunCommand(WindowHandle window, int command) {
     for (double& v : gRunLoop.stepVector)
         v = 0.0;
     if (!run.runPaused && gNcModalState.endState >= 2) return FinishRun(window);
-    return RunBlocks(window);
+    const intptr_t answer = RunBlocks(window);
+    // A run stopped for a stage or a tool that is not built did not do its work.
+    if (!run.runPaused && !gRunRefusal.english.empty()) return AnswerRefused(kNotActive);
+    return answer;
 }
 
 void ResetRunController() {
+    gRunRefusal = RunRefusal{};
     gRunLoop = RunLoopState{};
     gRunCounters = RunCounters{};
     gRunHooks = RunHooks{};

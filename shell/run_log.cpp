@@ -30,6 +30,14 @@ int SystemLocalTime(std::tm& out) {
 
 LocalTimeSource gLocalTimeSource = SystemLocalTime;
 
+// Where the last stamp's line begins: the log file and the offset in it.
+struct StampedLine {
+    std::string path;
+    long start = -1; // -1: no stamp written
+};
+
+StampedLine gStampedLine;
+
 // True for a path written for Windows: a drive ("C:") or a "\" separator
 // (a CP932 trail byte of the same code does not count). Such a path is not
 // found here; writing it would make a stray file in the current directory.
@@ -56,6 +64,7 @@ void ResetRunLog() {
     if (gRunLog.file != nullptr) std::fclose(gRunLog.file);
     gRunLog = RunLog{};
     gLocalTimeSource = SystemLocalTime;
+    gStampedLine = StampedLine{};
 }
 
 FILE* OpenOutputFile(int append, const char* path, const char* folder, int showMessage) {
@@ -97,8 +106,33 @@ void WriteLogStamp(const char* path) {
     if (gRunLog.file == nullptr) return;
     std::tm now{};
     if (!gLocalTimeSource(now)) return;
+    // The line starts at the end of the file (the log is appended to).
+    std::fflush(gRunLog.file);
+    struct stat info {};
+    gStampedLine.path = gRunLog.path;
+    gStampedLine.start = ::fstat(fileno(gRunLog.file), &info) == 0 ? long(info.st_size) : -1;
     std::fprintf(gRunLog.file, kStampFormat, now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
                  now.tm_hour, now.tm_min, now.tm_sec, path != nullptr ? path : "");
+    // On disk at once, so that a run that is killed keeps its stamp.
+    std::fflush(gRunLog.file);
+}
+
+std::string RunLogLineSoFar() {
+    if (gStampedLine.start < 0) return "";
+    if (gRunLog.file != nullptr) std::fflush(gRunLog.file);
+    FILE* in = OpenStream(gStampedLine.path.c_str(), "rb");
+    if (in == nullptr) return "";
+    std::string line;
+    if (std::fseek(in, gStampedLine.start, SEEK_SET) == 0) {
+        char buffer[512];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+            line.append(buffer, n);
+    }
+    std::fclose(in);
+    const size_t end = line.find('\n');
+    if (end != std::string::npos) line.resize(end);
+    return line;
 }
 
 void WriteRunLogEntry(const char* path, const char* text) {

@@ -7,6 +7,8 @@
 // saver plug-in.
 #include "shell/workpiece_commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "settings/engine_services.h"
 #include "settings/ini_settings.h"
 #include "settings/paths.h"
+#include "shell/command_dispatch.h"
 #include "shell/command_line.h"
 #include "shell/file_dialogs.h"
 #include "shell/grid_pitch.h"
@@ -76,6 +79,12 @@ constexpr int32_t kMinGridPoints = 2;
 // The load command's return values.
 constexpr intptr_t kLoadDone = 0;
 constexpr intptr_t kLoadFileMissing = 1;
+
+// A load that did not leave a workpiece: kCommandFailed with the reason.
+intptr_t LoadFailed(const std::string& path) {
+    return NoteCommandFailure(kCommandFailed, "The Work data " + path + " cannot be loaded.",
+                              "被切削材データ " + path + " を読み込めません。");
+}
 
 // --- Services of parts not built yet ------------------------------------------
 
@@ -460,15 +469,17 @@ int ChooseWorkpieceFile(WindowHandle window) {
 
 // --- The saver plug-in ------------------------------------------------------------
 
-void SaveWithPlugin(WindowHandle window, int slot, bool interactive) {
-    if (slot < 0 || slot >= std::min<int>(gPluginTables.saverCount, kPluginSlots)) return;
+// Hands the grid to the saver plug-in of the slot. 1 when it was handed
+// over; 0 when the plug-in or its basic model ended the save.
+int SaveWithPlugin(WindowHandle window, int slot, bool interactive) {
+    if (slot < 0 || slot >= std::min<int>(gPluginTables.saverCount, kPluginSlots)) return 0;
     SaverPlugin& p = gPluginTables.saver[slot];
-    if (p.VLSAVESAVEWORK == nullptr) return;
+    if (p.VLSAVESAVEWORK == nullptr) return 0;
     WorkpieceGrid& g = gWorkpieceGrid;
 
     gPluginStatus = 1;
     if (p.VLSAVEPARAMETER) p.VLSAVEPARAMETER(&gPluginStatus);
-    if (gPluginStatus == 0) return;
+    if (gPluginStatus == 0) return 0;
     if (p.VLSAVEGETBASICMODEL) {
         if (!gReferenceModelPath.empty() &&
             LoadReferenceModelHeights(window, gReferenceModelPath.c_str()) == 1)
@@ -476,7 +487,7 @@ void SaveWithPlugin(WindowHandle window, int slot, bool interactive) {
         p.VLSAVEGETBASICMODEL(g.referenceHeights);
         if (g.referenceHeights == nullptr) {
             if (interactive) ShowEnglish("Please select!", "Basic Model");
-            return;
+            return 0;
         }
     }
     if (p.VLSAVEGETSAVELEVEL) p.VLSAVEGETSAVELEVEL(&gIniSettings.saveLevel);
@@ -487,6 +498,47 @@ void SaveWithPlugin(WindowHandle window, int slot, bool interactive) {
     int32_t nx = g.nx, ny = g.ny;
     p.VLSAVESAVEWORK(gCommandLineRequest.outputPath.c_str(), farCorner, origin, &pitch, &nx, &ny,
                      g.heights, g.attributes, g.lineNumbers);
+    return 1;
+}
+
+// --- Save results -------------------------------------------------------------
+
+// A save that wrote nothing.
+intptr_t SavedNothing(const std::string& path) {
+    return NoteCommandFailure(kCommandFailed, "The workpiece was not saved to " + path + ".",
+                              "被切削材を " + path + " に保存しませんでした。");
+}
+
+// The answer of the save command for a ZOZ or DMFZ writer's result: 0 saved,
+// else kCommandFailed with the reason (a missing folder named as such).
+intptr_t SaveAnswer(int result, const std::string& path) {
+    if (result == 1) return 0;
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return NoteCommandFailure(
+            kCommandFailed,
+            "The workpiece cannot be saved to " + path + ": the folder does not exist.",
+            "被切削材を " + path + " に保存できません。フォルダがありません。");
+    if (result == kSaveNoCompression)
+        return NoteCommandFailure(kCommandFailed,
+                                  "The workpiece cannot be saved to " + path +
+                                      ": compression is not available.",
+                                  "被切削材を " + path + " に保存できません。圧縮が使えません。");
+    return NoteCommandFailure(kCommandFailed,
+                              "The workpiece cannot be saved to " + path + ": writing failed.",
+                              "被切削材を " + path + " に保存できません。書き込みに失敗しました。");
+}
+
+// The STL and VRML writers are not built yet.
+intptr_t SaveStlVrml(int kind) {
+    const int written = kind == kSaveVrmlGrid ? WriteVrmlElevationGrid() : WriteStlVrml(kind);
+    if (written == 1) return 0;
+    if (written == kNotActive)
+        return NoteCommandFailure(kNotActive, "Saving STL and VRML files is not active.",
+                                  "STLファイルとVRMLファイルの保存はまだ使えません。");
+    return SavedNothing(gCommandLineRequest.outputPath);
 }
 
 } // namespace
@@ -536,21 +588,21 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
                 if (!IsCompressionAvailable()) {
                     ShowEnglish("Please run on Windows 8 or later.", "Compressed ZOZ?");
                     ClearView();
-                    return EndLoad(kLoadDone, false);
+                    return EndLoad(LoadFailed(path), false);
                 }
                 // A stale expansion must never be read in place of this one.
                 std::remove(kExpandedFile);
                 if (DecompressFile(path.c_str(), kExpandedFile) != 1) {
                     std::remove(kExpandedFile);
                     ReportUnexpandable(path);
-                    return EndLoad(kLoadDone, false);
+                    return EndLoad(LoadFailed(path), false);
                 }
                 readPath = kExpandedFile;
                 expanded = true;
             } else if (EndsWithExtension(path.c_str(), kDmfzEnding)) {
                 ShowEnglish("Broken Data?", "Warning");
                 ClearView();
-                return EndLoad(kLoadDone, false);
+                return EndLoad(LoadFailed(path), false);
             }
         } else if ((loaderSlot = MatchingLoaderSlot(path.c_str())) >= 0) {
             kind = kKindLoaderBase + loaderSlot;
@@ -579,11 +631,11 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
         const int defined = DefineStockGrid(boxMin, boxMax, g.pitch);
         if (defined == 0) {
             ShowMemoryOver();
-            return EndLoad(kLoadDone, false);
+            return EndLoad(LoadFailed("(stock)"), false);
         }
         if (defined != 1) {
             RestoreSizingFields(kept);
-            return EndLoad(kLoadDone, false);
+            return EndLoad(LoadFailed("(stock)"), false);
         }
         ActivateTool(ActiveToolNumber(), 0, g.pitch);
         if (!request.startPointGiven) PlaceControlPoint();
@@ -595,15 +647,21 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
             if (expanded) std::remove(kExpandedFile);
             if (loaded != 1) {
                 ReportZozLoadFailure(loaded, path);
-                return EndLoad(kLoadDone, false);
+                return EndLoad(LoadFailed(path), false);
             }
             TakeLoadedPitch();
         } else if (kind == kKindStlText || kind == kKindDme) {
             // 7. STL.
-            if (LoadStlWorkpiece(window, kind, path.c_str()) != 1) return EndLoad(kLoadDone, false);
+            const int loaded = LoadStlWorkpiece(window, kind, path.c_str());
+            if (loaded == kNotActive)
+                return EndLoad(NoteCommandFailure(kNotActive, "Loading STL files is not active.",
+                                                  "STLファイルの読み込みはまだ使えません。"),
+                               false);
+            if (loaded != 1) return EndLoad(LoadFailed(path), false);
         } else {
             // 8. A loader plug-in.
-            if (LoadWithPlugin(window, loaderSlot, path) != 1) return EndLoad(kLoadDone, false);
+            if (LoadWithPlugin(window, loaderSlot, path) != 1)
+                return EndLoad(LoadFailed(path), false);
         }
 
         // 9. The turn-over of a reversed or pressed load; the control point.
@@ -655,36 +713,33 @@ intptr_t OnSaveWorkpiece(WindowHandle window, intptr_t lparam) {
             return 0;
         CallService(gMainWindowServices.setWaitCursor);
         const int kind = gSaveFileKind;
+        intptr_t answer = 0;
         if (kind == kSaveZoz) {
             // A name ending ".DMFZ" is written compressed, so that it loads again.
-            ShowWorkpieceSaveResult(SaveWorkpieceByName(output.c_str()));
-        } else if (kind == kSaveVrmlGrid) {
-            WriteVrmlElevationGrid();
-        } else if (kind > kSaveZoz && kind < kSaveVrmlGrid) {
-            WriteStlVrml(kind);
+            const int result = SaveWorkpieceByName(output.c_str());
+            ShowWorkpieceSaveResult(result);
+            answer = SaveAnswer(result, output);
         } else if (kind >= kSaveSaverBase) {
-            SaveWithPlugin(window, kind - kSaveSaverBase, true);
+            answer = SaveWithPlugin(window, kind - kSaveSaverBase, true) ? 0 : SavedNothing(output);
+        } else if (kind > kSaveZoz) {
+            answer = SaveStlVrml(kind);
         }
         CallService(gMainWindowServices.setModeCursor);
-        return 0;
+        return answer;
     }
 
     // 2. The command line's output file with its kind.
-    if (lparam < kSaveZoz || lparam > kSaveKindLast) return 0;
+    if (lparam < kSaveZoz || lparam > kSaveKindLast) return SavedNothing(output);
     const int kind = int(lparam);
     CallService(gMainWindowServices.setWaitCursor);
     if (!HasFolder(output)) output = JoinPath(gSettingFilePaths.workpieceFolder, output);
-    if (EndsWithExtension(output.c_str(), kStlEnding)) {
+    intptr_t answer = 0;
+    if (EndsWithExtension(output.c_str(), kStlEnding) ||
+        EndsWithExtension(output.c_str(), kVrmlEnding)) {
         gSaveFileKind = kind;
-        WriteStlVrml(kind);
-    } else if (EndsWithExtension(output.c_str(), kVrmlEnding)) {
-        gSaveFileKind = kind;
-        if (kind == kSaveVrmlGrid)
-            WriteVrmlElevationGrid();
-        else
-            WriteStlVrml(kind);
+        answer = SaveStlVrml(kind);
     } else if (kind >= kSaveSaverBase) {
-        SaveWithPlugin(window, kind - kSaveSaverBase, false);
+        answer = SaveWithPlugin(window, kind - kSaveSaverBase, false) ? 0 : SavedNothing(output);
     } else {
         int result = 0;
         if (EndsWithExtension(output.c_str(), kDmfzEnding))
@@ -695,7 +750,8 @@ intptr_t OnSaveWorkpiece(WindowHandle window, intptr_t lparam) {
             ShowEnglish("Please run on Windows 8 or later.", "Compress ZOZ?");
         else
             ShowWorkpieceSaveResult(result);
+        answer = SaveAnswer(result, output);
     }
     CallService(gMainWindowServices.setModeCursor);
-    return 0;
+    return answer;
 }

@@ -246,6 +246,12 @@ TEST_F(RunE2eTest, ARapidIntoTheMaterialAbortsWithCode255AndAnAlarmInTheLog) {
     // The alarm follows the stamp with the program and the line that hit.
     EXPECT_EQ(MaskTimes(Log()),
               "YYYY/MM/DD hh:mm:ss：" + Path("rapid.nc") + "(4) - 工具が破損しました(G00干渉)\n");
+    // The same line on the error stream, for a user at a terminal.
+    EXPECT_NE(MaskTimes(out.errors)
+                  .find("velmor: YYYY/MM/DD hh:mm:ss：" + Path("rapid.nc") +
+                        "(4) - 工具が破損しました(G00干渉)\n"),
+              std::string::npos)
+        << out.errors;
     // The workpiece of an aborted run is still saved.
     EXPECT_TRUE(fs::exists(Path("rapid.zoz")));
 }

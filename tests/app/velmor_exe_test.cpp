@@ -54,6 +54,17 @@ TEST_F(VelmorProgramTest, BatchWorkThatCannotBeDoneEndsWithALogLineAndCode255) {
         {{"-V6"}, " - ", ""},
         {{"-XOH2", "0.5", "-O", "out.zoz"}, "(-D)", ""},
         {{"-X6", longName}, " - ", "nnnnnnnn..."},
+        // An option or a value velmor cannot use, and a level with nothing to do
+        // (the program speaks Japanese unless its message file says otherwise).
+        {{"-P(0,1)", "-X6", "prog.nc"}, "prog.nc - コマンドラインに使えないオプション", "-P(0,1)"},
+        {{"-X6", "prog.nc", "-P", "-O", "out.zoz"},
+         "prog.nc - コマンドラインに使えないオプション",
+         "\"-P\""},
+        {{"--help", "-X6", "prog.nc"},
+         "prog.nc - コマンドラインに使えないオプション",
+         "Options velmor accepts"},
+        {{"-X8", "prog.nc"}, "prog.nc - コマンドラインに使えないオプション", "\"-X8\""},
+        {{"-X4"}, " - コマンドラインに一括処理の指示がありません", "Options velmor accepts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -72,7 +83,6 @@ TEST_F(VelmorProgramTest, AMissingSettingFileOrARefusedValueIsSaidAndTheBatchGoe
     } cases[] = {
         {{"-T", "nosuch", "-X6", "prog.nc"}, "nosuch.TTL"},
         {{"-M", "nomachine.mtl", "-X6", "prog.nc"}, "nomachine.mtl"},
-        {{"-P(0,1)", "-X6", "prog.nc"}, "-P(0,1)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);
@@ -82,11 +92,28 @@ TEST_F(VelmorProgramTest, AMissingSettingFileOrARefusedValueIsSaidAndTheBatchGoe
     }
 }
 
-TEST_F(VelmorProgramTest, WithoutArgumentsTheProgramEndsWithZeroAndLeavesItsIniAlone) {
+TEST_F(VelmorProgramTest, WithoutArgumentsTheProgramSaysItHasNoDisplayAndLeavesItsIniAlone) {
     const std::string before = ReadFile(folder + "/velmor.ini");
-    const Outcome out = RunVelmor(folder, {});
-    EXPECT_EQ(out.exitCode, 0) << out.errors;
-    EXPECT_EQ(ReadFile(folder + "/velmor.ini"), before);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"-T", "tools"}}) {
+        const Outcome out = RunVelmor(folder, args);
+        EXPECT_EQ(out.exitCode, 255) << out.errors;
+        EXPECT_NE(out.errors.find("画面がありません"), std::string::npos) << out.errors;
+        EXPECT_NE(out.errors.find("Options velmor accepts"), std::string::npos) << out.errors;
+        EXPECT_EQ(ReadFile(folder + "/velmor.ini"), before);
+        EXPECT_TRUE(Log().empty());
+    }
+}
+
+TEST_F(VelmorProgramTest, ANameWithQuotesAndBlanksIsOneName) {
+    // Were the arguments joined and split again, the name would add an
+    // output option that saves elsewhere.
+    const std::string odd = "prog.nc\" -O\"" + folder + "/elsewhere";
+    const Outcome out = RunVelmor(folder, {"-X6", "-D(10,10,5,0,0,-5)", odd});
+    EXPECT_EQ(out.exitCode, 255) << out.errors;
+    EXPECT_NE(Log().find(odd + " - NCデータが存在しません\n"), std::string::npos) << Log();
+    EXPECT_FALSE(std::filesystem::exists(folder + "/elsewhere.ZOZ"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/elsewhere"));
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // command line, in order, and how the batch ends (the run log, the exit code).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "shell/command_dispatch.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -17,7 +19,21 @@ struct Script {
     int runAlarm = 0;         // alarmCode after a run
     bool runAborts = false;   // the run calls NoteRunAborted
     bool runOpensLog = false; // the run opens the run log for itself
+    intptr_t runAnswer = 0;   // kNotActive or kCommandFailed: the run did not work
+    intptr_t operationAnswer = 0;
+    intptr_t saveAnswer = 0;
 };
+
+bool IsOperationCommand(int id) {
+    return id == 32788 || id == 32789 || id == 32790 || id == 32820 || id == 32826 || id == 32827 ||
+           id == 32893 || id == 32895;
+}
+
+// The answer of a command of the script, with a reason when it did not work.
+intptr_t Answer(intptr_t answer, const char* what) {
+    if (answer == 0) return 0;
+    return NoteCommandFailure(answer, std::string(what) + " did not work.", what);
+}
 
 Script gScript;
 std::string gSeen;
@@ -32,7 +48,9 @@ intptr_t BatchWindow(WindowHandle, Message message, uintptr_t wparam, intptr_t l
     case Message::command: {
         const int id = int(wparam);
         gSeen += std::to_string(id) + "(" + std::to_string(lparam) + ") ";
-        if (id == 32784) return gScript.loadAnswer;
+        if (id == 32784)
+            return gScript.loadAnswer < 0 ? Answer(gScript.loadAnswer, "The load")
+                                          : gScript.loadAnswer;
         if (id == 32771) gNcErrorCode = gScript.selectError;
         if (IsRunCommand(id)) {
             if (gScript.runOpensLog) {
@@ -42,7 +60,10 @@ intptr_t BatchWindow(WindowHandle, Message message, uintptr_t wparam, intptr_t l
             }
             gRunState.alarmCode = gScript.runAlarm;
             if (gScript.runAborts) NoteRunAborted();
+            return Answer(gScript.runAnswer, "The run");
         }
+        if (IsOperationCommand(id)) return Answer(gScript.operationAnswer, "The operation");
+        if (id == 32786) return Answer(gScript.saveAnswer, "The save");
         return 0;
     }
     case Message::destroy:
@@ -144,6 +165,7 @@ TEST_F(BatchDriverTest, BatchWorkThatCannotBeDoneEndsWithALogLineAndExitCodeMinu
         {"-V6", {}, "destroy", " - The NC data does not exist."},
         {"-XOH2 0.5 -O out.zoz", {}, "destroy", "needs a workpiece (-D) and an output file (-O)"},
         {"-D w.zoz -XR9 -O o.zoz", {}, "destroy", "needs a workpiece"},
+        {"-X6 -P $D/prog.nc", {}, "destroy", "prog.nc - The command line has an option"},
         {"-X6 -D gone.zoz $D/prog.nc", {1}, "32784(0) destroy", "gone.zoz - The Work data cannot"},
         {"-D gone.zoz -XR1 -O o.zoz", {1}, "32784(0) destroy", "gone.zoz - The Work data cannot"},
         {"-D gone.stl -O o.zoz", {1}, "32784(0) destroy", "gone.stl - The Work data cannot"},
@@ -165,6 +187,78 @@ TEST_F(BatchDriverTest, BatchWorkThatCannotBeDoneEndsWithALogLineAndExitCodeMinu
         EXPECT_EQ(log.back(), '\n');
         EXPECT_EQ(gRunLog.file, nullptr);
     }
+}
+
+TEST_F(BatchDriverTest, ARunOperationOrSaveThatDidNotWorkEndsTheBatch) {
+    const intptr_t no = kNotActive, failed = kCommandFailed;
+    const struct {
+        const char* line;
+        Script script;
+        const char* commands;
+        const char* logged;
+    } cases[] = {
+        {"-X6f $D/prog.nc -O out.zoz",
+         {0, 0, 0, false, false, no},
+         "32771(0) 32882(0) destroy",
+         "prog.nc - The run did not work. The batch work ends.\n"},
+        {"-X3f $D/prog.nc",
+         {0, 0, 0, false, false, no},
+         "32771(0) 32881(0) destroy",
+         "prog.nc - The run did not work."},
+        {"-D w.zoz -XR1 -O o.zoz",
+         {0, 0, 0, false, false, 0, no},
+         "32784(0) paint 32826(1) destroy",
+         "w.zoz - The operation did not work."},
+        {"-D w.zoz -XOH2 0.5 -O o.zoz",
+         {0, 0, 0, false, false, 0, 0, failed},
+         "32784(0) paint 32788(22) 32786(1) destroy",
+         "w.zoz - The save did not work."},
+        {"-X6 $D/prog.nc -O o.stl",
+         {0, 0, 0, false, false, 0, 0, no},
+         "32771(0) 32776(0) 32786(2) destroy",
+         "prog.nc - The save did not work."},
+        {"-D w.zoz -O /missing/x.zoz",
+         {0, 0, 0, false, false, 0, 0, failed},
+         "32784(0) 32786(1) destroy",
+         "w.zoz - The save did not work."},
+        {"-D w.stl -O w.zoz", {no}, "32784(0) destroy", "w.stl - The load did not work."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        shell_test::ResetAll();
+        std::filesystem::remove(folder.File("velmor.log"));
+        Prepare();
+        gProgramArguments.noScreen = 1; // levels 2 to 4 without a user end too
+        gScript = c.script;
+        EXPECT_EQ(Run(c.line), c.commands);
+        EXPECT_EQ(gRunState.exitCode, -1);
+        const std::string log = Log();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.back(), '\n');
+    }
+}
+
+TEST_F(BatchDriverTest, AFailureAfterALoggedRunEndsTheRunsOwnLineOnce) {
+    gScript.runOpensLog = true;
+    gScript.saveAnswer = kCommandFailed;
+    EXPECT_EQ(Run("-X7 $D/prog.nc -O /missing/x.zoz"), "32771(0) 32831(0) 32786(1) destroy");
+    EXPECT_EQ(gRunState.exitCode, -1);
+    const std::string log = Log();
+    // The stamp, the program, the reason after a separator, one line end.
+    const std::string tail =
+        folder.File("prog.nc") + " - The save did not work. The batch work ends.\n";
+    ASSERT_GE(log.size(), tail.size());
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+    EXPECT_EQ(gRunLog.file, nullptr);
+}
+
+TEST_F(BatchDriverTest, WithAUserAtTheWindowAFailedRunIsShownAndTheWindowStaysOpen) {
+    gScript.runAnswer = kNotActive;
+    EXPECT_EQ(Run("-X4f -O o.zoz $D/prog.nc"), "32771(0) 32882(0)");
+    EXPECT_EQ(gRunState.exitCode, 0);
+    ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
+    EXPECT_NE(gMessageBoxLog.shown[0].text.find("The run did not work."), std::string::npos);
 }
 
 TEST_F(BatchDriverTest, FailuresBelowTheUnattendedLevelsLeaveTheProgramOpen) {

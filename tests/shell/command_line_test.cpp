@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "shell_test_support.h"
 
@@ -104,9 +105,10 @@ TEST_F(CommandLineTest, CommandLinesBecomeRequests) {
         {"-X5 -D w.zoz", "exitOnAbort work=1 start=1 refusal=1"},
         {"-V6", "noDisplay report=6 start=1 refusal=1"},
         {"-V5", "report=5 start=1 refusal=1"},
-        // Without an NC program there is no level, and no batch for levels 0-4.
-        {"-X4 missing.nc", ""},
-        {"missing.nc -X4", ""},
+        // A level without its NC program, or with nothing to do, is refused.
+        {"-X4 missing.nc", "start=1 refusal=1"},
+        {"missing.nc -X4", "start=1 refusal=1"},
+        {"-X2", "start=1 refusal=3"},
         {"-Q -Z", ""},
     };
     for (const auto& c : cases) {
@@ -266,28 +268,157 @@ TEST_F(CommandLineTest, UnusableValuesAreRefusedWithOneMessageAndChangeNothing) 
     }
 }
 
-TEST_F(CommandLineTest, AnUnclosedPlacementEndsTheScan) {
-    Parse("-(10,20 -X4 $D/prog.nc");
-    EXPECT_EQ(gCommandLineRequest.placementGiven, 0);
-    EXPECT_EQ(Summary(), "");
-    shell_test::ResetAll();
-    // An offset amount or pane font glued to more text ends the scan too.
-    Parse("-F 12x -X4 $D/prog.nc");
-    EXPECT_EQ(gCommandLineValues.paneFontHeight, 12);
-    EXPECT_EQ(gCommandLineRequest.ncGiven, 0);
+TEST_F(CommandLineTest, AValueThatDoesNotEndItsItemIsRefusedAndTheScanGoesOn) {
+    const struct {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"-(10,20 -X4 $D/prog.nc", "-(10,20"},
+        {"-F 12x -X4 $D/prog.nc", "-F"},
+        {"-D w.zoz -XOH2 0.5mm -O o.zoz -X4 $D/prog.nc", "-XOH2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        shell_test::ResetAll();
+        Parse(c.line);
+        ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
+        EXPECT_NE(gMessageBoxLog.shown[0].text.find(c.shown), std::string::npos);
+        EXPECT_EQ(gCommandLineRequest.placementGiven, 0);
+        EXPECT_EQ(gCommandLineValues.paneFontHeight, 0);
+        EXPECT_EQ(gCommandLineRequest.offsetRequest, 0);
+        // What follows is read, and the batch it asks for ends refused.
+        EXPECT_EQ(gRunState.batchLevel, 4);
+        EXPECT_NE(gBatchState.refusal, kBatchNotRefused);
+    }
 }
 
-TEST_F(CommandLineTest, TheCommandLineTextQuotesArgumentsWithBlanks) {
-    const char* argv[] = {"velmor", "-X4", "/data/my prog.nc", "-T", "tools,5", "", "a\tb"};
-    EXPECT_EQ(BuildCommandLineText(7, argv), "-X4 \"/data/my prog.nc\" -T tools,5 \"\" \"a\tb\"");
-    EXPECT_EQ(BuildCommandLineText(1, argv), "");
-    // The parser reads the quoted name back whole.
-    shell_test::WriteFile(folder.File("my prog.nc"), "G0\n");
-    const std::string path = folder.File("my prog.nc");
-    const char* args[] = {"velmor", "-X4", path.c_str()};
-    ParseCommandLine(BuildCommandLineText(3, args).c_str());
-    EXPECT_EQ(gNcProgramPath, path);
-    EXPECT_EQ(gCommandLineRequest.ncGiven, 1);
+// The arguments main hands over, parsed as they came.
+void ParseArguments(std::vector<std::string> args) {
+    std::vector<const char*> argv = {"velmor"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    SetProgramArguments(int(argv.size()), argv.data(), 0);
+    ParseCommandLine("ignored -X7 text");
+}
+
+TEST_F(CommandLineTest, EveryArgumentStaysOneItemWhateverItHolds) {
+    // A program named with quotes, blanks and an option inside its name.
+    const std::string odd = folder.File("my \"prog\" -O\"x.zoz\" .nc");
+    shell_test::WriteFile(odd, "G0X0\n");
+    ParseArguments({"-X4", odd});
+    EXPECT_EQ(gNcProgramPath, odd);
+    EXPECT_EQ(Summary(), "level=4 nc=1 start=1");
+    EXPECT_TRUE(gMessageBoxLog.shown.empty());
+
+    // The same for option values: a quoted output name and a stock in one item.
+    shell_test::ResetAll();
+    ParseArguments({"-D", "w.zoz", "-O", "out \"a\" -O b.zoz"});
+    EXPECT_EQ(gCommandLineRequest.outputPath, "out \"a\" -O b.zoz");
+    shell_test::ResetAll();
+    ParseArguments({"-D(100, 80, 30, 0, 0, -30)", "-X4", folder.File("prog.nc")});
+    EXPECT_EQ(gCommandLineRequest.stockGiven, 1);
+    EXPECT_EQ(gWorkpieceGrid.boxMax.x, 100.0);
+
+    // Words of an unquoted path with blanks are still joined until it opens.
+    shell_test::ResetAll();
+    ParseArguments({folder.File("My"), "Programs/part", "1.nc"});
+    EXPECT_EQ(gNcProgramPath, folder.File("My Programs/part 1.nc"));
+}
+
+TEST_F(CommandLineTest, AnOptionWithoutItsValueIsRefusedAndTheNextArgumentIsItself) {
+    const std::string prog = folder.File("prog.nc");
+    const struct {
+        std::vector<std::string> args;
+        const char* refused; // in the one message
+        const char* summary;
+    } cases[] = {
+        {{"-X6", prog, "-P", "-O", "out.zoz"},
+         "-P",
+         "level=6 noDisplay exitOnAbort nc=1 out=1:out.zoz start=1 refusal=4"},
+        {{"-X", "-D(100,80,30,0,0,-30)", prog}, "-X", "nc=1 work=1 start=1 refusal=4"},
+        {{"-X6", prog, "-C", "-O", "o.zoz"},
+         "-C",
+         "level=6 noDisplay exitOnAbort nc=1 out=1:o.zoz start=1 refusal=4"},
+        {{"-X6", prog, "-T", "-X7"}, "-T", "level=7 noDisplay exitOnAbort nc=1 start=1 refusal=4"},
+        {{"-X6", "-S", "(1,2)", prog, "-O", "o.zoz"},
+         "-S",
+         "level=6 noDisplay exitOnAbort nc=1 out=1:o.zoz start=1 refusal=4"},
+        {{"-X6", "-F", "12x", prog}, "-F", "level=6 noDisplay exitOnAbort nc=1 start=1 refusal=4"},
+        // Unknown options and levels are refused the same way.
+        {{"--help"}, "--help", ""},
+        {{"-X8", prog}, "-X8", "nc=1 start=1 refusal=4"},
+        {{"-V", "-P", "0.5", prog}, "-P", "nc=1 report=1 start=1 refusal=4"},
+        {{"-Q", "-X6", prog}, "-Q", "level=6 noDisplay exitOnAbort nc=1 start=1 refusal=4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        shell_test::ResetAll();
+        gRunState.englishMode = 1;
+        ParseArguments(c.args);
+        ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
+        EXPECT_NE(gMessageBoxLog.shown[0].text.find(std::string("\"") + c.refused + "\""),
+                  std::string::npos)
+            << gMessageBoxLog.shown[0].text;
+        EXPECT_EQ(Summary(), c.summary);
+    }
+    // A negative number is a value, not an option.
+    shell_test::ResetAll();
+    ParseArguments({"-D", "w.zoz", "-XOH2", "-0.5", "-O", "o.zoz"});
+    EXPECT_EQ(gIniSettings.offsetValue, -0.5);
+    EXPECT_EQ(Summary(), "noDisplay work=1 offset=22 out=1:o.zoz start=1");
+}
+
+TEST_F(CommandLineTest, ASettingFileNamedWithoutItsExtensionIsFoundAsItExists) {
+    shell_test::WriteFile(folder.File("lower.ctl"), "");
+    shell_test::WriteFile(folder.File("upper.CTL"), "");
+    shell_test::WriteFile(folder.File("bare"), "");
+    shell_test::WriteFile(folder.File("work.zoz"), "");
+    const struct {
+        const char* line;
+        const char* controller;
+    } cases[] = {
+        {"-C $D/lower", "$D/lower.ctl"},     {"-C $D/upper", "$D/upper.CTL"},
+        {"-C $D/bare", "$D/bare"},           {"-C $D/none", "$D/none.CTL"},
+        {"-C $D/lower.ctl", "$D/lower.ctl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        shell_test::ResetAll();
+        Parse(c.line);
+        EXPECT_EQ(gSettingFilePaths.controllerFile, InFolder(c.controller, folder.path));
+    }
+    shell_test::ResetAll();
+    Parse("-T $D/bare,3 -D $D/work");
+    EXPECT_EQ(gSettingFilePaths.toolFile, folder.File("bare"));
+    EXPECT_EQ(gCommandLineToolNumber, 3);
+    // A workpiece is taken by its ending, so never as given without one.
+    EXPECT_EQ(gWorkpiecePath, folder.File("work.zoz"));
+    shell_test::ResetAll();
+    Parse("-D $D/bare");
+    EXPECT_EQ(gWorkpiecePath, folder.File("bare.ZOZ"));
+}
+
+TEST_F(CommandLineTest, WithoutADisplayACommandLineWithoutBatchWorkEndsTheProgram) {
+    const struct {
+        std::vector<std::string> args;
+        const char* summary;
+    } cases[] = {
+        {{}, "start=1 refusal=5"},
+        {{"-T", "tools"}, "start=1 refusal=5"},
+        {{"-X4"}, "start=1 refusal=3"},
+        {{"-X4", "missing.nc"}, "start=1 refusal=1"},
+        {{"-X1", "-D", "w.zoz", "-O", "o.zoz"}, "noDisplay work=1 out=1:o.zoz start=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary);
+        shell_test::ResetAll();
+        std::vector<const char*> argv = {"velmor"};
+        for (const std::string& a : c.args)
+            argv.push_back(a.c_str());
+        SetProgramArguments(int(argv.size()), argv.data(), 1);
+        ParseCommandLine("");
+        EXPECT_EQ(Summary(), c.summary);
+    }
 }
 
 TEST_F(CommandLineTest, PathHelpers) {

@@ -66,7 +66,7 @@ TEST_F(MessagesTest, MissingTextsShowEmpty) {
     EXPECT_EQ(gMessageBoxLog.shown[0].caption, "");
 }
 
-TEST_F(MessagesTest, LogModeWritesOneLineInsteadOfABox) {
+TEST_F(MessagesTest, LogModeWritesOntoTheRunsLineInsteadOfABox) {
     gRunState.englishMode = 1;
     gRunLog.file = std::tmpfile();
     ASSERT_NE(gRunLog.file, nullptr);
@@ -75,7 +75,8 @@ TEST_F(MessagesTest, LogModeWritesOneLineInsteadOfABox) {
     EXPECT_EQ(ShowTopmostMessage("j", "two\r\nlines", "", 0), kMessageBoxAnswerOk);
     EXPECT_EQ(ShowTopmostMessage("j", "Define?", "Q", kMessageBoxYesNo), kMessageBoxAnswerNo);
     EXPECT_TRUE(gMessageBoxLog.shown.empty());
-    EXPECT_EQ(ReadLog(), "/tmp/a.txt - Write protect\ntwo  lines\nQ - Define?\n");
+    // On the run's line, after what is there, each after a separator.
+    EXPECT_EQ(ReadLog(), " - /tmp/a.txt - Write protect - two  lines - Q - Define?");
 }
 
 TEST_F(MessagesTest, BoxWhenTheLogIsNotOpenForTheRun) {

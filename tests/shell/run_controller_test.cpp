@@ -15,6 +15,7 @@
 
 #include "nc/alarms.h"
 #include "nc/optimized_output.h"
+#include "shell/command_dispatch.h"
 #include "shell/file_dialogs.h"
 #include "tests/shell/run_test_support.h"
 
@@ -803,7 +804,7 @@ TEST_F(RunControllerTest, ARunIsRefusedWithoutAMovePitchOrAProgram) {
         }
         const std::vector<uint8_t> grid = GridImage();
         const std::vector<float> undo = UndoHeights();
-        EXPECT_EQ(Command(kCmdRealMachining), 0);
+        EXPECT_EQ(Command(kCmdRealMachining), kCommandFailed);
         ExpectIdle();
         ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
         EXPECT_EQ(gMessageBoxLog.shown[0].text, c.text);
@@ -813,6 +814,43 @@ TEST_F(RunControllerTest, ARunIsRefusedWithoutAMovePitchOrAProgram) {
         EXPECT_EQ(UndoHeights(), undo);
         EXPECT_EQ(gToolPosition.z, 50.0);
         EXPECT_FALSE(IsTimerArmed(window_, kRunTimer));
+    }
+}
+
+TEST_F(RunControllerTest, StagesAndToolsNotBuiltRefuseTheRunWithoutCuttingAndSaySo) {
+    struct Case {
+        const char* what;
+        const char* program;
+        void (*set)();
+        const char* said;
+    };
+    const Case cases[] = {
+        {"PRE READ", kSlotProgram, [] { gControllerSettings.preRead = 5; }, "PRE READ"},
+        {"a reader plug-in", kSlotProgram, [] { gReaderPluginIndex = 0; }, "reader plug-in"},
+        {"a scribing tool", kSlotProgram, [] { gActiveTool.tool.type = kToolScribing; },
+         "scribing tool (type 99) is not active (line 1)."},
+        {"a radius mill", kSlotProgram, [] { gActiveTool.tool.type = kToolRadiusMill; },
+         "radius mill (type 9)"},
+        {"G41", "G0 X5. Y10. Z15.|G41 D1 G1 Z7. F100|X35.|G40 G0 Z15.", [] {},
+         "compensation (G41/G42) is not active (line 2)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartClean();
+        gRunState.englishMode = 1;
+        WriteProgram(c.program);
+        c.set();
+        const std::vector<uint8_t> grid = GridImage();
+        EXPECT_EQ(Command(kCmdMachineAndShow), kNotActive);
+        EXPECT_NE(gCommandFailure.english.find(c.said), std::string::npos)
+            << gCommandFailure.english;
+        ExpectIdle();
+        // A user running it is told at once.
+        ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
+        EXPECT_EQ(gMessageBoxLog.shown[0].text, gCommandFailure.english);
+        EXPECT_EQ(gRunCounters.positions, 0);
+        EXPECT_EQ(GridImage(), grid);
+        gReaderPluginIndex = -1;
     }
 }
 

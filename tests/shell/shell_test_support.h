@@ -25,6 +25,7 @@
 #include "settings/machine_settings.h"
 #include "settings/setting_file_watch.h"
 #include "settings/tool_table.h"
+#include "shell/command_dispatch.h"
 #include "shell/command_line.h"
 #include "shell/main_window.h"
 #include "shell/run_log.h"
@@ -90,6 +91,8 @@ inline void ResetAll() {
     gNcErrorCode = 0;
     gInterferenceStopFlags = InterferenceStopFlags{};
     gRadiusOffsetAlarm = 0;
+    gNotActiveStage = kNcStageNone;
+    ClearCommandFailure();
     gProcessorCount = 1;
     gToolPosition = Vec3{};
 }

@@ -15,6 +15,7 @@
 #include "platform/compression.h"
 #include "platform/sound.h"
 #include "resources/resource_ids.h"
+#include "shell/command_dispatch.h"
 #include "shell/file_dialogs.h"
 #include "shell/workpiece_commands.h"
 #include "shell_test_support.h"
@@ -347,7 +348,7 @@ TEST_F(WorkpieceCommandsTest, RefusedFilesLeaveTheWorkpieceAndSayWhy) {
             ASSERT_EQ(SaveWorkpieceFile("tmp.zoz"), 1);
         }
         ClearMessageBoxes();
-        EXPECT_EQ(LoadFromCommandLine(path), 0);
+        EXPECT_EQ(LoadFromCommandLine(path), kCommandFailed);
         ExpectGrid(Capture(), before);
         ASSERT_EQ(gMessageBoxLog.shown.size(), 1u) << Boxes();
         EXPECT_EQ(gMessageBoxLog.shown[0].text, "Broken Data?");
@@ -372,7 +373,7 @@ TEST_F(WorkpieceCommandsTest, GridMemoryShortageSaysSoAndLeavesNoWorkpiece) {
         gWorkpieceGrid.boxMin = Vec3{0, 0, 0};
         gWorkpieceGrid.boxMax = Vec3{5, 5, 5};
         gGridAllocFailCountdown = 0;
-        EXPECT_EQ(LoadFromCommandLine(*c.name ? dir_.File(c.name) : ""), 0);
+        EXPECT_EQ(LoadFromCommandLine(*c.name ? dir_.File(c.name) : ""), kCommandFailed);
         gGridAllocFailCountdown = -1;
         ASSERT_EQ(gMessageBoxLog.shown.size(), 1u) << Boxes();
         EXPECT_EQ(gMessageBoxLog.shown[0].text, "Memory over! Try again!");
@@ -457,7 +458,7 @@ TEST_F(WorkpieceCommandsTest, CommandLineStockWithoutAPitchKeepsTheWorkpiece) {
     gIniSettings.workPitch = 0.0;
     gWorkpieceGrid.boxMin = Vec3{0, 0, 0};
     gWorkpieceGrid.boxMax = Vec3{10, 10, 10};
-    EXPECT_EQ(LoadFromCommandLine(""), 0);
+    EXPECT_EQ(LoadFromCommandLine(""), kCommandFailed);
     ExpectGrid(Capture(), before);
 }
 
@@ -587,7 +588,8 @@ TEST_F(WorkpieceCommandsTest, CommandLineAxisSwingTurnsTheStockAboutY) {
 TEST_F(WorkpieceCommandsTest, StlFileIsNotReadYet) {
     const GridCopy before = ExistingWorkpiece();
     WriteFile(dir_.File("m.stl"), "solid m\nendsolid m\n");
-    EXPECT_EQ(LoadFromCommandLine(dir_.File("m.stl")), 0);
+    EXPECT_EQ(LoadFromCommandLine(dir_.File("m.stl")), kNotActive);
+    EXPECT_NE(gCommandFailure.english.find("not active"), std::string::npos);
     ExpectGrid(Capture(), before);
     EXPECT_EQ(gWorkpieceFileKind, 2);
     EXPECT_EQ(gMessageBoxLog.shown.size(), 0u) << Boxes();
@@ -648,7 +650,7 @@ TEST_F(WorkpieceCommandsTest, LoaderPluginRefusalsEndQuietlyAndKeepTheWorkpiece)
         gFakeLoader.status = c.status;
         gFakeLoader.pitch = c.pitch;
         gFakeLoader.farCorner[0] = c.farX;
-        EXPECT_EQ(LoadFromCommandLine(dir_.File("part.vlw")), 0);
+        EXPECT_EQ(LoadFromCommandLine(dir_.File("part.vlw")), kCommandFailed);
         ExpectGrid(Capture(), before);
         EXPECT_DOUBLE_EQ(gIniSettings.movePitch, movePitch);
         EXPECT_EQ(gFakeLoader.loadCalls, 0);
@@ -800,7 +802,8 @@ TEST_F(WorkpieceCommandsTest, FailedSavesShowTheirBoxes) {
         ClearMessageBoxes();
         gZozWriteFailErrno = c.error;
         gCommandLineRequest.outputPath = dir_.File("fail.zoz");
-        EXPECT_EQ(OnSaveWorkpiece(kNoWindow, 1), 0);
+        EXPECT_EQ(OnSaveWorkpiece(kNoWindow, 1), kCommandFailed);
+        EXPECT_NE(gCommandFailure.english.find("writing failed"), std::string::npos);
         ASSERT_EQ(gMessageBoxLog.shown.size(), 1u) << Boxes();
         EXPECT_EQ(gMessageBoxLog.shown[0].caption, c.caption);
     }
@@ -824,7 +827,7 @@ TEST_F(WorkpieceCommandsTest, SaverPluginGetsTheGridOrAsksForTheBasicModel) {
         InstallFakeSaver(c.basicModel);
         gCommandLineRequest.outputPath = dir_.File("out.vls");
         gDialogPath = dir_.File("out.vls");
-        EXPECT_EQ(OnSaveWorkpiece(kNoWindow, c.lparam), 0);
+        EXPECT_EQ(OnSaveWorkpiece(kNoWindow, c.lparam), c.saves ? 0 : kCommandFailed);
         EXPECT_EQ(gFakeSaver.saveCalls, c.saves);
         EXPECT_EQ(gMessageBoxLog.shown.size(), c.boxes) << Boxes();
         if (c.boxes) {

@@ -1,0 +1,273 @@
+// Unattended work that velmor cannot do, started as a user starts it: every
+// command, stage and tool that is not built yet, and every save that fails,
+// ends the batch with exit code 255, one run-log line that gives the reason
+// after the path, the same line on the error stream, and no output file. A
+// run that is killed keeps the stamp of its log line.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/velmor_process.h"
+
+namespace {
+
+using velmor_process::Outcome;
+using velmor_process::ReadFile;
+using velmor_process::RunVelmor;
+using velmor_process::WriteFile;
+
+namespace fs = std::filesystem;
+
+const char kStock[] = "-D(20,20,10,0,0,-10)";
+const char kTools[] = "I1\nMAGAZINE1 FLAT 4,20\nLENGTH 50\n";
+const char kController[] = "PRODUCT = FANUC\nUNIT = 1/1000\n";
+const char kSlotProgram[] =
+    "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nG01 Z-2. F500\nX15.\nG00 Z5.\nM30\n%\n";
+const char kCompensatedProgram[] = "%\nT1 M06\nG90 G00 X0. Y10. Z5.\nG01 Z-2. F500\n"
+                                   "G41 D1 X5.\nX15.\nG40 G00 Z5.\nM30\n%\n";
+
+class BatchFailuresTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/velmor_fail_XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        folder = made;
+        ASSERT_TRUE(fs::exists(std::string(VELMOR_BINARY_DIR) + "/velmor"))
+            << "build the velmor program first";
+        WriteFile(
+            Path("velmor.ini"),
+            "[Table]\nTOOL_TABLE=tools.ttl\nCONTROLLER_TABLE=ctl.ctl\nMACHINE_TABLE=mach.mtl\n"
+            "[OUTPUTdata]\nTarget_LOGdir=\n[Optimize]\nOPT-NC=NO\nCUT-DATA=NO\n"
+            "[Define]\nPITCH(WORK)=0.5\nPITCH(MOVE)=0.25\nCONTROL POINT=(0,0,50)\n"
+            "PROGRESS BAR=NO\nSOUND=OFF\nthreadnc=1\n");
+        WriteFile(Path("mach.mtl"), "NAME TEST\nATC TYPE DIRECT\n");
+        WriteFile(Path("slot.nc"), kSlotProgram);
+        WriteFile(Path("g41.nc"), kCompensatedProgram);
+        WriteFile(Path("m.stl"), "solid m\nendsolid m\n");
+        fs::create_directory(Path("adir.zoz")); // a file that cannot be written
+        Settings(kTools, kController);
+        // A workpiece for the operations: the stock converted to a file.
+        const Outcome made_work = RunVelmor(folder, {kStock, "-O", "work.zoz"});
+        ASSERT_EQ(made_work.exitCode, 0) << made_work.errors;
+        ASSERT_TRUE(fs::is_regular_file(Path("work.zoz")));
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+    void Settings(const std::string& tools, const std::string& controller) {
+        WriteFile(Path("tools.ttl"), tools);
+        WriteFile(Path("ctl.ctl"), controller);
+    }
+    std::string Path(const std::string& name) const { return folder + "/" + name; }
+    std::string folder;
+};
+
+TEST_F(BatchFailuresTest, WorkNotDoneEndsWithCode255ALogLineAStderrLineAndNoOutput) {
+    const std::string slot = Path("slot.nc");
+    const std::string work = Path("work.zoz");
+    const struct {
+        std::vector<std::string> args;
+        const char* tools;      // nullptr: the flat end mill
+        const char* controller; // nullptr: the plain controller
+        std::string path;       // the path the log line names
+        const char* reason;     // after " - "
+        const char* output;     // must not exist as a file afterwards
+    } cases[] = {
+        // Commands that are not built.
+        {{"-X6f", kStock, "slot.nc", "-O", "out.zoz"},
+         nullptr,
+         nullptr,
+         slot,
+         "高速版の加工して結果表示はまだ使えません。",
+         "out.zoz"},
+        {{"-X3f", kStock, "slot.nc", "-O", "out.zoz"},
+         nullptr,
+         nullptr,
+         slot,
+         "高速版のスキップ加工はまだ使えません。",
+         "out.zoz"},
+        {{"-X6s1", kStock, "slot.nc", "-O", "out.zoz"},
+         nullptr,
+         nullptr,
+         slot,
+         "シミュレータプラグインの加工はまだ使えません。",
+         "out.zoz"},
+        {{"work.zoz", "-XR1", "-O", "out.zoz"},
+         nullptr,
+         nullptr,
+         work,
+         "被切削材の回転／ミラーはまだ使えません。",
+         "out.zoz"},
+        {{"-D", "work.zoz", "-XMS(1,2,3)", "-O", "out.zoz"},
+         nullptr,
+         nullptr,
+         work,
+         "被切削材の移動はまだ使えません。",
+         "out.zoz"},
+        {{"-D", "work.zoz", "-XOH2", "0.5", "-O", "out.zoz"},
+         nullptr,
+         nullptr,
+         work,
+         "被切削材のオフセットはまだ使えません。",
+         "out.zoz"},
+        {{"-D", "work.zoz", "-XPP", "-O", "out.zoz"},
+         nullptr,
+         nullptr,
+         work,
+         "被切削材のペンキの全面塗りはまだ使えません。",
+         "out.zoz"},
+        {{"-D", "work.zoz", "-XAH", "work.zoz", "-O", "out.zoz"},
+         nullptr,
+         nullptr,
+         work,
+         "被切削材のマージはまだ使えません。",
+         "out.zoz"},
+        {{"-D", "work.zoz", "-XD0.1HP", "-O", "out.zoz"},
+         nullptr,
+         nullptr,
+         work,
+         "被切削材の差分塗りはまだ使えません。",
+         "out.zoz"},
+        // The STL and VRML files.
+        {{"-D", "work.zoz", "-O", "out.stl"},
+         nullptr,
+         nullptr,
+         work,
+         "STLファイルとVRMLファイルの保存はまだ使えません。",
+         "out.stl"},
+        {{"-D", "work.zoz", "-O", "out.wrl"},
+         nullptr,
+         nullptr,
+         work,
+         "STLファイルとVRMLファイルの保存はまだ使えません。",
+         "out.wrl"},
+        {{"-X6", kStock, "slot.nc", "-O", "out.stl,b"},
+         nullptr,
+         nullptr,
+         slot,
+         "STLファイルとVRMLファイルの保存はまだ使えません。",
+         "out.stl"},
+        {{"-D", "m.stl", "-O", "out.zoz"},
+         nullptr,
+         nullptr,
+         Path("m.stl"),
+         "STLファイルの読み込みはまだ使えません。",
+         "out.zoz"},
+        // Stages and tools of a run.
+        {{"-X6", kStock, "g41.nc", "-O", "out.zoz"},
+         nullptr,
+         nullptr,
+         Path("g41.nc"),
+         "工具径補正(G41/G42)はまだ使えません。",
+         "out.zoz"},
+        {{"-X7", kStock, "slot.nc", "-O", "out.zoz"},
+         nullptr,
+         "PRODUCT = FANUC\nPRE READ = 5\n",
+         slot,
+         "コントローラー定義ファイルのPRE READはまだ使えません。",
+         "out.zoz"},
+        {{"-X6", kStock, "slot.nc", "-O", "out.zoz"},
+         "I1\nMAGAZINE1 KEGAKI 4,2\nLENGTH 50\n",
+         nullptr,
+         slot,
+         "けがき工具(タイプ99)での加工はまだ使えません。",
+         "out.zoz"},
+        {{"-X6", kStock, "slot.nc", "-O", "out.zoz"},
+         "I1\nMAGAZINE1 RADIUS 10,3,2\nLENGTH 50\n",
+         nullptr,
+         slot,
+         "ラジアスミル(タイプ9)での加工はまだ使えません。",
+         "out.zoz"},
+        // Saves that fail.
+        {{"-X6", kStock, "slot.nc", "-O", "missing/folder/x.zoz"},
+         nullptr,
+         nullptr,
+         slot,
+         "フォルダがありません。",
+         "missing/folder/x.zoz"},
+        {{"-X6", kStock, "slot.nc", "-O", "adir.zoz"},
+         nullptr,
+         nullptr,
+         slot,
+         "書き込みに失敗しました。",
+         "adir.zoz"},
+        {{"-D", "work.zoz", "-O", Path("missing/x.zoz")},
+         nullptr,
+         nullptr,
+         work,
+         "フォルダがありません。",
+         "missing/x.zoz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason + std::string(" / ") + c.args[0]);
+        Settings(c.tools ? c.tools : kTools, c.controller ? c.controller : kController);
+        fs::remove(Path("velmor.log"));
+        const Outcome out = RunVelmor(folder, c.args);
+        EXPECT_EQ(out.exitCode, 255) << out.errors;
+        // One line: the stamp with the path, the reason after a separator,
+        // one line end.
+        const std::string log = ReadFile(Path("velmor.log"));
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        const size_t stamp = log.find("：" + c.path);
+        ASSERT_NE(stamp, std::string::npos) << log;
+        const size_t reason = log.find(c.reason, stamp);
+        ASSERT_NE(reason, std::string::npos) << log;
+        EXPECT_NE(log.substr(stamp, reason - stamp).find(" - "), std::string::npos) << log;
+        EXPECT_EQ(log.back(), '\n');
+        // The same line on the error stream.
+        const std::string line = log.substr(0, log.size() - 1);
+        EXPECT_NE(out.errors.find("velmor: " + line), std::string::npos) << out.errors;
+        // No output claimed.
+        EXPECT_FALSE(fs::is_regular_file(Path(c.output))) << c.output;
+    }
+}
+
+TEST_F(BatchFailuresTest, AKilledRunKeepsItsStampInTheLog) {
+    // A program long enough to be killed while it runs.
+    std::string program = "%\nT1 M06\nG90 G00 X0. Y0. Z5.\nG01 Z-1. F500\n";
+    for (int k = 0; k < 4000; ++k)
+        program += k % 2 ? "X0. Y20.\n" : "X20. Y0.\n";
+    program += "M30\n%\n";
+    WriteFile(Path("long.nc"), program);
+    WriteFile(Path("velmor.ini"), ReadFile(Path("velmor.ini")) + "PITCH(MOVE)=0.01\n");
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        const std::string program_path = std::string(VELMOR_BINARY_DIR) + "/velmor";
+        ::execl(program_path.c_str(), program_path.c_str(), "-X6", kStock, "long.nc", "-O",
+                "long.zoz", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Wait for the stamp while the run goes on, then kill the run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool running = true, stamped = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        stamped = ReadFile(Path("velmor.log")).find("：" + Path("long.nc")) != std::string::npos;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            running = false;
+            break;
+        }
+        if (stamped) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(running) << "the run ended before it could be killed";
+    EXPECT_TRUE(stamped) << ReadFile(Path("velmor.log"));
+    EXPECT_FALSE(fs::exists(Path("long.zoz")));
+}
+
+} // namespace
