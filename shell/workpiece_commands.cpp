@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "nc/nc_handover.h"
 #include "platform/message_box.h"
@@ -38,10 +39,6 @@
 std::string gWorkpieceName;
 
 namespace {
-
-// Temporary files in the current folder, each removed before the command ends.
-constexpr const char* kExpandedFile = "tmp.zoz";        // a compressed file expanded for reading
-constexpr const char* kSwingFile = "###furitmp###.zoz"; // a plug-in's grid read back swung
 
 constexpr const char* kZozEndings = ".ZOZ;.DMFZ";
 constexpr const char* kDmfzEnding = ".DMFZ";
@@ -387,14 +384,17 @@ int LoadWithPlugin(WindowHandle window, int slot, const std::string& path) {
     FinishWorkpieceSetup();
 
     // 7. An axis swing: the grid through a ZOZ file, read back swung.
+    // The ZOZ bytes stay in memory: no file of the working folder is made.
     if (gAxisSwing.flag) {
-        if (SaveWorkpieceFile(kSwingFile) != 1) {
+        std::vector<uint8_t> image;
+        if (SaveWorkpieceImage(image) != 1) {
             ShowEnglish("Write Error", "Disk Over?");
         } else {
-            const int swung = LoadWorkpieceFile(kSwingFile);
+            const int swung = OpenWorkpieceImage(image.data(), image.size())
+                                  ? LoadOpenedWorkpiece()
+                                  : gZozFileState.openResult;
             if (swung != 1) ShowWorkpieceLoadResult(swung, path.c_str());
         }
-        std::remove(kSwingFile);
         if (g.surfaceState == 0) return 0; // the swung read failed half way
         FinishWorkpieceSetup();
         ClearLineNumbers();
@@ -521,10 +521,9 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
         return EndLoad(kLoadFileMissing, false);
     }
 
-    // 3. Classification; a compressed file is expanded into the read file.
+    // 3. Classification. A compressed file is expanded in memory by the
+    // reader, never into a file of the working folder.
     const std::string path = gWorkpiecePath;
-    std::string readPath = path;
-    bool expanded = false;
     int kind = kKindStock;
     int loaderSlot = -1;
     if (!path.empty()) {
@@ -536,15 +535,6 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
                     ClearView();
                     return EndLoad(kLoadDone, false);
                 }
-                // A stale expansion must never be read in place of this one.
-                std::remove(kExpandedFile);
-                if (DecompressFile(path.c_str(), kExpandedFile) != 1) {
-                    std::remove(kExpandedFile);
-                    ReportUnexpandable(path);
-                    return EndLoad(kLoadDone, false);
-                }
-                readPath = kExpandedFile;
-                expanded = true;
             } else if (EndsWithExtension(path.c_str(), kDmfzEnding)) {
                 ShowEnglish("Broken Data?", "Warning");
                 ClearView();
@@ -589,8 +579,7 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
         if (kind == kKindZoz) {
             // 6. ZOZ, plain or swung; the readers check the sizes before the grid changes.
             SwitchOffDifferenceDisplay();
-            const int loaded = LoadWorkpieceFile(readPath.c_str());
-            if (expanded) std::remove(kExpandedFile);
+            const int loaded = LoadWorkpieceFile(path.c_str());
             if (loaded != 1) {
                 ReportZozLoadFailure(loaded, path);
                 return EndLoad(kLoadDone, false);

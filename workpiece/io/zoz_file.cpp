@@ -16,6 +16,7 @@
 
 #include "platform/compression.h"
 #include "platform/file_replace.h"
+#include "platform/text_file.h"
 #include "settings/engine_services.h"
 #include "settings/ini_settings.h"
 #include "workpiece/io/axis_swing.h"
@@ -550,17 +551,13 @@ int ExpandZozContent(const uint8_t* data, size_t size, std::vector<uint8_t>& out
     // No file a load could take is longer than the largest grid it takes.
     const uint64_t maxBytes = uint64_t(kZozHeaderBytes) + uint64_t(kZozTrailerBytes) +
                               9 * uint64_t(std::max<int64_t>(gZozLoadCellLimit, 0));
-    const int result = DecompressBuffer(data, size, maxBytes, out);
-    if (result != 1) {
-        std::printf("Cannot decompress data: %d.\n", result);
-        std::fflush(stdout);
-    }
-    return result;
+    // The caller reports a failure through the load's result.
+    return DecompressBuffer(data, size, maxBytes, out);
 }
 
 FILE* OpenWorkpieceFile(const char* path) {
     CloseWorkpieceFile();
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    FILE* file = OpenRegularFileForReading(path);
     if (!file) {
         gZozFileState.openResult = kZozCannotOpen;
         return nullptr;
