@@ -339,7 +339,7 @@ int LoadWithPlugin(WindowHandle window, int slot, const std::string& path) {
     const int32_t ny = g.pitch > 0.0 ? PointsAlong(g.boxMax.y - g.boxMin.y, g.pitch) : 0;
     const int64_t cells = int64_t(nx) * ny;
     if (nx == 0 || ny == 0 || cells > std::numeric_limits<int32_t>::max() ||
-        cells > gZozLoadCellLimit) {
+        cells > gZozLoadCellLimit || !GridFitsInMemory(nx, ny)) {
         RestoreSizingFields(kept);
         ShowEnglish("Memory over! Try again!", "Work Size");
         return 0;
@@ -566,6 +566,8 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
         const Vec3 boxMin = g.boxMin, boxMax = g.boxMax;
         const int defined = DefineStockGrid(boxMin, boxMax, g.pitch);
         if (defined == 0) {
+            // A grid refused before it was made keeps the old one and its sizes.
+            if (g.surfaceState != 0) RestoreSizingFields(kept);
             ShowMemoryOver();
             return EndLoad(kLoadDone, false);
         }
