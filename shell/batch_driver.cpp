@@ -37,8 +37,10 @@ intptr_t SendCommand(int id, intptr_t lparam) {
     return SendMessageTo(gMainWindowHandles.mainWindow, Message::command, uintptr_t(id), lparam);
 }
 
-// Ends the program through the main window's destruction.
+// Ends the program through the main window's destruction. An output that
+// was not written whole makes the code -1.
 void EndBatch() {
+    if (gRunState.outputFailed) gRunState.exitCode = -1;
     SendMessageTo(gMainWindowHandles.mainWindow, Message::destroy, 0, 0);
 }
 
