@@ -695,6 +695,33 @@ TEST_F(ZozFileTest, BrokenDmfzFilesAreRefused) {
     EXPECT_TRUE(result == kZozDecompressFailed || result == kZozBrokenData) << result;
 }
 
+TEST_F(ZozFileTest, EveryFlippedBitOfADmfzFileIsRefusedAsBrokenData) {
+    DefineGrid(5, 4, 0.5, 1.0, 2.0, -3.0, 0.0);
+    Sculpt();
+    const std::string path = Path("good.dmfz");
+    ASSERT_EQ(SaveDmfzFile(path.c_str()), 1);
+    const Bytes good = ReadBytes(path);
+    const GridCopy before = Capture();
+    // The file's bytes through the loader in memory, one flipped bit at a time.
+    int loaded = 0;
+    for (size_t bit = 0; bit < 8 * good.size(); ++bit) {
+        Bytes bytes = good;
+        bytes[bit / 8] ^= uint8_t(1u << (bit % 8));
+        ClearMessageBoxes();
+        const int result = OpenWorkpieceImage(bytes.data(), bytes.size())
+                               ? LoadOpenedWorkpiece()
+                               : gZozFileState.openResult;
+        if (result == 1) {
+            ++loaded;
+            continue;
+        }
+        ShowWorkpieceLoadResult(result, path.c_str());
+        EXPECT_EQ(LastBox().first, "Broken Data?") << "bit " << bit;
+    }
+    EXPECT_EQ(loaded, 0);
+    ExpectSameGrid(Capture(), before);
+}
+
 TEST_F(ZozFileTest, GridsBeyondTheLimitOrMemoryAreRefused) {
     DefineGrid(30, 30, 1.0, 0.0, 0.0, -1.0, 0.0);
     Sculpt();
