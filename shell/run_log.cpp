@@ -132,6 +132,12 @@ FILE* OpenOutputFile(int append, const char* path, const char* folder, int showM
     // 1. Open as asked: an appended file in place, a new one beside its target.
     auto open = [&]() -> FILE* {
         if (!append) return OpenReplacement(target);
+        // A FIFO's open would wait for a reader.
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+            errno = EINVAL;
+            return nullptr;
+        }
         FILE* file = OpenStream(target.c_str(), mode);
         if (file != nullptr) gOpenOutputs.push_back(OpenOutput{file, target, 0, {}});
         return file;

@@ -109,7 +109,8 @@ int EndsWithExtension(const char* fileName, const char* endings);
 // Output files and the run log. A file written anew goes to a new file
 // beside its target, which CloseOutputFile renames over the target only when
 // every write and the close succeeded; an appended file is written in place.
-// A file that does not open sets RunState.outputFailed.
+// A file that does not open, where the caller asks for the message, sets
+// RunState.outputFailed.
 FILE* OpenOutputFile(int append, const char* path, const char* folder, int showMessage);
 // Closes a stream of OpenOutputFile (nullptr: nothing, 1). 1 written whole;
 // 0 when a write or the close failed: the old file stays (a replaced file),

@@ -244,6 +244,16 @@ TEST_F(RunLogTest, FailedWritesOfTheLogGoToStderrAndAreNoted) {
     EXPECT_TRUE(gMessageBoxLog.shown.empty());
 }
 
+TEST_F(RunLogTest, AFifoInAnOutputsPlaceIsRefusedWithoutWaiting) {
+    const std::string fifo = dir_ + "/OPTNC.NC";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const int append : {0, 1}) {
+        SCOPED_TRACE(append);
+        EXPECT_EQ(OpenOutputFile(append, fifo.c_str(), "", 0), nullptr);
+    }
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+}
+
 TEST_F(RunLogTest, MissingFolderIsReportedAsMissing) {
     // The folder's parent is missing too, so the folder cannot be made.
     const std::string folder = dir_ + "/missing/out";
