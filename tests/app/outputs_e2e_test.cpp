@@ -95,7 +95,7 @@ int WaitForExit(pid_t pid) {
 
 TEST_F(OutputsE2eTest, TwoOptimisingRunsAtOnceEachLeaveAWholeOutput) {
     // Both programs write OPTNC.NC and verify.txt of their folder.
-    WriteFile(Path("long.nc"), Zigzag(600));
+    WriteFile(Path("long.nc"), Zigzag(4000));
     WriteFile(Path("slot.nc"), kSlot);
     const std::vector<std::string> longRun = {"-X7", kStock, "long.nc", "-VA"};
     const std::vector<std::string> slotRun = {"-X7", kStock, "slot.nc", "-VA"};
@@ -108,9 +108,11 @@ TEST_F(OutputsE2eTest, TwoOptimisingRunsAtOnceEachLeaveAWholeOutput) {
     ASSERT_NE(longNc, slotNc);
     ASSERT_GT(longNc.size(), 4000u);
 
-    for (int round = 0; round < 3; ++round) {
+    // The short run starts, writes and ends while the long one writes.
+    for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const pid_t first = StartVelmor(folder, longRun);
+        ::usleep(100000);
         const pid_t second = StartVelmor(folder, slotRun);
         ASSERT_GT(first, 0);
         ASSERT_GT(second, 0);
