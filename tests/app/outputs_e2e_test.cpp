@@ -10,9 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/velmor_process.h"
@@ -95,24 +98,31 @@ int WaitForExit(pid_t pid) {
 
 TEST_F(OutputsE2eTest, TwoOptimisingRunsAtOnceEachLeaveAWholeOutput) {
     // Both programs write OPTNC.NC and verify.txt of their folder.
-    WriteFile(Path("long.nc"), Zigzag(4000));
+    WriteFile(Path("long.nc"), Zigzag(1500));
     WriteFile(Path("slot.nc"), kSlot);
     const std::vector<std::string> longRun = {"-X7", kStock, "long.nc", "-VA"};
     const std::vector<std::string> slotRun = {"-X7", kStock, "slot.nc", "-VA"};
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point longStart = Clock::now();
     ASSERT_EQ(RunVelmor(folder, longRun).exitCode, 0);
+    const Clock::duration longTime = Clock::now() - longStart;
     const std::string longNc = ReadFile(Path("OPTNC.NC"));
     const std::string longVerify = ReadFile(Path("verify.txt"));
+    const Clock::time_point slotStart = Clock::now();
     ASSERT_EQ(RunVelmor(folder, slotRun).exitCode, 0);
+    const Clock::duration slotTime = Clock::now() - slotStart;
     const std::string slotNc = ReadFile(Path("OPTNC.NC"));
     const std::string slotVerify = ReadFile(Path("verify.txt"));
     ASSERT_NE(longNc, slotNc);
-    ASSERT_GT(longNc.size(), 4000u);
+    ASSERT_GT(longNc.size(), 4096u); // more than one buffer of writes
 
-    // The short run starts, writes and ends while the long one writes.
+    // The short run starts, writes and ends while the long one writes: it
+    // starts half the difference of their times after the long one.
+    const auto delay = std::max(Clock::duration::zero(), (longTime - slotTime) / 2);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const pid_t first = StartVelmor(folder, longRun);
-        ::usleep(100000);
+        std::this_thread::sleep_for(delay);
         const pid_t second = StartVelmor(folder, slotRun);
         ASSERT_GT(first, 0);
         ASSERT_GT(second, 0);
