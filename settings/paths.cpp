@@ -3,8 +3,6 @@
 // under it is simply not found.
 #include "settings/paths.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <system_error>

@@ -1,8 +1,6 @@
 // The line reader shared by the tool, arbor and machine file readers.
 #include "settings/setting_lines.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "platform/text_file.h"
