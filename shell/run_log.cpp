@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,13 @@ struct OpenOutput {
 };
 
 std::vector<OpenOutput> gOpenOutputs;
+// Reports may be opened and closed from more than one thread.
+std::mutex gOpenOutputsMutex;
+
+void ListOutput(OpenOutput output) {
+    const std::lock_guard<std::mutex> lock(gOpenOutputsMutex);
+    gOpenOutputs.push_back(std::move(output));
+}
 
 // Opens path to be written anew. A file that exists must be writable; a
 // character device (such as /dev/null) is written in place; a folder, a FIFO
@@ -60,7 +68,7 @@ FILE* OpenReplacement(const std::string& path) {
                 return nullptr;
             }
             FILE* file = OpenStream(path.c_str(), "w");
-            if (file != nullptr) gOpenOutputs.push_back(OpenOutput{file, path, 0, {}});
+            if (file != nullptr) ListOutput(OpenOutput{file, path, 0, {}});
             return file;
         }
         // The rename would replace a write-protected file.
@@ -71,18 +79,25 @@ FILE* OpenReplacement(const std::string& path) {
     output.stream = output.replacement.stream;
     output.path = path;
     output.replaced = 1;
-    gOpenOutputs.push_back(std::move(output));
-    return gOpenOutputs.back().stream;
+    FILE* file = output.stream;
+    ListOutput(std::move(output));
+    return file;
 }
 
 // Flushes and closes a stream, or commits its replacement. 1 when every write
 // and the close succeeded. path receives the output's name when known.
 int FinishOutput(FILE* file, std::string& path) {
-    const auto found = std::find_if(gOpenOutputs.begin(), gOpenOutputs.end(),
-                                    [file](const OpenOutput& o) { return o.stream == file; });
-    if (found != gOpenOutputs.end()) {
-        OpenOutput output = std::move(*found);
-        gOpenOutputs.erase(found);
+    OpenOutput output;
+    {
+        const std::lock_guard<std::mutex> lock(gOpenOutputsMutex);
+        const auto found = std::find_if(gOpenOutputs.begin(), gOpenOutputs.end(),
+                                        [file](const OpenOutput& o) { return o.stream == file; });
+        if (found != gOpenOutputs.end()) {
+            output = std::move(*found);
+            gOpenOutputs.erase(found);
+        }
+    }
+    if (output.stream != nullptr) {
         path = output.path;
         if (output.replaced) return CommitFileReplacement(output.replacement);
     }
@@ -139,7 +154,7 @@ FILE* OpenOutputFile(int append, const char* path, const char* folder, int showM
             return nullptr;
         }
         FILE* file = OpenStream(target.c_str(), mode);
-        if (file != nullptr) gOpenOutputs.push_back(OpenOutput{file, target, 0, {}});
+        if (file != nullptr) ListOutput(OpenOutput{file, target, 0, {}});
         return file;
     };
     FILE* file = nullptr;
