@@ -17,6 +17,7 @@
 #include "nc/nc_error_texts.h"
 #include "nc/nc_handover.h"
 #include "nc/nc_words.h"
+#include "platform/text_file.h"
 #include "plugins/plugin_host.h"
 #include "settings/controller_settings.h"
 #include "settings/ini_settings.h"
@@ -352,7 +353,7 @@ int LoadNcProgram() {
     if (writeTime == reader.memoryFileTime) return 0;
 
     // 2. A new copy with room for the file; the index and counts start empty.
-    FILE* file = std::fopen(gNcProgramPath.c_str(), "rb");
+    FILE* file = OpenRegularFileForReading(gNcProgramPath.c_str());
     if (file == nullptr) return -1;
     std::vector<char>().swap(reader.memoryCopy);
     char folder[kNcLineCapacity] = {};

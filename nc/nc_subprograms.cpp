@@ -7,6 +7,7 @@
 
 #include "nc/block_interpreter.h"
 #include "nc/nc_reader.h"
+#include "platform/text_file.h"
 #include "settings/controller_settings.h"
 
 namespace {
@@ -32,7 +33,7 @@ int CallSubprogramFile(std::string_view name) {
     if (name.size() >= static_cast<size_t>(kSubprogramNameCapacity) || !IsPlainFileName(name))
         return 0;
     reader.subprogramPath = reader.programFolder + std::string(name);
-    FILE* file = std::fopen(reader.subprogramPath.c_str(), "rb");
+    FILE* file = OpenRegularFileForReading(reader.subprogramPath.c_str());
     if (file == nullptr) return 0;
     SubprogramLevel& next = reader.levels[reader.level + 1];
     if (next.file != nullptr) std::fclose(next.file);

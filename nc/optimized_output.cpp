@@ -180,10 +180,12 @@ std::string OutputFolder(const std::string& target) {
     return folder;
 }
 
-void CloseStream(FILE*& file) {
-    if (file == nullptr) return;
-    std::fclose(file);
+// Closes an output; 0 when it was not written whole (reported by the closer).
+int CloseStream(FILE*& file) {
+    if (file == nullptr) return 1;
+    const int closed = CloseOutputFile(file);
     file = nullptr;
+    return closed;
 }
 
 // Writes the words of the selected axes of point whose increments differ
@@ -533,21 +535,23 @@ int OpenOptimizedOutputs() {
     return w.ncOpenFailed || w.cutDataOpenFailed ? 0 : 1;
 }
 
-void CloseOptimizedOutputs() {
+int CloseOptimizedOutputs() {
     OptimizedNcWriter& w = gOptimizedNcWriter;
     const char eor = gControllerSettings.endOfRecord;
     WriteOptimizedBlock(1);
     w.pendingMode = kWriterUnset;
+    int whole = 1;
     if (w.ncFile != nullptr) {
         EndLine();
         if (eor != kNoEor) Print(w.ncFile, "%c\n", eor);
-        CloseStream(w.ncFile);
+        whole &= CloseStream(w.ncFile);
     }
     w.lineOpen = 0;
     if (w.cutDataFile != nullptr) {
         if (!w.cutDataBinary && eor != kNoEor) Print(w.cutDataFile, "%c\n", eor);
-        CloseStream(w.cutDataFile);
+        whole &= CloseStream(w.cutDataFile);
     }
+    return whole;
 }
 
 void FlushOptimizedBlock() {

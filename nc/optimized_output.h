@@ -111,8 +111,10 @@ std::string CutDataFileName(int automatic, int mode);
 // output that cannot be opened is reported ("Write protect") and left out;
 // the run goes on. Returns 1 when every output asked for is open, else 0.
 int OpenOptimizedOutputs();
-// Run end: the pending move, the EOR lines, both files closed.
-void CloseOptimizedOutputs();
+// Run end: the pending move, the EOR lines, both files closed and put in
+// place of the old ones. 1 when both were written whole; 0 when one was not
+// (shown by CloseOutputFile; its old file stays).
+int CloseOptimizedOutputs();
 // Before a block with T, M or S words: the pending move is written and the
 // last values are unset, so the next block writes its motion and feed again.
 void FlushOptimizedBlock();

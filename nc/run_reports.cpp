@@ -111,10 +111,12 @@ void OpenWithShell(const char* path) {
         gReportServices.openWithShell(gMainWindowHandles.mainWindow, path);
 }
 
-void CloseStream(FILE*& file) {
-    if (file == nullptr) return;
-    std::fclose(file);
+// Closes a report; 0 when it was not written whole (reported by the closer).
+int CloseStream(FILE*& file) {
+    if (file == nullptr) return 1;
+    const int closed = CloseOutputFile(file);
     file = nullptr;
+    return closed;
 }
 
 // The required-dimension file of the first computing check, by language.
@@ -312,8 +314,7 @@ void CloseInterferenceReport() {
     stop.state = kStopNone;
     ClearStopReasons();
     if (report.file != nullptr) {
-        CloseStream(report.file);
-        if (!gRunState.noDisplay && !gCommandLineRequest.noOpenOutputs)
+        if (CloseStream(report.file) && !gRunState.noDisplay && !gCommandLineRequest.noOpenOutputs)
             OpenWithShell(report.detailedMode ? kInterference2Name : kInterferenceName);
     }
     report.detailedMode = 0;
@@ -382,8 +383,8 @@ void CloseAlarmReport() {
     AlarmReport& report = gAlarmReport;
     gRadiusOffsetAlarm = 0;
     if (report.file != nullptr) {
-        CloseStream(report.file);
-        if (!gRunState.noDisplay && gControllerSettings.radiusCheckList == kRadiusListOpen)
+        if (CloseStream(report.file) && !gRunState.noDisplay &&
+            gControllerSettings.radiusCheckList == kRadiusListOpen)
             OpenWithShell(kAlarmName);
     }
     report.openFailed = 0;

@@ -592,7 +592,8 @@ int WriteVerifyReport(uintptr_t window, int noOpen) {
             WriteTemplateLine(context, line);
         std::fclose(form);
     }
-    std::fclose(out);
+    // Put in place only when written whole; a failure has been shown.
+    if (!CloseOutputFile(out)) return 0;
 
     // 3. Shown with its associated program unless asked not to.
     if (!noOpen && gReportServices.openWithShell != nullptr)

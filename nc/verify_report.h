@@ -20,7 +20,7 @@ std::string VerifyReportFileName();
 
 // Writes the report of the last pre-scan and, when noOpen is 0, opens it with
 // its associated program. Returns 1, or 0 when the report cannot be created
-// (the "Write protect" message has been shown).
+// or was not written whole (the message has been shown; the old file stays).
 int WriteVerifyReport(uintptr_t window, int noOpen);
 
 // Every number first..last whose entry is 1 as "%02d", separated by ",";

@@ -9,12 +9,15 @@
 #include <new>
 
 #include <wimlib.h>
+#include <zlib.h>
 
 int gCompressionFailCountdown = -1;
 
 namespace {
 
 constexpr size_t kPayloadSizeOffset = 0;
+constexpr size_t kBlockChecksumOffset = 4;
+constexpr size_t kHeaderChecksumOffset = 24;
 constexpr size_t kUncompressedSizeOffset = 8;
 constexpr size_t kBlockSizeOffset = 16;
 constexpr size_t kHeaderSizeOffset = 4;
@@ -42,6 +45,25 @@ uint64_t GetLe(const uint8_t* at, int bytes) {
     return value;
 }
 
+// zlib's CRC-32 of a whole span, fed in pieces that fit its length type.
+uint32_t Crc32(const uint8_t* data, size_t size) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (size > 0) {
+        const uInt piece = uInt(std::min<size_t>(size, 1u << 30));
+        crc = crc32(crc, data, piece);
+        data += piece;
+        size -= piece;
+    }
+    return uint32_t(crc);
+}
+
+// Sizes of one container's layout: with checksums or without.
+struct ContainerLayout {
+    size_t headerBytes = kCompressionHeaderBytes;
+    size_t blockHeaderBytes = kCompressionBlockHeaderBytes;
+    bool checksums = true;
+};
+
 // One tick of the test countdown; false when this compression is to fail.
 bool CompressionAllowed() {
     if (gCompressionFailCountdown < 0) return true;
@@ -63,6 +85,7 @@ bool BuildContainer(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
     out[kAlgorithmOffset] = kCompressionAlgorithmLzms;
     PutLe(out.data() + kUncompressedSizeOffset, size, 8);
     PutLe(out.data() + kBlockSizeOffset, blockBytes, 8);
+    PutLe(out.data() + kHeaderChecksumOffset, Crc32(out.data(), kHeaderChecksumOffset), 4);
     if (size == 0) return true;
 
     // The compressor's memory follows its block size: no larger than the data.
@@ -86,21 +109,33 @@ bool BuildContainer(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
         const size_t payload = packedLength ? packedLength : length;
         out.resize(at + kCompressionBlockHeaderBytes + payload);
         PutLe(out.data() + at + kPayloadSizeOffset, payload, 4);
-        std::memcpy(out.data() + at + kCompressionBlockHeaderBytes,
-                    packedLength ? packed.data() : block, payload);
+        const uint8_t* stored = packedLength ? packed.data() : block;
+        PutLe(out.data() + at + kBlockChecksumOffset, Crc32(stored, payload), 4);
+        std::memcpy(out.data() + at + kCompressionBlockHeaderBytes, stored, payload);
         done += length;
     }
     return true;
 }
 
 // Header fields of a container: the block count and sizes, or a kDecompress code.
-int CheckHeader(const uint8_t* data, size_t size, uint64_t maxOutput, uint64_t& total,
-                uint64_t& blockBytes, uint64_t& blocks) {
-    if (size < kCompressionHeaderBytes) return kDecompressBadHeader;
+int CheckHeader(const uint8_t* data, size_t size, uint64_t maxOutput, ContainerLayout& layout,
+                uint64_t& total, uint64_t& blockBytes, uint64_t& blocks) {
+    if (size < kCompressionPlainHeaderBytes) return kDecompressBadHeader;
     if (std::memcmp(data, kCompressionSignature, sizeof kCompressionSignature) != 0)
         return kDecompressBadHeader;
-    if (data[kHeaderSizeOffset] != kCompressionHeaderBytes ||
-        data[kAlgorithmOffset] != kCompressionAlgorithmLzms ||
+    // The header size tells the layout: checksums, or a file written without them.
+    if (data[kHeaderSizeOffset] == kCompressionPlainHeaderBytes) {
+        layout =
+            ContainerLayout{kCompressionPlainHeaderBytes, kCompressionPlainBlockHeaderBytes, false};
+    } else if (data[kHeaderSizeOffset] == kCompressionHeaderBytes) {
+        layout = ContainerLayout{};
+        if (size < kCompressionHeaderBytes) return kDecompressBadHeader;
+        if (GetLe(data + kHeaderChecksumOffset, 4) != Crc32(data, kHeaderChecksumOffset))
+            return kDecompressCorrupt;
+    } else {
+        return kDecompressBadHeader;
+    }
+    if (data[kAlgorithmOffset] != kCompressionAlgorithmLzms ||
         GetLe(data + kReservedOffset, 2) != 0)
         return kDecompressBadHeader;
     total = GetLe(data + kUncompressedSizeOffset, 8);
@@ -108,26 +143,29 @@ int CheckHeader(const uint8_t* data, size_t size, uint64_t maxOutput, uint64_t& 
     if (blockBytes == 0 || blockBytes > kCompressionMaxBlockBytes) return kDecompressBadHeader;
     if (total > maxOutput) return kDecompressTooLarge;
     blocks = total / blockBytes + (total % blockBytes != 0);
-    // Every block needs its size word and one payload byte at least.
-    const uint64_t room = size - kCompressionHeaderBytes;
-    if (blocks > room / (kCompressionBlockHeaderBytes + 1)) return kDecompressCorrupt;
+    // Every block needs its block header and one payload byte at least.
+    const uint64_t room = size - layout.headerBytes;
+    if (blocks > room / (layout.blockHeaderBytes + 1)) return kDecompressCorrupt;
     return 1;
 }
 
 // Expands the blocks into out, which grows one block at a time (never by
 // what the header alone promises). May throw std::bad_alloc.
-int ExpandBlocks(const uint8_t* data, size_t size, uint64_t total, uint64_t blockBytes,
-                 uint64_t blocks, std::vector<uint8_t>& out) {
+int ExpandBlocks(const uint8_t* data, size_t size, const ContainerLayout& layout, uint64_t total,
+                 uint64_t blockBytes, uint64_t blocks, std::vector<uint8_t>& out) {
     DecompressorPtr decompressor;
-    size_t at = kCompressionHeaderBytes;
+    size_t at = layout.headerBytes;
     for (uint64_t k = 0; k < blocks; ++k) {
         const uint64_t done = k * blockBytes;
         const size_t length = size_t(std::min(blockBytes, total - done));
-        if (size - at < kCompressionBlockHeaderBytes) return kDecompressCorrupt;
+        if (size - at < layout.blockHeaderBytes) return kDecompressCorrupt;
         const uint64_t payload = GetLe(data + at + kPayloadSizeOffset, 4);
-        at += kCompressionBlockHeaderBytes;
+        const uint64_t checksum = layout.checksums ? GetLe(data + at + kBlockChecksumOffset, 4) : 0;
+        at += layout.blockHeaderBytes;
         if (payload == 0 || payload > length || payload > size - at) return kDecompressCorrupt;
         const uint8_t* source = data + at;
+        if (layout.checksums && Crc32(source, size_t(payload)) != checksum)
+            return kDecompressCorrupt;
         out.resize(size_t(done) + length);
         uint8_t* target = out.data() + done;
         if (payload == length) {
@@ -170,11 +208,12 @@ int CompressBuffer(const uint8_t* data, size_t size, std::vector<uint8_t>& out) 
 int DecompressBuffer(const uint8_t* data, size_t size, uint64_t maxOutput,
                      std::vector<uint8_t>& out) {
     out.clear();
+    ContainerLayout layout;
     uint64_t total = 0, blockBytes = 0, blocks = 0;
-    int result = CheckHeader(data, size, maxOutput, total, blockBytes, blocks);
+    int result = CheckHeader(data, size, maxOutput, layout, total, blockBytes, blocks);
     if (result == 1) {
         try {
-            result = ExpandBlocks(data, size, total, blockBytes, blocks, out);
+            result = ExpandBlocks(data, size, layout, total, blockBytes, blocks, out);
         } catch (const std::bad_alloc&) {
             result = 0;
         }

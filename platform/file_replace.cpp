@@ -1,14 +1,20 @@
-// Replacing files through a uniquely named sibling and one rename.
+// Replacing files through an unnamed or a uniquely named sibling and one rename.
 #include "platform/file_replace.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
+int gFileReplaceNamedOnly = 0;
+
 namespace {
+
+// Attempts at a free name for the link of an anonymous file.
+constexpr int kLinkNameTries = 100;
 
 // Mode of a new file as open() with 0666 would give it under the umask.
 mode_t NewFileMode() {
@@ -40,6 +46,38 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The hidden sibling's name stem: "." and the target's name.
+std::string HiddenStem(const std::string& target) {
+    return FolderOf(target) + "/." + NameOf(target) + ".";
+}
+
+// An unnamed file in the folder, or -1 when the file system has none (the
+// caller then makes a named sibling). The link at the commit goes through
+// /proc/self/fd, which must be there.
+int OpenAnonymousFile(const std::string& folder, mode_t mode) {
+    if (gFileReplaceNamedOnly || ::access("/proc/self/fd", X_OK) != 0) return -1;
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// Gives the anonymous file of fd a unique hidden name beside the target.
+// Returns 1, or 0 with errno set.
+int LinkAnonymousFile(int fd, FileReplacement& replacement) {
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    std::random_device seed;
+    std::mt19937_64 random((uint64_t(seed()) << 32) ^ uint64_t(::getpid()));
+    for (int attempt = 0; attempt < kLinkNameTries; ++attempt) {
+        const std::string name =
+            HiddenStem(replacement.targetPath) + std::to_string(random() % 1000000000000ull);
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            replacement.tempPath = name;
+            return 1;
+        }
+        if (errno != EEXIST) return 0;
+    }
+    errno = EEXIST;
+    return 0;
+}
+
 } // namespace
 
 int BeginFileReplacement(const char* path, FileReplacement& replacement) {
@@ -55,17 +93,29 @@ int BeginFileReplacement(const char* path, FileReplacement& replacement) {
         errno = EISDIR;
         return 0;
     }
+    if (exists && !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return 0;
+    }
     const mode_t mode = exists ? mode_t(st.st_mode & 07777) : NewFileMode();
 
-    // A hidden sibling of a name that no other writer can have.
-    std::string pattern =
-        FolderOf(replacement.targetPath) + "/." + NameOf(replacement.targetPath) + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) return 0;
+    // An unnamed file where the file system has them, else a hidden sibling
+    // of a name that no other writer can have.
+    std::string pattern;
+    int fd = OpenAnonymousFile(FolderOf(replacement.targetPath), mode);
+    if (fd >= 0) {
+        replacement.anonymous = 1;
+    } else {
+        // Whatever kept the unnamed file back, the named way tells its own error.
+        pattern = HiddenStem(replacement.targetPath) + "XXXXXX";
+        fd = mkstemp(pattern.data());
+        if (fd < 0) return 0;
+    }
     if (fchmod(fd, mode) != 0 || (replacement.stream = fdopen(fd, "wb")) == nullptr) {
         const int error = errno;
         close(fd);
-        unlink(pattern.c_str());
+        if (!pattern.empty()) unlink(pattern.c_str());
+        replacement = FileReplacement{};
         errno = error;
         return 0;
     }
@@ -84,11 +134,14 @@ int CommitFileReplacement(FileReplacement& replacement) {
     errno = 0;
     if (std::fflush(stream) != 0 || std::ferror(stream)) error = errno ? errno : EIO;
     if (error == 0 && fsync(fileno(stream)) != 0) error = errno;
+    // An unnamed file gets its name while it is still open.
+    if (error == 0 && replacement.anonymous && !LinkAnonymousFile(fileno(stream), replacement))
+        error = errno;
     if (std::fclose(stream) != 0 && error == 0) error = errno;
     if (error == 0 && rename(replacement.tempPath.c_str(), replacement.targetPath.c_str()) != 0)
         error = errno;
     if (error != 0) {
-        unlink(replacement.tempPath.c_str());
+        if (!replacement.tempPath.empty()) unlink(replacement.tempPath.c_str());
         errno = error;
         return 0;
     }

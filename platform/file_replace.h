@@ -1,7 +1,10 @@
 // Writing a file in place of another without ever leaving it half written:
-// the bytes go to a new file of a unique name in the target's folder, which
-// is flushed to disk and renamed over the target only when every step
-// succeeded. Until then the old file stays as it was.
+// the bytes go to a new file in the target's folder, which is flushed to
+// disk and renamed over the target only when every step succeeded. Until
+// then the old file stays as it was. Where the file system allows it the new
+// file has no name until the commit (O_TMPFILE), so a process killed while
+// writing leaves nothing behind; elsewhere it is a hidden sibling of a
+// unique name.
 #pragma once
 
 #include <cstdio>
@@ -9,12 +12,19 @@
 
 struct FileReplacement {
     FILE* stream = nullptr; // the new file, open for binary writing
-    std::string tempPath;   // its name until the commit
+    std::string tempPath;   // its name until the commit; empty while it has none
     std::string targetPath; // the file it replaces (a symbolic link's target)
+    int anonymous = 0;      // 1: made with O_TMPFILE, linked in at the commit
 };
 
+// Test hook: nonzero makes every replacement use a named sibling, as on file
+// systems without O_TMPFILE.
+extern int gFileReplaceNamedOnly;
+
 // Creates the new file next to path. It takes the mode of the file it
-// replaces, or the usual mode of a new file. Returns 1, or 0 with errno set.
+// replaces, or the usual mode of a new file. A target that exists but is no
+// regular file (a device, a FIFO) is refused with EINVAL: renaming over it
+// would remove it. Returns 1, or 0 with errno set.
 int BeginFileReplacement(const char* path, FileReplacement& replacement);
 
 // Flushes, syncs and closes the new file and renames it over the target.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_replace.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct ProfileLine {
 
 int ReadWholeFile(const char* path, std::string& content) {
     content.clear();
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = OpenRegularFileForReading(path);
     if (!file) return 0;
     char buffer[8192];
     size_t n;

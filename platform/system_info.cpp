@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -102,5 +103,58 @@ int QueryMemoryStatus(MemoryStatus& out) {
     }
     out.totalVirtual = total;
     out.availableVirtual = used < total ? total - used : 0;
+    return 1;
+}
+
+namespace {
+
+// A "Name:   value kB" line of /proc/meminfo in bytes; false when missing.
+bool MemInfoBytes(const std::string& text, const char* name, uint64_t& bytes) {
+    const std::string key = std::string("\n") + name + ":";
+    const size_t at = ("\n" + text).find(key);
+    if (at == std::string::npos) return false;
+    unsigned long long kilobytes = 0;
+    if (std::sscanf(text.c_str() + at + key.size() - 1, "%llu", &kilobytes) != 1) return false;
+    bytes = uint64_t(kilobytes) * 1024;
+    return true;
+}
+
+// The first number of a file such as cgroup's memory.max; false for "max"
+// or when it cannot be read.
+bool FileNumber(const char* path, uint64_t& value) {
+    std::ifstream in(path);
+    unsigned long long number = 0;
+    if (!(in >> number)) return false;
+    value = uint64_t(number);
+    return true;
+}
+
+} // namespace
+
+int QueryAvailableMemory(uint64_t& bytes) {
+    bytes = 0;
+    // 1. The kernel's estimate and the free swap; sysinfo's free and buffer
+    // memory on kernels without the estimate.
+    std::ifstream in("/proc/meminfo");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint64_t available = 0, swapFree = 0;
+    if (!MemInfoBytes(text, "MemAvailable", available)) {
+        struct sysinfo info {};
+        if (::sysinfo(&info) != 0) return 0;
+        const uint64_t unit = info.mem_unit ? info.mem_unit : 1;
+        available = (uint64_t(info.freeram) + uint64_t(info.bufferram)) * unit;
+    }
+    MemInfoBytes(text, "SwapFree", swapFree);
+    bytes = available + swapFree;
+
+    // 2. A control group's limit (a container's), less what the group uses.
+    uint64_t limit = 0, used = 0;
+    if (FileNumber("/sys/fs/cgroup/memory.max", limit) &&
+        FileNumber("/sys/fs/cgroup/memory.current", used))
+        bytes = std::min(bytes, limit > used ? limit - used : 0);
+
+    // 3. The address space left under the process's limit.
+    MemoryStatus status;
+    if (QueryMemoryStatus(status)) bytes = std::min(bytes, status.availableVirtual);
     return 1;
 }

@@ -40,3 +40,9 @@ struct MemoryStatus {
 
 // 1 filled, 0 when the system does not answer (the record stays zero).
 int QueryMemoryStatus(MemoryStatus& out);
+
+// Bytes of memory the process can still take: the kernel's estimate of the
+// memory available (MemAvailable) and the free swap, bounded by a control
+// group's memory limit and by the address-space limit. 1 filled, 0 when the
+// system does not tell (bytes is then 0).
+int QueryAvailableMemory(uint64_t& bytes);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text_file.h"
 #include "settings/ini_settings.h"
 #include "settings/text_scanners.h"
 #include "workpiece/display_services.h"
@@ -58,7 +59,7 @@ int WorkingSetSlot(int entry) {
 } // namespace
 
 int ReadColourFile(const char* path) {
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    FILE* file = OpenRegularFileForReading(path);
     if (!file) return 0;
     CopyColoursToWorkingSet();
     char piece[kLinePieceBytes];

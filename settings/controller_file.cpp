@@ -973,8 +973,9 @@ int ReadControllerFile() {
     gSettingFileWatch.controllerTime = FileWriteTimeNs(context.path);
     struct stat info {};
     bool isFolder = stat(context.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    FILE* file =
-        (context.path.empty() || isFolder) ? nullptr : std::fopen(context.path.c_str(), "rb");
+    FILE* file = (context.path.empty() || isFolder)
+                     ? nullptr
+                     : OpenRegularFileForReading(context.path.c_str());
     const bool opened = file != nullptr;
     if (!opened) {
         gSettingFileWatch.controllerStatus = -1;

@@ -3,12 +3,11 @@
 // under it is simply not found.
 #include "settings/paths.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/text_file.h"
 #include "settings/ini_settings.h"
 
 namespace {
@@ -30,12 +29,10 @@ std::string FullPath(const std::string& name) {
 } // namespace
 
 int OpensForReading(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = OpenRegularFileForReading(path.c_str());
     if (file == nullptr) return 0;
-    struct stat info {};
-    const int isFile = ::fstat(fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
     std::fclose(file);
-    return isFile ? 1 : 0;
+    return 1;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

@@ -1,21 +1,14 @@
 // The line reader shared by the tool, arbor and machine file readers.
 #include "settings/setting_lines.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "platform/text_file.h"
 
 int ReadSettingLines(const std::string& path, std::vector<SettingLine>& lines) {
     lines.clear();
-    FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    FILE* file = OpenRegularFileForReading(path.c_str());
     if (file == nullptr) return 0;
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file); // a folder opens, but is no setting file
-        return 0;
-    }
     std::string text;
     int number = 0;
     while (ReadTextLine(file, text) == 1) {

@@ -77,8 +77,10 @@ std::string SubjectPath() {
     return gNcProgramPath.empty() ? gWorkpiecePath : gNcProgramPath;
 }
 
-// Ends the program through the main window's destruction.
+// Ends the program through the main window's destruction. An output that
+// was not written whole makes the code -1.
 void EndBatch() {
+    if (gRunState.outputFailed) gRunState.exitCode = -1;
     SendMessageTo(gMainWindowHandles.mainWindow, Message::destroy, 0, 0);
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/c_locale.h"
 #include "platform/text_encoding.h"
+#include "platform/text_file.h"
 #include "workpiece/shell_services.h"
 
 namespace {
@@ -116,6 +117,8 @@ FILE* OpenStream(const char* path, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
+    // Reading takes regular files only: a FIFO or a device would hang the run.
+    if (mode[0] == 'r' && std::strchr(mode, '+') == nullptr) return OpenRegularFileForReading(path);
     return std::fopen(path, mode);
 }
 

@@ -280,7 +280,8 @@ bool DefineSuitableWorkpiece(WindowHandle window) {
     const int32_t nx = PointsAlong(boxMax.x - boxMin.x, pitch);
     const int32_t ny = PointsAlong(boxMax.y - boxMin.y, pitch);
     const int64_t cells = int64_t(nx) * int64_t(ny);
-    if (nx < 0 || ny < 0 || cells > std::numeric_limits<int32_t>::max()) {
+    if (nx < 0 || ny < 0 || cells > std::numeric_limits<int32_t>::max() ||
+        !GridFitsInMemory(nx, ny)) {
         ShowMemoryOver(window);
         return false;
     }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "nc/nc_handover.h"
 #include "platform/message_box.h"
@@ -41,10 +42,6 @@
 std::string gWorkpieceName;
 
 namespace {
-
-// Temporary files in the current folder, each removed before the command ends.
-constexpr const char* kExpandedFile = "tmp.zoz";        // a compressed file expanded for reading
-constexpr const char* kSwingFile = "###furitmp###.zoz"; // a plug-in's grid read back swung
 
 constexpr const char* kZozEndings = ".ZOZ;.DMFZ";
 constexpr const char* kDmfzEnding = ".DMFZ";
@@ -353,7 +350,7 @@ int LoadWithPlugin(WindowHandle window, int slot, const std::string& path) {
     const int32_t ny = g.pitch > 0.0 ? PointsAlong(g.boxMax.y - g.boxMin.y, g.pitch) : 0;
     const int64_t cells = int64_t(nx) * ny;
     if (nx == 0 || ny == 0 || cells > std::numeric_limits<int32_t>::max() ||
-        cells > gZozLoadCellLimit) {
+        cells > gZozLoadCellLimit || !GridFitsInMemory(nx, ny)) {
         RestoreSizingFields(kept);
         ShowEnglish("Memory over! Try again!", "Work Size");
         return 0;
@@ -398,14 +395,17 @@ int LoadWithPlugin(WindowHandle window, int slot, const std::string& path) {
     FinishWorkpieceSetup();
 
     // 7. An axis swing: the grid through a ZOZ file, read back swung.
+    // The ZOZ bytes stay in memory: no file of the working folder is made.
     if (gAxisSwing.flag) {
-        if (SaveWorkpieceFile(kSwingFile) != 1) {
+        std::vector<uint8_t> image;
+        if (SaveWorkpieceImage(image) != 1) {
             ShowEnglish("Write Error", "Disk Over?");
         } else {
-            const int swung = LoadWorkpieceFile(kSwingFile);
+            const int swung = OpenWorkpieceImage(image.data(), image.size())
+                                  ? LoadOpenedWorkpiece()
+                                  : gZozFileState.openResult;
             if (swung != 1) ShowWorkpieceLoadResult(swung, path.c_str());
         }
-        std::remove(kSwingFile);
         if (g.surfaceState == 0) return 0; // the swung read failed half way
         FinishWorkpieceSetup();
         ClearLineNumbers();
@@ -575,10 +575,9 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
         return EndLoad(kLoadFileMissing, false);
     }
 
-    // 3. Classification; a compressed file is expanded into the read file.
+    // 3. Classification. A compressed file is expanded in memory by the
+    // reader, never into a file of the working folder.
     const std::string path = gWorkpiecePath;
-    std::string readPath = path;
-    bool expanded = false;
     int kind = kKindStock;
     int loaderSlot = -1;
     if (!path.empty()) {
@@ -590,15 +589,6 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
                     ClearView();
                     return EndLoad(LoadFailed(path), false);
                 }
-                // A stale expansion must never be read in place of this one.
-                std::remove(kExpandedFile);
-                if (DecompressFile(path.c_str(), kExpandedFile) != 1) {
-                    std::remove(kExpandedFile);
-                    ReportUnexpandable(path);
-                    return EndLoad(LoadFailed(path), false);
-                }
-                readPath = kExpandedFile;
-                expanded = true;
             } else if (EndsWithExtension(path.c_str(), kDmfzEnding)) {
                 ShowEnglish("Broken Data?", "Warning");
                 ClearView();
@@ -630,6 +620,8 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
         const Vec3 boxMin = g.boxMin, boxMax = g.boxMax;
         const int defined = DefineStockGrid(boxMin, boxMax, g.pitch);
         if (defined == 0) {
+            // A grid refused before it was made keeps the old one and its sizes.
+            if (g.surfaceState != 0) RestoreSizingFields(kept);
             ShowMemoryOver();
             return EndLoad(LoadFailed("(stock)"), false);
         }
@@ -643,8 +635,7 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
         if (kind == kKindZoz) {
             // 6. ZOZ, plain or swung; the readers check the sizes before the grid changes.
             SwitchOffDifferenceDisplay();
-            const int loaded = LoadWorkpieceFile(readPath.c_str());
-            if (expanded) std::remove(kExpandedFile);
+            const int loaded = LoadWorkpieceFile(path.c_str());
             if (loaded != 1) {
                 ReportZozLoadFailure(loaded, path);
                 return EndLoad(LoadFailed(path), false);

@@ -12,15 +12,15 @@
 
 // Process-wide run and user-interface state.
 struct RunState {
-    int runMode = 0;           // 0 idle, 1 real, 2 skip, 3 result only, 4 and 5 path displays
-    int runPaused = 0;         // the next NC line has been read and is held
+    int runMode = 0;   // 0 idle, 1 real, 2 skip, 3 result only, 4 and 5 path displays
+    int runPaused = 0; // the next NC line has been read and is held
     int abortRun = 0;
-    int stopAtNextBlock = 0;   // one-shot stop request
-    int stopMode = 0;          // 0 non-stop, 1 M00, 2 M00/M01, 3 single block, 4 stop strings
+    int stopAtNextBlock = 0; // one-shot stop request
+    int stopMode = 0;        // 0 non-stop, 1 M00, 2 M00/M01, 3 single block, 4 stop strings
     int fastRun = 0;
     int optimizing = 0;
     int startBlockPending = 0;
-    int noDisplay = 0;         // drawing off; set only by the command line
+    int noDisplay = 0; // drawing off; set only by the command line
     int batchLevel = -1;
     int englishMode = 0;
     int handToolMode = 0;
@@ -29,7 +29,7 @@ struct RunState {
     int fluteLengthCheckMode = 0;
     int chipCheckMode = 0;
     int spindleCheckMode = 0;
-    int cutSoundState = 0;     // 0 rapid or idle, 1 cutting, 2 air feed, 4 interference
+    int cutSoundState = 0; // 0 rapid or idle, 1 cutting, 2 air feed, 4 interference
     int waitActive = 0;
     int waitIndex = 0;
     int simPluginSlot = 0;
@@ -38,7 +38,7 @@ struct RunState {
     int blinkPhase = 0;
     int pumpDuringWork = 0;
     int syncDisplayCounter = 0;
-    int overloadFlag = 0;      // also read as "overloadStop"
+    int overloadFlag = 0; // also read as "overloadStop"
     int zOnlyMove = 0;
     int toolMoved = 0;
     int alarmCode = 0;
@@ -48,6 +48,7 @@ struct RunState {
     int shiftAtRunStart = 0;
     int toolPanelMode = 0;
     uint8_t syncMode = 0, syncTotal = 0, syncIndex = 0;
+    int outputFailed = 0; // an output file was not written whole: a batch ends with -1
 };
 
 extern RunState gRunState;
@@ -68,7 +69,7 @@ extern Vec3 gCutPosition;          // ToolPosition less the grid origin in X and
 
 // A picked cell watched during a run.
 struct WatchPoint {
-    int32_t index = 0;      // grid index; cellCount + 1 for none
+    int32_t index = 0; // grid index; cellCount + 1 for none
     float height = 0.0f;
     int32_t matchHeight = 0;
 };
@@ -105,8 +106,17 @@ void FileNameOfPath(const char* path, int withExtension, char* out);
 void DirectoryOfPath(const char* path, char* out);
 int EndsWithExtension(const char* fileName, const char* endings);
 
-// Output files and the run log.
+// Output files and the run log. A file written anew goes to a new file
+// beside its target, which CloseOutputFile renames over the target only when
+// every write and the close succeeded; an appended file is written in place.
+// A file that does not open, where the caller asks for the message, sets
+// RunState.outputFailed.
 FILE* OpenOutputFile(int append, const char* path, const char* folder, int showMessage);
+// Closes a stream of OpenOutputFile (nullptr: nothing, 1). 1 written whole;
+// 0 when a write or the close failed: the old file stays (a replaced file),
+// the failure is shown ("Write Error" with the path as caption, in the run
+// log in batch work) and RunState.outputFailed is set.
+int CloseOutputFile(FILE* file);
 
 struct RunLog {
     FILE* file = nullptr;
@@ -118,6 +128,7 @@ extern RunLog gRunLog;
 
 FILE* OpenRunLog();
 void WriteLogStamp(const char* path);
+// Closes the log; a failed write of it goes to stderr and sets outputFailed.
 void CloseRunLog();
 
 // Progress display; with drawing off the progress goes to the owner's title.
@@ -152,11 +163,11 @@ void ResetToolPanelState();
 // (shell/command_line_request.cpp). All 0 at start; the tool number named on
 // the command line is gCommandLineToolNumber above.
 struct CommandLineRequest {
-    int placementGiven = 0;    // window placement given: [Save] X, Y, WIDE, HEIGHT not read
-    int iniGiven = 0;          // the INI file was named (gSettingFilePaths.iniName)
-    int colourFileGiven = 0;   // a colour file was named (gSettingFilePaths.colourFileArg)
-    int toolFileGiven = 0;     // the tool, controller or machine file was named; its name is
-    int controllerGiven = 0;   // already in gSettingFilePaths
+    int placementGiven = 0;  // window placement given: [Save] X, Y, WIDE, HEIGHT not read
+    int iniGiven = 0;        // the INI file was named (gSettingFilePaths.iniName)
+    int colourFileGiven = 0; // a colour file was named (gSettingFilePaths.colourFileArg)
+    int toolFileGiven = 0;   // the tool, controller or machine file was named; its name is
+    int controllerGiven = 0; // already in gSettingFilePaths
     int machineGiven = 0;
     int workpieceGiven = 0;    // a workpiece file or a stock was given
     int stockGiven = 0;        // the stock box was given: INITIAL SIZE and INITIAL SIZE2 not read

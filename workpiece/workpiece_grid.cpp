@@ -12,6 +12,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/system_info.h"
 #include "workpiece/display_services.h"
 #include "workpiece/nc_services.h"
 #include "workpiece/shell_services.h"
@@ -19,6 +20,7 @@
 WorkpieceGrid gWorkpieceGrid;
 UndoSnapshot gUndoSnapshot;
 int gGridAllocFailCountdown = -1;
+int64_t gGridAvailableMemoryOverride = -1;
 
 namespace {
 
@@ -97,7 +99,7 @@ bool GridSizeFits(const WorkpieceGrid& g) {
         if (bytes > std::numeric_limits<size_t>::max()) return false;
     }
     (void)bytes;
-    return true;
+    return GridFitsInMemory(g.nx, g.ny) != 0;
 }
 
 // Releases an A array or the line numbers: a shared block when it is mapped,
@@ -225,6 +227,24 @@ uint8_t* OtherAttributes() {
 }
 
 } // namespace
+
+int GridFitsInMemory(int64_t nx, int64_t ny) {
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    uint64_t available = 0;
+    if (gGridAvailableMemoryOverride >= 0) {
+        available = uint64_t(gGridAvailableMemoryOverride);
+    } else if (!QueryAvailableMemory(available)) {
+        return 1;
+    }
+    // What the grid holds now is released before the new arrays are taken.
+    uint64_t held = 0;
+    if (g.arraysAllocated)
+        held = GridArrayBytes(g.capacityNx, g.capacityNy, int64_t(g.capacityNx) * g.capacityNy,
+                              g.heightsB != nullptr, g.lineNumbers != nullptr);
+    const uint64_t needed =
+        GridArrayBytes(nx, ny, nx * ny, g.keepUndo != 0, g.keepLineNumbers != 0);
+    return needed <= available + held ? 1 : 0;
+}
 
 int AllocGridArrays(int fillCoords) {
     WorkpieceGrid& g = gWorkpieceGrid;
@@ -431,6 +451,7 @@ void ResetWorkpieceGrid() {
     gWorkpieceGrid = WorkpieceGrid{};
     gUndoSnapshot = UndoSnapshot{};
     gGridAllocFailCountdown = -1;
+    gGridAvailableMemoryOverride = -1;
 }
 
 int DefineStockGrid(const Vec3& boxMin, const Vec3& boxMax, double pitch) {
@@ -446,22 +467,22 @@ int DefineStockGrid(const Vec3& boxMin, const Vec3& boxMax, double pitch) {
     const double pointsX = (boxMax.x - boxMin.x) / pitch + 1.5;
     const double pointsY = (boxMax.y - boxMin.y) / pitch + 1.5;
     const double maxPoints = double(std::numeric_limits<int32_t>::max());
-    if (!(pointsX < maxPoints) || !(pointsY < maxPoints)) {
-        FreeGridArrays();
-        return 0;
-    }
+    if (!(pointsX < maxPoints) || !(pointsY < maxPoints)) return 0;
+    // Nor may the cells, nor the memory the grid needs: refused before anything changes.
+    const int32_t newNx = std::max(kMinGridPoints, int32_t(pointsX));
+    const int32_t newNy = std::max(kMinGridPoints, int32_t(pointsY));
+    if (int64_t(newNx) * newNy > std::numeric_limits<int32_t>::max()) return 0;
+    if (!GridFitsInMemory(newNx, newNy)) return 0;
 
     WorkpieceGrid& g = gWorkpieceGrid;
     g.pitch = pitch;
     g.cellArea = pitch * pitch;
     g.origin = boxMin;
-    g.nx = std::max(kMinGridPoints, int32_t(pointsX));
-    g.ny = std::max(kMinGridPoints, int32_t(pointsY));
+    g.nx = newNx;
+    g.ny = newNy;
     g.lastCol = g.nx - 1;
     g.lastRow = g.ny - 1;
-    const int64_t cells = int64_t(g.nx) * int64_t(g.ny);
-    // A count beyond int32 is left at 0, which AllocGridArrays refuses.
-    g.cellCount = cells <= std::numeric_limits<int32_t>::max() ? int32_t(cells) : 0;
+    g.cellCount = newNx * newNy;
     g.gridMax[0] = g.origin.x + double(g.lastCol) * pitch;
     g.gridMax[1] = g.origin.y + double(g.lastRow) * pitch;
     g.topZ = boxMax.z;

@@ -109,6 +109,16 @@ extern UndoSnapshot gUndoSnapshot;
 // fail; -1 (the start value) is off.
 extern int gGridAllocFailCountdown;
 
+// Test hook: >= 0 stands for the bytes of memory the system has available;
+// -1 (the start value) asks the system.
+extern int64_t gGridAvailableMemoryOverride;
+
+// 1 when a grid of nx by ny points, with the arrays the data levels keep,
+// fits in the memory available together with what the current grid holds
+// (released before a new grid takes its place); 0 otherwise. A system that
+// tells nothing of its memory lets every grid be tried.
+int GridFitsInMemory(int64_t nx, int64_t ny);
+
 // Results of DefineStockGrid besides 1 and 0 (memory, or a size too large).
 inline constexpr int kDefineBadPitch = -1; // zero, negative or not finite
 inline constexpr int kDefineBadBox = -2;   // a maximum not above its minimum, or not finite
@@ -151,6 +161,7 @@ void ResetWorkpieceGrid();
 
 // A stock box as a flat grid of the given pitch: sets the grid fields,
 // allocates, fills and finishes it and saves the undo state. Returns 1, 0 when
-// memory is short or the grid too large (the grid is then undefined), or a
-// kDefine code (nothing changed).
+// the grid is too large to count or for the memory available (nothing
+// changed) or an allocation failed (the grid is then undefined), or a kDefine
+// code (nothing changed).
 int DefineStockGrid(const Vec3& boxMin, const Vec3& boxMax, double pitch);

@@ -1,13 +1,14 @@
 // The NC reader: line ends and long lines, text replacement, the character
 // check, optional block skip, every stop mode, the memory copy with its
-// subprogram index, subprogram levels, the look-ahead buffer, the editor
-// link and the reader plug-in's elements.
+// subprogram index, subprogram levels (regular files only), the look-ahead
+// buffer, the editor link and the reader plug-in's elements.
 #include "nc_test_support.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -493,6 +494,19 @@ TEST_F(NcReaderTest, TheEndOfASubprogramFileReturnsToTheOuterLevel) {
     ASSERT_EQ(ReadNcLine(), 1);
     EXPECT_STREQ(gNcReaderState.lineText, "G1X2\n");
     EXPECT_EQ(gNcReaderState.executedBlock, 3);
+}
+
+TEST_F(NcReaderTest, ASubprogramThatIsNoRegularFileIsNotEntered) {
+    // A FIFO would hang the open; a folder holds no lines.
+    OpenMain("G1X1\n");
+    gNcReaderState.programFolder = folder_.folder();
+    ASSERT_EQ(::mkfifo((folder_.folder() + "FIFO").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder_.folder() + "DIR");
+    for (const char* name : {"FIFO", "DIR"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CallSubprogramFile(name), 0);
+        EXPECT_EQ(gNcReaderState.level, 0);
+    }
 }
 
 // --- Reader plug-in ----------------------------------------------------------

@@ -1,6 +1,8 @@
 // The LZMS block container: round trips of data of every kind and size,
-// containers made by hand (stored and LZMS blocks), and refusal of every
-// broken header, size and block without reading past the input.
+// containers made by hand without checksums (stored and LZMS blocks, as
+// earlier versions wrote them), refusal of every broken header, size and
+// block without reading past the input, and of every flipped bit of a
+// container with checksums.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include <wimlib.h>
+#include <zlib.h>
 
 #include "platform/compression.h"
 
@@ -31,11 +34,11 @@ void PutLe(Bytes& b, size_t at, uint64_t v, int bytes) {
         b.at(at + size_t(k)) = uint8_t(v >> (8 * k));
 }
 
-// A container header written by hand.
+// A container header written by hand, without checksums.
 Bytes Header(uint64_t total, uint64_t blockBytes) {
-    Bytes b(kCompressionHeaderBytes, 0);
+    Bytes b(kCompressionPlainHeaderBytes, 0);
     std::memcpy(b.data(), kCompressionSignature, 4);
-    b[4] = uint8_t(kCompressionHeaderBytes);
+    b[4] = uint8_t(kCompressionPlainHeaderBytes);
     b[5] = kCompressionAlgorithmLzms;
     PutLe(b, 8, total, 8);
     PutLe(b, 16, blockBytes, 8);
@@ -78,6 +81,11 @@ Bytes LzmsPayload(const Bytes& data) {
     return out;
 }
 
+struct NamedBytes {
+    const char* name;
+    Bytes data;
+};
+
 class CompressionTest : public ::testing::Test {
   protected:
     void SetUp() override { ResetCompression(); }
@@ -110,6 +118,7 @@ TEST_F(CompressionTest, RoundTripsAndBlockForms) {
         EXPECT_EQ(packed[5], kCompressionAlgorithmLzms);
         EXPECT_EQ(GetLe(packed, 8, 8), c.data.size());
         EXPECT_EQ(GetLe(packed, 16, 8), kCompressionBlockBytes);
+        EXPECT_EQ(GetLe(packed, 24, 4), crc32(0, packed.data(), 24));
 
         // Walk the blocks: each payload is stored (its block's size) or smaller.
         size_t at = kCompressionHeaderBytes, done = 0;
@@ -119,11 +128,15 @@ TEST_F(CompressionTest, RoundTripsAndBlockForms) {
             const size_t payload = size_t(GetLe(packed, at, 4));
             ASSERT_GE(payload, 1u);
             ASSERT_LE(payload, length);
+            EXPECT_EQ(GetLe(packed, at + 4, 4),
+                      crc32(0, packed.data() + at + kCompressionBlockHeaderBytes, uInt(payload)));
             (payload == length ? anyStored : anyPacked) = true;
             if (payload == length) {
-                EXPECT_EQ(std::memcmp(packed.data() + at + 4, c.data.data() + done, length), 0);
+                EXPECT_EQ(std::memcmp(packed.data() + at + kCompressionBlockHeaderBytes,
+                                      c.data.data() + done, length),
+                          0);
             }
-            at += 4 + payload;
+            at += kCompressionBlockHeaderBytes + payload;
             done += length;
         }
         EXPECT_EQ(at, packed.size());
@@ -173,7 +186,8 @@ TEST_F(CompressionTest, RefusesBrokenContainers) {
     const Bytes text = RepetitiveBytes(5000);
     Bytes good = Header(text.size(), 8192);
     AppendBlock(good, LzmsPayload(text));
-    const size_t payloadAt = kCompressionHeaderBytes + 4;
+    const size_t blockAt = kCompressionPlainHeaderBytes;
+    const size_t payloadAt = blockAt + kCompressionPlainBlockHeaderBytes;
 
     struct Case {
         const char* name;
@@ -210,11 +224,10 @@ TEST_F(CompressionTest, RefusesBrokenContainers) {
         {"truncated payload", Bytes(good.begin(), good.end() - 1), kNoLimit, kDecompressCorrupt},
         {"truncated size word", Bytes(good.begin(), good.begin() + 26), kNoLimit,
          kDecompressCorrupt},
-        {"payload size 0", edited(kCompressionHeaderBytes, 0, 4), kNoLimit, kDecompressCorrupt},
-        {"payload beyond the block", edited(kCompressionHeaderBytes, text.size() + 1, 4), kNoLimit,
+        {"payload size 0", edited(blockAt, 0, 4), kNoLimit, kDecompressCorrupt},
+        {"payload beyond the block", edited(blockAt, text.size() + 1, 4), kNoLimit,
          kDecompressCorrupt},
-        {"payload beyond the file", edited(kCompressionHeaderBytes, good.size(), 4), kNoLimit,
-         kDecompressCorrupt},
+        {"payload beyond the file", edited(blockAt, good.size(), 4), kNoLimit, kDecompressCorrupt},
         {"trailing byte", trailing, kNoLimit, kDecompressCorrupt},
         {"more data than blocks", edited(8, text.size() + 8192, 8), kNoLimit, kDecompressCorrupt},
         {"huge promise", promise, kNoLimit, kDecompressCorrupt},
@@ -231,6 +244,24 @@ TEST_F(CompressionTest, RefusesBrokenContainers) {
     const int result = DecompressBuffer(scrambled.data(), scrambled.size(), kNoLimit, out);
     EXPECT_TRUE(result == 1 || result == kDecompressCorrupt);
     EXPECT_EQ(out.size(), result == 1 ? text.size() : 0u);
+}
+
+TEST_F(CompressionTest, EveryFlippedBitOfAChecksummedContainerIsRefused) {
+    // An LZMS block and a stored block; the header and every block carry a CRC-32.
+    const NamedBytes cases[] = {{"lzms", RepetitiveBytes(300)}, {"stored", RandomBytes(40, 5)}};
+    for (const NamedBytes& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes packed, out;
+        ASSERT_EQ(CompressBuffer(c.data.data(), c.data.size(), packed), 1);
+        ASSERT_EQ(DecompressBuffer(packed.data(), packed.size(), kNoLimit, out), 1);
+        int accepted = 0;
+        for (size_t bit = 0; bit < 8 * packed.size(); ++bit) {
+            Bytes flipped = packed;
+            flipped[bit / 8] ^= uint8_t(1u << (bit % 8));
+            if (DecompressBuffer(flipped.data(), flipped.size(), kNoLimit, out) == 1) ++accepted;
+        }
+        EXPECT_EQ(accepted, 0);
+    }
 }
 
 TEST_F(CompressionTest, InjectedFailureLeavesNothing) {

@@ -1,15 +1,17 @@
 // Replacing a file through a new sibling and a rename: the old file stays
 // whole until the commit, keeps its mode and links, and no new file is left
-// behind by a failure.
+// behind by a failure, nor by a writer killed before its commit.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/file_replace.h"
@@ -51,23 +53,63 @@ class FileReplaceTest : public ::testing::Test {
 };
 
 TEST_F(FileReplaceTest, OldFileStaysUntilCommitAndKeepsItsMode) {
+    // Both ways: an unnamed new file where the file system has them, and a named sibling.
+    for (const int namedOnly : {0, 1}) {
+        SCOPED_TRACE(namedOnly);
+        gFileReplaceNamedOnly = namedOnly;
+        const std::string target = Path("work.zoz");
+        Write(target, "old contents");
+        ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+
+        FileReplacement r;
+        ASSERT_EQ(BeginFileReplacement(target.c_str(), r), 1);
+        if (r.anonymous) {
+            EXPECT_TRUE(r.tempPath.empty());
+            EXPECT_EQ(CountEntries(), 1);
+        } else {
+            EXPECT_NE(r.tempPath, target);
+            EXPECT_EQ(fs::path(r.tempPath).parent_path(), fs::path(dir_));
+        }
+        if (namedOnly) {
+            EXPECT_EQ(r.anonymous, 0);
+        }
+        ASSERT_EQ(std::fputs("new", r.stream) >= 0, true);
+        std::fflush(r.stream);
+        EXPECT_EQ(Read(target), "old contents");
+        ASSERT_EQ(CommitFileReplacement(r), 1);
+
+        EXPECT_EQ(Read(target), "new");
+        struct stat st;
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(CountEntries(), 1);
+    }
+    gFileReplaceNamedOnly = 0;
+}
+
+TEST_F(FileReplaceTest, AWriterKilledBeforeItsCommitLeavesNothingBehind) {
+    FileReplacement probe;
+    ASSERT_EQ(BeginFileReplacement(Path("probe").c_str(), probe), 1);
+    const bool anonymous = probe.anonymous != 0;
+    AbandonFileReplacement(probe);
+    if (!anonymous) GTEST_SKIP() << "the file system of " << dir_ << " has no O_TMPFILE";
+
     const std::string target = Path("work.zoz");
-    Write(target, "old contents");
-    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-
-    FileReplacement r;
-    ASSERT_EQ(BeginFileReplacement(target.c_str(), r), 1);
-    EXPECT_NE(r.tempPath, target);
-    EXPECT_EQ(fs::path(r.tempPath).parent_path(), fs::path(dir_));
-    ASSERT_EQ(std::fputs("new", r.stream) >= 0, true);
-    std::fflush(r.stream);
-    EXPECT_EQ(Read(target), "old contents");
-    ASSERT_EQ(CommitFileReplacement(r), 1);
-
-    EXPECT_EQ(Read(target), "new");
-    struct stat st;
-    ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    Write(target, "old");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        FileReplacement r;
+        if (BeginFileReplacement(target.c_str(), r) != 1) _exit(1);
+        std::fputs("half written", r.stream);
+        std::fflush(r.stream);
+        raise(SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(Read(target), "old");
     EXPECT_EQ(CountEntries(), 1);
 }
 
@@ -85,17 +127,24 @@ TEST_F(FileReplaceTest, AbandonLeavesTheOldFileAndNoNewOne) {
 }
 
 TEST_F(FileReplaceTest, TwoReplacementsOfOneFileUseDifferentNames) {
-    const std::string target = Path("same.zoz");
-    FileReplacement a, b;
-    ASSERT_EQ(BeginFileReplacement(target.c_str(), a), 1);
-    ASSERT_EQ(BeginFileReplacement(target.c_str(), b), 1);
-    EXPECT_NE(a.tempPath, b.tempPath);
-    std::fputs("a", a.stream);
-    std::fputs("b", b.stream);
-    ASSERT_EQ(CommitFileReplacement(a), 1);
-    ASSERT_EQ(CommitFileReplacement(b), 1);
-    EXPECT_EQ(Read(target), "b");
-    EXPECT_EQ(CountEntries(), 1);
+    for (const int namedOnly : {0, 1}) {
+        SCOPED_TRACE(namedOnly);
+        gFileReplaceNamedOnly = namedOnly;
+        const std::string target = Path("same.zoz");
+        FileReplacement a, b;
+        ASSERT_EQ(BeginFileReplacement(target.c_str(), a), 1);
+        ASSERT_EQ(BeginFileReplacement(target.c_str(), b), 1);
+        if (!a.anonymous) {
+            EXPECT_NE(a.tempPath, b.tempPath);
+        }
+        std::fputs("a", a.stream);
+        std::fputs("b", b.stream);
+        ASSERT_EQ(CommitFileReplacement(a), 1);
+        ASSERT_EQ(CommitFileReplacement(b), 1);
+        EXPECT_EQ(Read(target), "b");
+        EXPECT_EQ(CountEntries(), 1);
+    }
+    gFileReplaceNamedOnly = 0;
 }
 
 TEST_F(FileReplaceTest, ALinkKeepsPointingAtTheReplacedFile) {
@@ -110,21 +159,29 @@ TEST_F(FileReplaceTest, ALinkKeepsPointingAtTheReplacedFile) {
 
 TEST_F(FileReplaceTest, TargetsThatCannotBeWritten) {
     fs::create_directory(Path("folder"));
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
     const struct {
         const char* name;
         std::string path;
+        int error;
     } cases[] = {
-        {"a folder", Path("folder")},
-        {"a missing folder", Path("missing/work.zoz")},
-        {"an empty name", ""},
+        {"a folder", Path("folder"), EISDIR},
+        {"a missing folder", Path("missing/work.zoz"), ENOENT},
+        {"an empty name", "", ENOENT},
+        {"a FIFO", Path("fifo"), EINVAL}, // renaming over it would remove it
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReplaceFileContents(c.path.c_str(), "x", 1), 0);
-        EXPECT_NE(errno, 0);
+    for (const int namedOnly : {0, 1}) {
+        gFileReplaceNamedOnly = namedOnly;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(ReplaceFileContents(c.path.c_str(), "x", 1), 0);
+            EXPECT_EQ(errno, c.error);
+        }
     }
+    gFileReplaceNamedOnly = 0;
     EXPECT_TRUE(fs::is_directory(Path("folder")));
-    EXPECT_EQ(CountEntries(), 1);
+    EXPECT_EQ(fs::status(Path("fifo")).type(), fs::file_type::fifo);
+    EXPECT_EQ(CountEntries(), 2);
 }
 
 TEST_F(FileReplaceTest, ReadOnlyFolderKeepsTheOldFile) {

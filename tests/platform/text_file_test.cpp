@@ -1,13 +1,17 @@
 // Line reading: CR LF and LF line ends, a last line without a line end, and
-// bytes kept as they are.
+// bytes kept as they are; only regular files open for reading.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "platform/text_encoding.h"
 #include "platform/text_file.h"
@@ -79,6 +83,36 @@ TEST_F(TextFileTest, FileThatDoesNotOpen) {
     EXPECT_EQ(ReadTextFileLines(dir_, lines), 0); // a folder
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(ReadTextFileLines("", lines), 0);
+}
+
+TEST_F(TextFileTest, OnlyRegularFilesOpenForReading) {
+    // A FIFO without a writer would block the open; a device would never end.
+    const std::string fifo = dir_ + "/program.nc";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        int error; // 0: opens
+    };
+    const Case cases[] = {
+        {Write("G00 X1\n"), 0}, {fifo, EINVAL},           {"/dev/zero", EINVAL},
+        {dir_, EISDIR},         {dir_ + "/none", ENOENT}, {"", ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        errno = 0;
+        FILE* file = OpenRegularFileForReading(c.path.c_str());
+        EXPECT_EQ(file != nullptr, c.error == 0);
+        if (file) {
+            // Reads block again once opened.
+            EXPECT_EQ(::fcntl(fileno(file), F_GETFL) & O_NONBLOCK, 0);
+            std::fclose(file);
+        } else {
+            EXPECT_EQ(errno, c.error);
+        }
+    }
+    std::vector<std::string> lines{"stale"};
+    EXPECT_EQ(ReadTextFileLines(fifo, lines), 0);
+    EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(TextFileTest, ShiftJisFixtureReadsAndDecodes) {

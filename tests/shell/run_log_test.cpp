@@ -1,8 +1,11 @@
 // The run log and the output opener: where the log goes, the folder that is
-// made for it, appending, the stamp, and the "Write protect" box.
+// made for it, appending, the stamp, the "Write protect" and missing-folder
+// boxes, outputs put in place only when written whole, and failed writes of
+// outputs and of the log itself shown and noted.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -105,7 +108,7 @@ TEST_F(RunLogTest, WindowsFolderWritesNoStrayFile) {
     EXPECT_EQ(OpenOutputFile(0, "C:r.txt", "", 1), nullptr);
     EXPECT_TRUE(std::filesystem::is_empty(dir_));
     ASSERT_EQ(gMessageBoxLog.shown.size(), 2u);
-    EXPECT_EQ(gMessageBoxLog.shown[0].text, "Write protect");
+    EXPECT_EQ(gMessageBoxLog.shown[0].text, "The folder does not exist.");
     EXPECT_EQ(gMessageBoxLog.shown[0].caption, "C:\\out\\r.txt");
 }
 
@@ -156,10 +159,118 @@ TEST_F(RunLogTest, OutputFileModesAndMissingFolder) {
         FILE* file = OpenOutputFile(c.append, path.c_str(), (dir_ + c.folder).c_str(), 1);
         ASSERT_NE(file, nullptr) << c.why;
         std::fputs("new\n", file);
-        std::fclose(file);
+        // A file written anew shows up whole at its close, not before.
+        if (!c.append) {
+            std::fflush(file);
+            EXPECT_EQ(ReadFile(path), c.before) << c.why;
+        }
+        EXPECT_EQ(CloseOutputFile(file), 1) << c.why;
         EXPECT_EQ(ReadFile(path), c.after) << c.why;
     }
     EXPECT_TRUE(gMessageBoxLog.shown.empty());
+    EXPECT_EQ(gRunState.outputFailed, 0);
+    // Nothing but the reports is left in the folders.
+    for (const char* folder : {"/out", "/made", "/made2"}) {
+        int entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ + folder)) {
+            (void)entry;
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1) << folder;
+    }
+}
+
+TEST_F(RunLogTest, TwoWritersOfOneOutputLeaveOneWholeFile) {
+    const std::string path = dir_ + "/OPTNC.NC";
+    FILE* first = OpenOutputFile(0, path.c_str(), "", 1);
+    FILE* second = OpenOutputFile(0, path.c_str(), "", 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::string a(20000, 'a'), b = "short\n";
+    std::fputs(a.c_str(), first);
+    std::fputs(b.c_str(), second);
+    EXPECT_EQ(CloseOutputFile(second), 1);
+    EXPECT_EQ(ReadFile(path), b);
+    EXPECT_EQ(CloseOutputFile(first), 1);
+    EXPECT_EQ(ReadFile(path), a);
+}
+
+TEST_F(RunLogTest, FailedOutputsAreShownNotedAndKeepTheOldFile) {
+    gRunState.englishMode = 1;
+    const std::string report = dir_ + "/verify.txt";
+    struct FailCase {
+        const char* why;
+        std::string path;
+        int append;
+    };
+    const FailCase cases[] = {
+        {"a file written anew", report, 0},
+        {"a device written in place", "/dev/full", 0},
+        {"a device appended to", "/dev/full", 1},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::ofstream(report, std::ios::binary) << "old report\n";
+        ClearMessageBoxes();
+        gRunState.outputFailed = 0;
+        FILE* file = OpenOutputFile(c.append, c.path.c_str(), "", 1);
+        ASSERT_NE(file, nullptr);
+        std::fputs("new report\n", file);
+        // The write that fails: /dev/full is full; the new file loses its descriptor.
+        if (c.path == report) ::close(fileno(file));
+        EXPECT_EQ(CloseOutputFile(file), 0);
+        EXPECT_EQ(gRunState.outputFailed, 1);
+        ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
+        EXPECT_EQ(gMessageBoxLog.shown[0].text, "Write Error");
+        EXPECT_EQ(gMessageBoxLog.shown[0].caption, c.path);
+        EXPECT_EQ(ReadFile(report), "old report\n");
+    }
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(RunLogTest, FailedWritesOfTheLogGoToStderrAndAreNoted) {
+    gIniSettings.targetLogDir = dir_;
+    ASSERT_EQ(::symlink("/dev/full", (dir_ + "/velmor.log").c_str()), 0);
+    testing::internal::CaptureStderr();
+    WriteRunLogEntry("a.nc", " - x\n");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, dir_ + "/velmor.log: Write Error\n");
+    EXPECT_EQ(gRunState.outputFailed, 1);
+    EXPECT_TRUE(gMessageBoxLog.shown.empty());
+}
+
+TEST_F(RunLogTest, AFifoInAnOutputsPlaceIsRefusedWithoutWaiting) {
+    const std::string fifo = dir_ + "/OPTNC.NC";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const int append : {0, 1}) {
+        SCOPED_TRACE(append);
+        EXPECT_EQ(OpenOutputFile(append, fifo.c_str(), "", 0), nullptr);
+    }
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+}
+
+TEST_F(RunLogTest, MissingFolderIsReportedAsMissing) {
+    // The folder's parent is missing too, so the folder cannot be made.
+    const std::string folder = dir_ + "/missing/out";
+    const std::string path = folder + "/report.txt";
+    const struct {
+        int english;
+        const char* text;
+    } cases[] = {{1, "The folder does not exist."}, {0, "フォルダが存在しません"}};
+    for (const auto& c : cases) {
+        gRunState.englishMode = c.english;
+        ClearMessageBoxes();
+        EXPECT_EQ(OpenOutputFile(0, path.c_str(), folder.c_str(), 1), nullptr);
+        ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
+        EXPECT_EQ(gMessageBoxLog.shown[0].text, c.text);
+        EXPECT_EQ(gMessageBoxLog.shown[0].caption, path);
+        EXPECT_EQ(gRunState.outputFailed, 1);
+    }
 }
 
 TEST_F(RunLogTest, MissingFolderWithoutFolderTextIsNotMade) {

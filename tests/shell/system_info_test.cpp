@@ -101,6 +101,16 @@ TEST_F(SystemInfoTest, ThemesAreNotPresentAndAreTriedOnce) {
     EXPECT_EQ(LoadThemeLibrary(), 0);
 }
 
+TEST_F(SystemInfoTest, TheAvailableMemoryLiesWithinWhatTheSystemHas) {
+    MemoryStatus status;
+    ASSERT_EQ(QueryMemoryStatus(status), 1);
+    uint64_t available = 0;
+    ASSERT_EQ(QueryAvailableMemory(available), 1);
+    EXPECT_GT(available, 0u);
+    EXPECT_LE(available, status.totalPhysical + status.totalSwap);
+    EXPECT_LE(available, status.totalVirtual);
+}
+
 TEST_F(SystemInfoTest, MemoryFiguresAndTheCountOfOtherTopLevelWindows) {
     double figures[6] = {};
     GetMemoryFigures(figures);

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/compression.h"
 #include "platform/sound.h"
 #include "resources/resource_ids.h"
@@ -252,20 +255,63 @@ class WorkpieceCommandsTest : public ::testing::Test {
 
 // --- ZOZ and DMFZ loads -------------------------------------------------------------
 
-TEST_F(WorkpieceCommandsTest, CompressedFileIsExpandedReadAndItsTemporaryFileRemoved) {
+TEST_F(WorkpieceCommandsTest, CompressedFileIsExpandedInMemoryAndLeavesTheFolderAlone) {
     const GridCopy written = WriteWorkpiece(dir_.File("A.dmfz"), true);
-    // A stale expansion in the working folder is never read in its place.
-    WriteWorkpiece(dir_.File("other.zoz"), false);
-    fs::copy_file(dir_.File("other.zoz"), dir_.File("tmp.zoz"));
+    // A user's "tmp.zoz" in the working folder is neither read nor touched.
+    SculptedBlock(3, 3, 1.0, 0, 0, 2.0);
+    ASSERT_EQ(SaveWorkpieceFile("tmp.zoz"), 1);
+    const std::string users = ReadFile(dir_.File("tmp.zoz"));
     SculptedBlock(3, 3, 1.0, 0, 0, 2.0);
 
     EXPECT_EQ(LoadFromCommandLine(dir_.File("A.dmfz")), 0);
     ExpectGrid(Capture(), written);
-    EXPECT_FALSE(Exists(dir_.File("tmp.zoz")));
+    EXPECT_EQ(ReadFile(dir_.File("tmp.zoz")), users);
     EXPECT_EQ(gWorkpieceName, "A");
     EXPECT_EQ(gWorkpieceFileKind, 1);
     EXPECT_EQ(gMessageBoxLog.shown.size(), 0u) << Boxes();
     EXPECT_DOUBLE_EQ(gIniSettings.workPitch, 0.5);
+}
+
+TEST_F(WorkpieceCommandsTest, CompressedFileNamedTmpZozLoadsItself) {
+    const GridCopy written = WriteWorkpiece(dir_.File("tmp.zoz"), true);
+    const std::string bytes = ReadFile(dir_.File("tmp.zoz"));
+    EXPECT_EQ(LoadFromCommandLine(dir_.File("tmp.zoz")), 0);
+    ExpectGrid(Capture(), written);
+    EXPECT_EQ(ReadFile(dir_.File("tmp.zoz")), bytes);
+    EXPECT_EQ(gMessageBoxLog.shown.size(), 0u) << Boxes();
+}
+
+TEST_F(WorkpieceCommandsTest, ConcurrentCompressedLoadsInOneFolderEachGetTheirOwnWorkpiece) {
+    // Two processes load different DMFZ files in the same working folder at once.
+    const GridCopy a = WriteWorkpiece(dir_.File("A.dmfz"), true);
+    SculptedBlock(7, 3, 0.25, -4, 1, 3.0);
+    const GridCopy b = Capture();
+    ASSERT_EQ(SaveDmfzFile(dir_.File("B.dmfz").c_str()), 1);
+    ResetWorkpieceGrid();
+    auto loads = [&](const char* name, const GridCopy& expected) {
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        int wrong = 0;
+        for (int k = 0; k < 40; ++k) {
+            gWorkpiecePath = dir_.File(name);
+            gCommandLineRequest.workpieceGiven = 1;
+            OnLoadWorkpiece(kNoWindow, kCmdLoadWork);
+            const GridCopy got = Capture();
+            if (got.nx != expected.nx || got.ny != expected.ny || got.heights != expected.heights)
+                ++wrong;
+        }
+        ::_exit(wrong == 0 ? 0 : 1);
+    };
+    const pid_t first = loads("A.dmfz", a);
+    const pid_t second = loads("B.dmfz", b);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    for (const pid_t pid : {first, second}) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_FALSE(Exists(dir_.File("tmp.zoz")));
 }
 
 TEST_F(WorkpieceCommandsTest, PlainZozLoadTakesPitchPlacesToolAndKeepsUndo) {
@@ -343,17 +389,18 @@ TEST_F(WorkpieceCommandsTest, RefusedFilesLeaveTheWorkpieceAndSayWhy) {
         else
             WriteFile(path, c.bytes);
         const GridCopy before = ExistingWorkpiece();
-        // An expansion that fails never reads a stale "tmp.zoz" instead.
+        // An expansion that fails never reads a "tmp.zoz" of the folder instead.
         if (c.bytes[0] == '\x0A') {
             ASSERT_EQ(SaveWorkpieceFile("tmp.zoz"), 1);
         }
+        const bool hadTmp = Exists(dir_.File("tmp.zoz"));
         ClearMessageBoxes();
         EXPECT_EQ(LoadFromCommandLine(path), kCommandFailed);
         ExpectGrid(Capture(), before);
         ASSERT_EQ(gMessageBoxLog.shown.size(), 1u) << Boxes();
         EXPECT_EQ(gMessageBoxLog.shown[0].text, "Broken Data?");
         EXPECT_EQ(gMessageBoxLog.shown[0].caption, c.caption);
-        EXPECT_FALSE(Exists(dir_.File("tmp.zoz")));
+        EXPECT_EQ(Exists(dir_.File("tmp.zoz")), hadTmp);
         EXPECT_TRUE(gWorkpieceName.empty());
     }
 }
@@ -721,7 +768,7 @@ TEST_F(WorkpieceCommandsTest, LoaderPluginStartPointAndStlFilter) {
     }
 }
 
-TEST_F(WorkpieceCommandsTest, LoaderPluginWithAxisSwingReadsBackAndRemovesItsFile) {
+TEST_F(WorkpieceCommandsTest, LoaderPluginWithAxisSwingReadsBackWithoutAFile) {
     InstallFakeLoader();
     WriteFile(dir_.File("part.vlw"), "fake");
     gCommandLineValues.axisSwingLoad = 1;
@@ -729,7 +776,13 @@ TEST_F(WorkpieceCommandsTest, LoaderPluginWithAxisSwingReadsBackAndRemovesItsFil
     gCommandLineValues.axisSwingAngle = 0.0;
     EXPECT_EQ(LoadFromCommandLine(dir_.File("part.vlw")), 0);
     EXPECT_EQ(gFakeLoader.loadCalls, 1);
-    EXPECT_FALSE(Exists(dir_.File("###furitmp###.zoz")));
+    // The swung read goes through memory: the folder holds the input alone.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir_.path)) {
+        EXPECT_EQ(entry.path().filename(), "part.vlw");
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
     EXPECT_EQ(gWorkpieceGrid.nx, 5);
     EXPECT_EQ(gWorkpieceGrid.ny, 4);
     EXPECT_GT(gWorkpieceGrid.surfaceState, 0);

@@ -242,14 +242,10 @@ TEST_F(WorkpieceGridTest, SizesFromOutsideInputAreRefused) {
         ASSERT_EQ(DefineBox(20, 10, 1.0), 1);
         float* heights = gWorkpieceGrid.heights;
         EXPECT_EQ(DefineStockGrid(c.boxMin, c.boxMax, c.pitch), c.result);
-        if (c.result < 0) {
-            // A bad definition changes nothing.
-            EXPECT_EQ(gWorkpieceGrid.nx, 21);
-            EXPECT_EQ(gWorkpieceGrid.heights, heights);
-            EXPECT_EQ(gWorkpieceGrid.surfaceState, 1);
-        } else {
-            ExpectAllFreed();
-        }
+        // A bad or oversized definition changes nothing.
+        EXPECT_EQ(gWorkpieceGrid.nx, 21);
+        EXPECT_EQ(gWorkpieceGrid.heights, heights);
+        EXPECT_EQ(gWorkpieceGrid.surfaceState, 1);
     }
 }
 
@@ -501,6 +497,57 @@ TEST_F(WorkpieceGridTest, ClampRaisesHeightsBelowTheFloorOnly) {
     ClampHeightsToFloor();
     for (int k = 0; k < 10; ++k)
         EXPECT_EQ(g.heights[k], std::max(before[k], -10.0f)) << k;
+}
+
+TEST_F(WorkpieceGridTest, GridBeyondTheAvailableMemoryIsRefusedBeforeAnythingChanges) {
+    // A 21 x 11 grid exists; its bytes count as free for the next one.
+    ASSERT_EQ(DefineBox(20, 10, 1.0), 1);
+    float* heights = gWorkpieceGrid.heights;
+    const uint64_t held = CountGridMemoryBytes();
+    // 41 x 21 points at 0.5: what the arrays of that grid take.
+    ASSERT_EQ(DefineBox(20, 10, 0.5), 1);
+    const uint64_t larger = CountGridMemoryBytes();
+    ASSERT_EQ(DefineBox(20, 10, 1.0), 1);
+    heights = gWorkpieceGrid.heights;
+
+    struct Case {
+        const char* label;
+        int64_t available;
+        double pitch;
+        int result;
+    };
+    const Case cases[] = {
+        {"nothing available, the same size", 0, 1.0, 1},
+        {"one byte short", int64_t(larger - held) - 1, 0.5, 0},
+        {"just enough", int64_t(larger - held), 0.5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        gGridAvailableMemoryOverride = -1;
+        ASSERT_EQ(DefineBox(20, 10, 1.0), 1);
+        heights = gWorkpieceGrid.heights;
+        gGridAvailableMemoryOverride = c.available;
+        gGridAllocFailCountdown = kManyAllocations;
+        EXPECT_EQ(DefineBox(20, 10, c.pitch), c.result);
+        const int allocations = kManyAllocations - gGridAllocFailCountdown;
+        gGridAllocFailCountdown = -1;
+        if (c.result == 0) {
+            // Refused without one allocation; the old grid stays whole.
+            EXPECT_EQ(allocations, 0);
+            EXPECT_EQ(gWorkpieceGrid.nx, 21);
+            EXPECT_EQ(gWorkpieceGrid.heights, heights);
+            EXPECT_EQ(gWorkpieceGrid.surfaceState, 1);
+            EXPECT_DOUBLE_EQ(gWorkpieceGrid.pitch, 1.0);
+        }
+    }
+    // The allocation itself checks too (the caller has set the new sizes then).
+    gGridAvailableMemoryOverride = 0;
+    WorkpieceGrid& g = gWorkpieceGrid;
+    g.nx = 401;
+    g.ny = 201;
+    g.cellCount = 401 * 201;
+    EXPECT_EQ(AllocGridArrays(1), 0);
+    ExpectAllFreed();
 }
 
 TEST_F(WorkpieceGridTest, MemoryCountAboveFourGibibytesDoesNotWrap) {

@@ -18,10 +18,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wimlib.h>
 
 #include "platform/compression.h"
 #include "platform/message_box.h"
+#include "platform/system_info.h"
 #include "settings/ini_settings.h"
 #include "tests/platform/unprivileged_child.h"
 #include "workpiece/io/axis_swing.h"
@@ -692,6 +696,33 @@ TEST_F(ZozFileTest, BrokenDmfzFilesAreRefused) {
     EXPECT_TRUE(result == kZozDecompressFailed || result == kZozBrokenData) << result;
 }
 
+TEST_F(ZozFileTest, EveryFlippedBitOfADmfzFileIsRefusedAsBrokenData) {
+    DefineGrid(5, 4, 0.5, 1.0, 2.0, -3.0, 0.0);
+    Sculpt();
+    const std::string path = Path("good.dmfz");
+    ASSERT_EQ(SaveDmfzFile(path.c_str()), 1);
+    const Bytes good = ReadBytes(path);
+    const GridCopy before = Capture();
+    // The file's bytes through the loader in memory, one flipped bit at a time.
+    int loaded = 0;
+    for (size_t bit = 0; bit < 8 * good.size(); ++bit) {
+        Bytes bytes = good;
+        bytes[bit / 8] ^= uint8_t(1u << (bit % 8));
+        ClearMessageBoxes();
+        const int result = OpenWorkpieceImage(bytes.data(), bytes.size())
+                               ? LoadOpenedWorkpiece()
+                               : gZozFileState.openResult;
+        if (result == 1) {
+            ++loaded;
+            continue;
+        }
+        ShowWorkpieceLoadResult(result, path.c_str());
+        EXPECT_EQ(LastBox().first, "Broken Data?") << "bit " << bit;
+    }
+    EXPECT_EQ(loaded, 0);
+    ExpectSameGrid(Capture(), before);
+}
+
 TEST_F(ZozFileTest, GridsBeyondTheLimitOrMemoryAreRefused) {
     DefineGrid(30, 30, 1.0, 0.0, 0.0, -1.0, 0.0);
     Sculpt();
@@ -710,6 +741,17 @@ TEST_F(ZozFileTest, GridsBeyondTheLimitOrMemoryAreRefused) {
     gZozLoadCellLimit = 900;
     EXPECT_EQ(LoadWorkpieceFile(packed.c_str()), 1);
 
+    // Beyond the memory available: refused before the grid changes, and a
+    // compressed file before its promised size is expanded.
+    DefineGrid(3, 3, 1.0, 0.0, 0.0, -1.0, 0.0);
+    const GridCopy small = Capture();
+    gGridAvailableMemoryOverride = 1000;
+    EXPECT_EQ(LoadWorkpieceFile(path.c_str()), kZozNoMemory);
+    ExpectSameGrid(Capture(), small);
+    EXPECT_EQ(LoadWorkpieceFile(packed.c_str()), kZozNoMemory);
+    ExpectSameGrid(Capture(), small);
+    gGridAvailableMemoryOverride = -1;
+
     // The allocation fails: no workpiece remains.
     DefineGrid(3, 3, 1.0, 0.0, 0.0, -1.0, 0.0);
     gGridAllocFailCountdown = 0;
@@ -719,6 +761,39 @@ TEST_F(ZozFileTest, GridsBeyondTheLimitOrMemoryAreRefused) {
     ShowWorkpieceLoadResult(result, path.c_str());
     EXPECT_EQ(LastBox(),
               std::make_pair(std::string("Memory over! Try again!"), std::string("Work Size")));
+}
+
+TEST_F(ZozFileTest, FlatFileClaimingAGridBeyondTheMemoryIsRefusedWithoutTakingIt) {
+    // A flat block of 172 bytes that claims 46340 x 46340 cells: some 38 GB of arrays.
+    DefineGrid(2, 2, 1.0, 0.0, 0.0, -1.0, 0.0);
+    gIniSettings.saveLevel = 1;
+    Bytes flat;
+    ASSERT_EQ(SaveWorkpieceImage(flat), 1);
+    ASSERT_EQ(flat.size(), 172u);
+    constexpr int32_t kSide = 46340;
+    Put<int32_t>(flat, 112, kSide);
+    Put<int32_t>(flat, 116, kSide);
+    const uint64_t claimed = uint64_t(kSide) * kSide * 18;
+    uint64_t available = 0;
+    if (!QueryAvailableMemory(available) || available >= claimed)
+        GTEST_SKIP() << "the system has the memory the file claims";
+
+    // The load runs in a child, whose peak resident size shows what it took.
+    const std::string file = Path("claims.zoz");
+    WriteBytes(file, flat);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ResetWorkpieceGrid();
+        ::_exit(LoadWorkpieceFile(file.c_str()) == kZozNoMemory ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the load was killed";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // ru_maxrss is in KiB; the test process itself is far below this.
+    EXPECT_LT(usage.ru_maxrss, 512L * 1024);
 }
 
 TEST_F(ZozFileTest, FilesThatDoNotOpen) {

@@ -9,6 +9,7 @@
 
 #include "platform/compression.h"
 #include "platform/file_replace.h"
+#include "platform/text_file.h"
 #include "workpiece/io/zoz_file.h"
 #include "workpiece/shell_services.h"
 
@@ -21,7 +22,7 @@ constexpr size_t kProbeBytes = 8;
 // The whole file into bytes; false when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    FILE* file = OpenRegularFileForReading(path);
     if (!file) return false;
     bool read = true;
     try {
@@ -48,7 +49,7 @@ int IsCompressionAvailable() {
 }
 
 int IsCompressedFile(const char* path) {
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    FILE* file = OpenRegularFileForReading(path);
     if (!file) return 0;
     uint8_t probe[kProbeBytes];
     const size_t n = std::fread(probe, 1, sizeof probe, file);
@@ -105,7 +106,7 @@ void ShowWorkpieceSaveResult(int result) {
 int LoadWorkpieceFile(const char* path) {
     // A ".DMFZ" name must hold compressed content.
     if (EndsWithExtension(path, kDmfzEnding) && !IsCompressedFile(path)) {
-        FILE* probe = path ? std::fopen(path, "rb") : nullptr;
+        FILE* probe = OpenRegularFileForReading(path);
         if (!probe) return kZozCannotOpen;
         std::fclose(probe);
         return kZozNotCompressed;

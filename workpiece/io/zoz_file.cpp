@@ -16,6 +16,8 @@
 
 #include "platform/compression.h"
 #include "platform/file_replace.h"
+#include "platform/system_info.h"
+#include "platform/text_file.h"
 #include "settings/engine_services.h"
 #include "settings/ini_settings.h"
 #include "workpiece/io/axis_swing.h"
@@ -537,7 +539,9 @@ FILE* OpenReaderImage() {
 FILE* OpenCompressedContent(const uint8_t* data, size_t size) {
     const int result = ExpandZozContent(data, size, gZozReader.image);
     if (result != 1) {
-        gZozFileState.openResult = result == 0 ? kZozNoMemory : kZozDecompressFailed;
+        // A promise beyond the memory (or any grid a load takes) is memory over.
+        gZozFileState.openResult =
+            result == 0 || result == kDecompressTooLarge ? kZozNoMemory : kZozDecompressFailed;
         return nullptr;
     }
     gZozFileState.openedCompressed = 1;
@@ -548,19 +552,21 @@ FILE* OpenCompressedContent(const uint8_t* data, size_t size) {
 
 int ExpandZozContent(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
     // No file a load could take is longer than the largest grid it takes.
-    const uint64_t maxBytes = uint64_t(kZozHeaderBytes) + uint64_t(kZozTrailerBytes) +
-                              9 * uint64_t(std::max<int64_t>(gZozLoadCellLimit, 0));
-    const int result = DecompressBuffer(data, size, maxBytes, out);
-    if (result != 1) {
-        std::printf("Cannot decompress data: %d.\n", result);
-        std::fflush(stdout);
-    }
-    return result;
+    uint64_t maxBytes = uint64_t(kZozHeaderBytes) + uint64_t(kZozTrailerBytes) +
+                        9 * uint64_t(std::max<int64_t>(gZozLoadCellLimit, 0));
+    // Nor may the expansion promise more than the memory available.
+    uint64_t available = 0;
+    if (gGridAvailableMemoryOverride >= 0)
+        maxBytes = std::min(maxBytes, uint64_t(gGridAvailableMemoryOverride));
+    else if (QueryAvailableMemory(available))
+        maxBytes = std::min(maxBytes, available);
+    // The caller reports a failure through the load's result.
+    return DecompressBuffer(data, size, maxBytes, out);
 }
 
 FILE* OpenWorkpieceFile(const char* path) {
     CloseWorkpieceFile();
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    FILE* file = OpenRegularFileForReading(path);
     if (!file) {
         gZozFileState.openResult = kZozCannotOpen;
         return nullptr;
@@ -813,7 +819,8 @@ int ReadRotatedWorkpieceHeader() {
     const int32_t newNx = std::max<int32_t>(2, int32_t(pointsX));
     const int32_t newNy = std::max<int32_t>(2, int32_t(pointsY));
     const int64_t newCells = int64_t(newNx) * int64_t(newNy);
-    if (newCells > std::numeric_limits<int32_t>::max() || newCells > gZozLoadCellLimit)
+    if (newCells > std::numeric_limits<int32_t>::max() || newCells > gZozLoadCellLimit ||
+        !GridFitsInMemory(newNx, newNy))
         return kZozNoMemory;
     boxMax.x = boxMin.x + double(newNx - 1) * h.pitch;
     boxMax.y = boxMin.y + double(newNy - 1) * h.pitch;
@@ -942,6 +949,8 @@ int LoadOpenedWorkpiece() {
         Vec3 origin;
         int32_t nx = 0, ny = 0;
         result = ReadWorkpieceHeader(origin, nx, ny);
+        // A grid beyond the memory available leaves the workpiece as it is.
+        if (result == 1 && !GridFitsInMemory(nx, ny)) result = kZozNoMemory;
         if (result == 1) {
             g.origin = origin;
             g.boxMin = origin;

@@ -84,8 +84,8 @@ FILE* OpenWorkpieceFile(const char* path);
 FILE* OpenWorkpieceImage(const uint8_t* data, size_t size);
 void CloseWorkpieceFile();
 // Expands compressed content (the DMFZ form) into out, refusing content that
-// would be longer than any file a load takes under gZozLoadCellLimit; a
-// failure is told on the standard output. The result of DecompressBuffer.
+// would be longer than any file a load takes under gZozLoadCellLimit or
+// than the memory available. The result of DecompressBuffer.
 int ExpandZozContent(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
 
 // Reads and checks the fixed header: the origin by the placement rule, nx, ny.
