@@ -31,6 +31,9 @@
 #include "workpiece/grid_transforms.h"
 #include "workpiece/io/axis_swing.h"
 #include "workpiece/io/dmfz_file.h"
+#include "workpiece/io/stl_file.h"
+#include "workpiece/io/stl_writer.h"
+#include "workpiece/io/vrml_file.h"
 #include "workpiece/io/zoz_file.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
@@ -58,7 +61,6 @@ constexpr int kKindDme = 101;
 
 // SaveFileKind values.
 constexpr int kSaveZoz = 1;
-constexpr int kSaveVrmlGrid = 6;
 constexpr int kSaveSaverBase = 7; // 7-9: saver slots 0-2
 constexpr int kSaveKindLast = 9;
 // A DMFZ save without the compression facility.
@@ -76,6 +78,9 @@ constexpr int32_t kMinGridPoints = 2;
 // The load command's return values.
 constexpr intptr_t kLoadDone = 0;
 constexpr intptr_t kLoadFileMissing = 1;
+// A refused STL model answers as a missing file does, so that a batch that
+// needs the workpiece ends.
+constexpr intptr_t kLoadRefused = 1;
 
 // --- Services of parts not built yet ------------------------------------------
 
@@ -89,21 +94,6 @@ int ClearView() {
 }
 // The hand strokes' StrokePath count := 0.
 int ClearStrokePath() {
-    return kNotActive;
-}
-// STL and ".DME" reading: detection, bounds, rasterising, preview.
-int LoadStlWorkpiece(WindowHandle window, int kind, const char* path) {
-    (void)window;
-    (void)kind;
-    (void)path;
-    return kNotActive;
-}
-// The STL and VRML writers into outputPath.
-int WriteStlVrml(int kind) {
-    (void)kind;
-    return kNotActive;
-}
-int WriteVrmlElevationGrid() {
     return kNotActive;
 }
 // The reference model's loader into the reference heights.
@@ -185,6 +175,42 @@ void ReportZozLoadFailure(int result, const std::string& path) {
     ShowWorkpieceLoadResult(result, path.c_str());
     if (result == kZozNoMemory || result == kZozBrokenData || result == kZozNotCompressed)
         ClearView();
+}
+
+// The failure of an STL load: the box, or the run log of unattended work.
+void ReportStlLoadFailure(int result, const std::string& path) {
+    if (result == kStlCannotOpen) {
+        ReportMissingWorkpiece(path);
+        return;
+    }
+    const char* text = StlLoadFailureText(result);
+    if (LogsLoadFailures()) {
+        const std::string line = std::string(" - ") + text + "\n";
+        WriteLoadFailureLog(path, line.c_str(), line.c_str());
+        return;
+    }
+    ShowEnglish(text, StlLoadFailureCaption(result));
+    ClearView();
+}
+
+// The failure of an STL or VRML save: a box after the dialog; after the
+// command line's save a run-log line and exit code -1 (the run's own log
+// takes the box's text while it is open). Returns 0 when saved, else the
+// kSaveNotWritten.
+int ReportExportResult(int result, bool interactive) {
+    if (result == 1) return 0;
+    const char* text = result == kExportNoMemory      ? "Memory over! Try again!"
+                       : result == kExportNoWorkpiece ? "No workpiece to save."
+                                                      : "Write Error";
+    const char* caption = result == kExportNoMemory ? "Work Size" : "Disk Over?";
+    if (interactive || (gRunLog.openForRun && gRunLog.file)) {
+        ShowEnglish(text, caption);
+    } else {
+        const std::string line = std::string(" - ") + text + " (" + caption + ")\n";
+        WriteRunLogEntry(gCommandLineRequest.outputPath.c_str(), line.c_str());
+    }
+    if (!interactive) gRunState.exitCode = -1;
+    return int(kSaveNotWritten);
 }
 
 void TakeLoadedPitch() {
@@ -597,8 +623,14 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
             }
             TakeLoadedPitch();
         } else if (kind == kKindStlText || kind == kKindDme) {
-            // 7. STL.
-            if (LoadStlWorkpiece(window, kind, path.c_str()) != 1) return EndLoad(kLoadDone, false);
+            // 7. STL: the kind, the box and the grid, the heights; a refused
+            // model leaves the workpiece as it was.
+            SwitchOffDifferenceDisplay();
+            const int loaded = LoadStlWorkpiece(uintptr_t(window), kind, path.c_str());
+            if (loaded != 1) {
+                ReportStlLoadFailure(loaded, path);
+                return EndLoad(kLoadRefused, false);
+            }
         } else {
             // 8. A loader plug-in.
             if (LoadWithPlugin(window, loaderSlot, path) != 1) return EndLoad(kLoadDone, false);
@@ -626,6 +658,12 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
     if (!gRunState.noDisplay) {
         SetViewAngles();
         CallService(gMainWindowServices.fitViewToStock);
+        if (ini.stlCheck && !gAxisSwing.flag && !gReverseSettings.flag &&
+            EndsWithExtension(path.c_str(), kStlEnding)) {
+            BeginViewDraw(uintptr_t(window));
+            PreviewStlFacets(DetectStlKind(path.c_str()), path.c_str());
+            EndViewDraw(uintptr_t(window));
+        }
         CallService(gMainWindowServices.projectGrid);
         gViewRedrawFlags.fullRender = 1;
         InvalidateWindowRect(window, nullptr, 1);
@@ -657,9 +695,9 @@ intptr_t OnSaveWorkpiece(WindowHandle window, intptr_t lparam) {
             // A name ending ".DMFZ" is written compressed, so that it loads again.
             ShowWorkpieceSaveResult(SaveWorkpieceByName(output.c_str()));
         } else if (kind == kSaveVrmlGrid) {
-            WriteVrmlElevationGrid();
+            ReportExportResult(WriteVrmlElevationGrid(), true);
         } else if (kind > kSaveZoz && kind < kSaveVrmlGrid) {
-            WriteStlVrml(kind);
+            ReportExportResult(WriteStlVrml(kind), true);
         } else if (kind >= kSaveSaverBase) {
             SaveWithPlugin(window, kind - kSaveSaverBase, true);
         }
@@ -672,15 +710,14 @@ intptr_t OnSaveWorkpiece(WindowHandle window, intptr_t lparam) {
     const int kind = int(lparam);
     CallService(gMainWindowServices.setWaitCursor);
     if (!HasFolder(output)) output = JoinPath(gSettingFilePaths.workpieceFolder, output);
+    int exported = 0;
     if (EndsWithExtension(output.c_str(), kStlEnding)) {
         gSaveFileKind = kind;
-        WriteStlVrml(kind);
+        exported = ReportExportResult(WriteStlVrml(kind), false);
     } else if (EndsWithExtension(output.c_str(), kVrmlEnding)) {
         gSaveFileKind = kind;
-        if (kind == kSaveVrmlGrid)
-            WriteVrmlElevationGrid();
-        else
-            WriteStlVrml(kind);
+        exported = ReportExportResult(
+            kind == kSaveVrmlGrid ? WriteVrmlElevationGrid() : WriteStlVrml(kind), false);
     } else if (kind >= kSaveSaverBase) {
         SaveWithPlugin(window, kind - kSaveSaverBase, false);
     } else {
@@ -695,5 +732,5 @@ intptr_t OnSaveWorkpiece(WindowHandle window, intptr_t lparam) {
             ShowWorkpieceSaveResult(result);
     }
     CallService(gMainWindowServices.setModeCursor);
-    return 0;
+    return exported;
 }
