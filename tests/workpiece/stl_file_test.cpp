@@ -296,6 +296,7 @@ TEST_F(StlFileTest, OneThreadAndManyGiveTheSameHeights) {
     const std::vector<float> one(gWorkpieceGrid.heights,
                                  gWorkpieceGrid.heights + gWorkpieceGrid.cellCount);
     gStlImportState.workerCount = 7;
+    gStlImportState.pointsPerWorker = 1;
     ASSERT_EQ(LoadStlWorkpiece(0, 2, path.c_str()), 1);
     ASSERT_EQ(size_t(gWorkpieceGrid.cellCount), one.size());
     EXPECT_TRUE(std::equal(one.begin(), one.end(), gWorkpieceGrid.heights));

@@ -50,7 +50,7 @@ constexpr double kInsideAngleSum = 6.0;
 // Rasterised facets whose rectangle exceeds this let the pump run after each row.
 constexpr int64_t kPumpedRectangle = 7999999;
 // Facets prepared before a chunk is rasterised, and binary records read at once.
-constexpr size_t kChunkFacets = 32768;
+constexpr size_t kChunkFacets = 131072;
 constexpr size_t kRecordsPerRead = 4096;
 // The one-dimensional grid point count of the bounds rule.
 constexpr double kBoundsRounding = 1.001;
@@ -349,7 +349,12 @@ int RasterWorkers(int32_t rows) {
 // the result is that of one thread.
 void RasterizeChunk(const std::vector<PreparedFacet>& chunk, const RasterGrid& grid) {
     if (chunk.empty()) return;
-    const int workers = RasterWorkers(grid.ny);
+    int64_t points = 0;
+    for (const PreparedFacet& f : chunk)
+        points += int64_t(f.col1 - f.col0 + 1) * (f.row1 - f.row0 + 1);
+    const int workers = int(std::min<int64_t>(
+        RasterWorkers(grid.ny),
+        std::max<int64_t>(1, points / std::max<int64_t>(1, gStlImportState.pointsPerWorker))));
     auto band = [&](int32_t rowBegin, int32_t rowEnd, bool pump) {
         for (const PreparedFacet& f : chunk) {
             if (f.row1 < rowBegin || f.row0 >= rowEnd) continue;

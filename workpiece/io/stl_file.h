@@ -56,6 +56,9 @@ struct StlImportState {
     // processor. Each thread takes its own band of grid rows, so the heights
     // are the same for every count.
     int workerCount = 0;
+    // Candidate grid points of a chunk of facets per thread started: small
+    // facets cost less than starting threads (tests lower it).
+    int64_t pointsPerWorker = int64_t(1) << 18;
     // Largest grid an STL load may make, in cells (tests lower it).
     int64_t cellLimit = 2147483647;
     // The text line (from 1) of the last refusal of a text file; 0 none.
