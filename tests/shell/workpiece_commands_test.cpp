@@ -614,6 +614,30 @@ TEST_F(WorkpieceCommandsTest, StlModelBecomesTheWorkpiece) {
     EXPECT_EQ(gMessageBoxLog.shown.size(), 0u) << Boxes();
 }
 
+TEST_F(WorkpieceCommandsTest, StlFilterFillsTheLoneFloorColumnBetweenFacets) {
+    // Two level facets at 1 leave the column at X 2 on the floor (0).
+    const char model[] = "solid gap\n"
+                         "facet normal 0 0 1\nouter loop\n"
+                         "vertex 0 0 1\nvertex 1.9 0 1\nvertex 1.9 4 1\nendloop\n"
+                         "outer loop\nvertex 0 0 1\nvertex 1.9 4 1\nvertex 0 4 1\nendloop\n"
+                         "outer loop\nvertex 2.1 0 1\nvertex 4 0 1\nvertex 4 4 1\nendloop\n"
+                         "outer loop\nvertex 2.1 0 1\nvertex 4 4 1\nvertex 2.1 4 1\nendloop\n"
+                         "outer loop\nvertex 0 0 0\nvertex 4 4 0\nvertex 4 0 0\nendloop\n"
+                         "endsolid gap\n";
+    WriteFile(dir_.File("gap.stl"), model);
+    for (int filter : {0, 1}) {
+        SCOPED_TRACE(filter);
+        gIniSettings.stlFilter = filter;
+        EXPECT_EQ(LoadFromCommandLine(dir_.File("gap.stl")), 0);
+        const WorkpieceGrid& g = gWorkpieceGrid;
+        ASSERT_EQ(g.nx, 5);
+        for (int row = 0; row < g.ny; ++row) {
+            EXPECT_FLOAT_EQ(g.heights[row * g.nx + 1], 1.0f);
+            EXPECT_FLOAT_EQ(g.heights[row * g.nx + 2], filter ? 1.0f : 0.0f);
+        }
+    }
+}
+
 TEST_F(WorkpieceCommandsTest, RefusedStlModelsKeepTheWorkpieceAndSayWhy) {
     std::string notANumber = kStlBlock;
     notANumber.replace(notANumber.find("vertex 4 0 2"), 12, "vertex -nan 0 2");

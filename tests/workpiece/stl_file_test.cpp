@@ -1,7 +1,7 @@
 // STL import: kind detection by size, count and "facet", the grid sizes of
 // the bounds rule, the point-in-triangle classes, a tetrahedron and a
 // 12-facet block in text and both binary orders loaded to the heights their
-// geometry gives, the facet cases of the rasterising rules, the same
+// geometry gives, the facet cases of the rasterising rules, the axis swing, the same
 // heights on one and on several threads, and bad files refused with the
 // workpiece left as it was.
 #include <gtest/gtest.h>
@@ -254,27 +254,47 @@ TEST_F(StlFileTest, TheRasterisingRulesForSpecialFacets) {
         // lies far above its Z range: the floor there.
         {{0, 0, 0}, {{0.005, 9, 0}, {0.005, 10, 0}, {0.004, 9, 100}}},
     };
-    const std::string path = Write("r.stl", TextStl(facets));
-    std::vector<float> model(size_t(gWorkpieceGrid.cellCount));
-    ASSERT_EQ(
-        RasterizeStlIntoModel(0, model.data(), kStlKindText, path.c_str(), kStlReferenceModel), 1);
-    auto at = [&](int i, int j) { return model[size_t(j) * 11 + size_t(i)]; };
-    EXPECT_FLOAT_EQ(at(1, 1), 1.0f);
-    EXPECT_FLOAT_EQ(at(2, 2), 3.0f); // on the shared edge
-    EXPECT_FLOAT_EQ(at(3, 1), 3.0f);
-    EXPECT_FLOAT_EQ(at(3, 3), 3.0f);
-    EXPECT_FLOAT_EQ(at(6, 6), kStlNoModelHeight);
-    EXPECT_FLOAT_EQ(at(7, 7), kStlNoModelHeight);
-    EXPECT_FLOAT_EQ(at(8, 1), 7.0f);
-    EXPECT_FLOAT_EQ(at(10, 2), 7.0f);
-    EXPECT_FLOAT_EQ(at(0, 9), -10.0f);
-    EXPECT_FLOAT_EQ(at(5, 9), kStlNoModelHeight);
+    for (int kind : {kStlKindText, kStlKindBinary}) {
+        SCOPED_TRACE(kind);
+        const std::string path =
+            Write("r.stl", kind == kStlKindText ? TextStl(facets) : BinaryStl(facets, false));
+        std::vector<float> model(size_t(gWorkpieceGrid.cellCount));
+        ASSERT_EQ(RasterizeStlIntoModel(0, model.data(), kind, path.c_str(), kStlReferenceModel),
+                  1);
+        auto at = [&](int i, int j) { return model[size_t(j) * 11 + size_t(i)]; };
+        EXPECT_FLOAT_EQ(at(1, 1), 1.0f);
+        EXPECT_FLOAT_EQ(at(2, 2), 3.0f); // on the shared edge
+        EXPECT_FLOAT_EQ(at(3, 1), 3.0f);
+        EXPECT_FLOAT_EQ(at(3, 3), 3.0f);
+        EXPECT_FLOAT_EQ(at(6, 6), kStlNoModelHeight);
+        EXPECT_FLOAT_EQ(at(7, 7), kStlNoModelHeight);
+        EXPECT_FLOAT_EQ(at(8, 1), 7.0f);
+        EXPECT_FLOAT_EQ(at(10, 2), 7.0f);
+        EXPECT_FLOAT_EQ(at(0, 9), -10.0f);
+        EXPECT_FLOAT_EQ(at(5, 9), kStlNoModelHeight);
 
-    // As a merge model the fill is the floor.
-    ASSERT_EQ(RasterizeStlIntoModel(0, model.data(), kStlKindText, path.c_str(), kStlMergeModel),
-              1);
-    EXPECT_FLOAT_EQ(at(6, 6), -10.0f);
-    EXPECT_FLOAT_EQ(at(2, 2), 3.0f);
+        // As a merge model the fill is the floor.
+        ASSERT_EQ(RasterizeStlIntoModel(0, model.data(), kind, path.c_str(), kStlMergeModel), 1);
+        EXPECT_FLOAT_EQ(at(6, 6), -10.0f);
+        EXPECT_FLOAT_EQ(at(2, 2), 3.0f);
+    }
+}
+
+TEST_F(StlFileTest, TheAxisSwingTurnsTheModelAsItIsRead) {
+    // The block turned a quarter about Z through the origin: x' = -y, y' = x.
+    gAxisSwing.flag = 1;
+    gAxisSwing.axis = 2;
+    gAxisSwing.angle = 90.0;
+    gAxisSwing.cosAngle = 0.0;
+    gAxisSwing.sinAngle = 1.0;
+    ASSERT_EQ(LoadStlWorkpiece(0, 2, Write("b.stl", BinaryStl(Block(), false)).c_str()), 1);
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    EXPECT_EQ(g.nx, 6);
+    EXPECT_EQ(g.ny, 11);
+    EXPECT_DOUBLE_EQ(g.origin.x, -3.0);
+    EXPECT_DOUBLE_EQ(g.origin.y, 5.0);
+    for (int k = 0; k < g.cellCount; ++k)
+        ASSERT_FLOAT_EQ(g.heights[k], 4.0f) << k;
 }
 
 TEST_F(StlFileTest, OneThreadAndManyGiveTheSameHeights) {
