@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_info.h"
 #include "settings/ini_settings.h"
 #include "workpiece/io/axis_swing.h"
 #include "workpiece/io/stl_file.h"
@@ -367,6 +368,19 @@ TEST_F(StlFileTest, BadFilesAreRefusedAndTheWorkpieceStays) {
     EXPECT_EQ(LoadStlWorkpiece(0, 2, Write("t.stl", TextStl(kTetrahedron)).c_str()), kStlNoMemory);
     EXPECT_EQ(g.nx, 9);
     EXPECT_FLOAT_EQ(g.heights[3], -1.5f);
+}
+
+TEST_F(StlFileTest, AGridBeyondTheMachinesMemoryIsRefusedBeforeAnyAllocation) {
+    // 44,722 x 44,722 points fit an int32 count but need some 44 GB.
+    const double side = 44721.0;
+    const std::vector<Facet> wide = {{{0, 0, 1}, {{0, 0, 0}, {side, 0, 0}, {0, side, 1}}}};
+    MemoryStatus memory;
+    ASSERT_EQ(QueryMemoryStatus(memory), 1);
+    if (memory.totalPhysical + memory.totalSwap > uint64_t(22) * 44722 * 44722)
+        GTEST_SKIP() << "this machine could hold the grid";
+    ASSERT_EQ(DefineStockGrid(Vec3{0, 0, -5}, Vec3{4, 3, 0}, 0.5), 1);
+    EXPECT_EQ(LoadStlWorkpiece(0, 2, Write("wide.stl", TextStl(wide)).c_str()), kStlNoMemory);
+    EXPECT_EQ(gWorkpieceGrid.nx, 9);
 }
 
 } // namespace

@@ -619,10 +619,14 @@ int SizeFromBounds(uintptr_t owner, int kind, const char* path, StlSizing& sizin
     const int64_t cells = int64_t(sizing.nx) * sizing.ny;
     if (sizing.nx == 0 || sizing.ny == 0 || cells > gStlImportState.cellLimit || cells > 2147483647)
         return kStlNoMemory;
+    // More than the machine's memory, or the process's address space, holds
+    // cannot be allocated; free memory is not asked, the page cache gives way.
     MemoryStatus memory;
-    if (QueryMemoryStatus(memory) && memory.availablePhysical > 0 &&
-        GridBytesNeeded(cells) > memory.availablePhysical + memory.availableSwap)
-        return kStlNoMemory;
+    if (QueryMemoryStatus(memory) && memory.totalPhysical > 0) {
+        const uint64_t needed = GridBytesNeeded(cells);
+        if (needed > memory.totalPhysical + memory.totalSwap || needed > memory.availableVirtual)
+            return kStlNoMemory;
+    }
     sizing.boxMin = boxMin;
     sizing.boxMax = boxMax;
     // The pitch settings the choice made, taken once the sizes are known.
