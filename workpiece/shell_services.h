@@ -12,15 +12,15 @@
 
 // Process-wide run and user-interface state.
 struct RunState {
-    int runMode = 0;   // 0 idle, 1 real, 2 skip, 3 result only, 4 and 5 path displays
-    int runPaused = 0; // the next NC line has been read and is held
+    int runMode = 0;           // 0 idle, 1 real, 2 skip, 3 result only, 4 and 5 path displays
+    int runPaused = 0;         // the next NC line has been read and is held
     int abortRun = 0;
-    int stopAtNextBlock = 0; // one-shot stop request
-    int stopMode = 0;        // 0 non-stop, 1 M00, 2 M00/M01, 3 single block, 4 stop strings
+    int stopAtNextBlock = 0;   // one-shot stop request
+    int stopMode = 0;          // 0 non-stop, 1 M00, 2 M00/M01, 3 single block, 4 stop strings
     int fastRun = 0;
     int optimizing = 0;
     int startBlockPending = 0;
-    int noDisplay = 0; // drawing off; set only by the command line
+    int noDisplay = 0;         // drawing off; set only by the command line
     int batchLevel = -1;
     int englishMode = 0;
     int handToolMode = 0;
@@ -29,7 +29,7 @@ struct RunState {
     int fluteLengthCheckMode = 0;
     int chipCheckMode = 0;
     int spindleCheckMode = 0;
-    int cutSoundState = 0; // 0 rapid or idle, 1 cutting, 2 air feed, 4 interference
+    int cutSoundState = 0;     // 0 rapid or idle, 1 cutting, 2 air feed, 4 interference
     int waitActive = 0;
     int waitIndex = 0;
     int simPluginSlot = 0;
@@ -38,7 +38,7 @@ struct RunState {
     int blinkPhase = 0;
     int pumpDuringWork = 0;
     int syncDisplayCounter = 0;
-    int overloadFlag = 0; // also read as "overloadStop"
+    int overloadFlag = 0;      // also read as "overloadStop"
     int zOnlyMove = 0;
     int toolMoved = 0;
     int alarmCode = 0;
@@ -68,7 +68,7 @@ extern Vec3 gCutPosition;          // ToolPosition less the grid origin in X and
 
 // A picked cell watched during a run.
 struct WatchPoint {
-    int32_t index = 0; // grid index; cellCount + 1 for none
+    int32_t index = 0;      // grid index; cellCount + 1 for none
     float height = 0.0f;
     int32_t matchHeight = 0;
 };
@@ -156,11 +156,11 @@ void ResetToolPanelState();
 // (shell/command_line_request.cpp). All 0 at start; the tool number named on
 // the command line is gCommandLineToolNumber above.
 struct CommandLineRequest {
-    int placementGiven = 0;  // window placement given: [Save] X, Y, WIDE, HEIGHT not read
-    int iniGiven = 0;        // the INI file was named (gSettingFilePaths.iniName)
-    int colourFileGiven = 0; // a colour file was named (gSettingFilePaths.colourFileArg)
-    int toolFileGiven = 0;   // the tool, controller or machine file was named; its name is
-    int controllerGiven = 0; // already in gSettingFilePaths
+    int placementGiven = 0;    // window placement given: [Save] X, Y, WIDE, HEIGHT not read
+    int iniGiven = 0;          // the INI file was named (gSettingFilePaths.iniName)
+    int colourFileGiven = 0;   // a colour file was named (gSettingFilePaths.colourFileArg)
+    int toolFileGiven = 0;     // the tool, controller or machine file was named; its name is
+    int controllerGiven = 0;   // already in gSettingFilePaths
     int machineGiven = 0;
     int workpieceGiven = 0;    // a workpiece file or a stock was given
     int stockGiven = 0;        // the stock box was given: INITIAL SIZE and INITIAL SIZE2 not read
