@@ -508,6 +508,7 @@ int TextRasterPass(FILE* file, const PassProgress& progress, FacetSink& sink) {
         default:
             break;
         }
+        if (keyword != Keyword::none) Pump();
     }
     if (got < 0) gStlImportState.failedLine = lines.lineNumber;
     return got < 0 ? got : 1;
@@ -536,6 +537,7 @@ int BinaryRasterPass(FILE* file, bool swapped, const PassProgress& progress, Fac
             sink.Add(t, false);
         }
         AdvancePass(progress, n * kRecordBytes);
+        Pump();
     }
     return got == 0 ? 1 : got;
 }
