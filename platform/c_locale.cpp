@@ -20,3 +20,11 @@ void PrintCLocale(FILE* file, const char* format, ...) {
     VPrintCLocale(file, format, args);
     va_end(args);
 }
+
+int VFormatCLocale(char* buffer, size_t capacity, const char* format, va_list args) {
+    const locale_t c = CLocale();
+    const locale_t previous = c != locale_t(0) ? ::uselocale(c) : locale_t(0);
+    const int n = std::vsnprintf(buffer, capacity, format, args);
+    if (previous != locale_t(0)) ::uselocale(previous);
+    return n;
+}

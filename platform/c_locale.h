@@ -13,3 +13,6 @@ locale_t CLocale();
 __attribute__((format(printf, 2, 0))) void VPrintCLocale(FILE* file, const char* format,
                                                          va_list args);
 __attribute__((format(printf, 2, 3))) void PrintCLocale(FILE* file, const char* format, ...);
+// vsnprintf in the C locale; returns what vsnprintf returns.
+__attribute__((format(printf, 3, 0))) int VFormatCLocale(char* buffer, size_t capacity,
+                                                         const char* format, va_list args);

@@ -35,6 +35,9 @@
 #include "workpiece/grid_transforms.h"
 #include "workpiece/io/axis_swing.h"
 #include "workpiece/io/dmfz_file.h"
+#include "workpiece/io/stl_file.h"
+#include "workpiece/io/stl_writer.h"
+#include "workpiece/io/vrml_file.h"
 #include "workpiece/io/zoz_file.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
@@ -58,7 +61,6 @@ constexpr int kKindDme = 101;
 
 // SaveFileKind values.
 constexpr int kSaveZoz = 1;
-constexpr int kSaveVrmlGrid = 6;
 constexpr int kSaveSaverBase = 7; // 7-9: saver slots 0-2
 constexpr int kSaveKindLast = 9;
 // A DMFZ save without the compression facility.
@@ -95,21 +97,6 @@ int ClearView() {
 }
 // The hand strokes' StrokePath count := 0.
 int ClearStrokePath() {
-    return kNotActive;
-}
-// STL and ".DME" reading: detection, bounds, rasterising, preview.
-int LoadStlWorkpiece(WindowHandle window, int kind, const char* path) {
-    (void)window;
-    (void)kind;
-    (void)path;
-    return kNotActive;
-}
-// The STL and VRML writers into outputPath.
-int WriteStlVrml(int kind) {
-    (void)kind;
-    return kNotActive;
-}
-int WriteVrmlElevationGrid() {
     return kNotActive;
 }
 // The reference model's loader into the reference heights.
@@ -191,6 +178,31 @@ void ReportZozLoadFailure(int result, const std::string& path) {
     ShowWorkpieceLoadResult(result, path.c_str());
     if (result == kZozNoMemory || result == kZozBrokenData || result == kZozNotCompressed)
         ClearView();
+}
+
+// The failure of an STL load: the box, or the run log of unattended work.
+void ReportStlLoadFailure(int result, const std::string& path) {
+    if (result == kStlCannotOpen) {
+        ReportMissingWorkpiece(path);
+        return;
+    }
+    const char* text = StlLoadFailureText(result);
+    if (LogsLoadFailures()) {
+        const std::string line = std::string(" - ") + text + "\n";
+        WriteLoadFailureLog(path, line.c_str(), line.c_str());
+        return;
+    }
+    ShowEnglish(text, StlLoadFailureCaption(result));
+    ClearView();
+}
+
+// The box of a failed STL or VRML save from the dialog.
+void ShowExportFailure(int result) {
+    if (result == 1) return;
+    const char* text = result == kExportNoMemory      ? "Memory over! Try again!"
+                       : result == kExportNoWorkpiece ? "No workpiece to save."
+                                                      : "Write Error";
+    ShowEnglish(text, result == kExportNoMemory ? "Work Size" : "Disk Over?");
 }
 
 void TakeLoadedPitch() {
@@ -531,14 +543,18 @@ intptr_t SaveAnswer(int result, const std::string& path) {
                               "被切削材を " + path + " に保存できません。書き込みに失敗しました。");
 }
 
-// The STL and VRML writers are not built yet.
-intptr_t SaveStlVrml(int kind) {
-    const int written = kind == kSaveVrmlGrid ? WriteVrmlElevationGrid() : WriteStlVrml(kind);
+// The answer of the save command for an STL or VRML writer's result: 0
+// written, else kCommandFailed with the reason.
+intptr_t ExportAnswer(int written, const std::string& path) {
     if (written == 1) return 0;
-    if (written == kNotActive)
-        return NoteCommandFailure(kNotActive, "Saving STL and VRML files is not active.",
-                                  "STLファイルとVRMLファイルの保存はまだ使えません。");
-    return SavedNothing(gCommandLineRequest.outputPath);
+    if (written == kExportNoMemory)
+        return NoteCommandFailure(kCommandFailed,
+                                  "The workpiece cannot be saved to " + path + ": memory over.",
+                                  "被切削材を " + path + " に保存できません。メモリが足りません。");
+    if (written == kExportNoWorkpiece)
+        return NoteCommandFailure(kCommandFailed, "There is no workpiece to save to " + path + ".",
+                                  "被切削材がないため " + path + " に保存できません。");
+    return SaveAnswer(0, path);
 }
 
 } // namespace
@@ -642,13 +658,14 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
             }
             TakeLoadedPitch();
         } else if (kind == kKindStlText || kind == kKindDme) {
-            // 7. STL.
-            const int loaded = LoadStlWorkpiece(window, kind, path.c_str());
-            if (loaded == kNotActive)
-                return EndLoad(NoteCommandFailure(kNotActive, "Loading STL files is not active.",
-                                                  "STLファイルの読み込みはまだ使えません。"),
-                               false);
-            if (loaded != 1) return EndLoad(LoadFailed(path), false);
+            // 7. STL: the kind, the box and the grid, the heights; a refused
+            // model leaves the workpiece as it was.
+            SwitchOffDifferenceDisplay();
+            const int loaded = LoadStlWorkpiece(uintptr_t(window), kind, path.c_str());
+            if (loaded != 1) {
+                ReportStlLoadFailure(loaded, path);
+                return EndLoad(LoadFailed(path), false);
+            }
         } else {
             // 8. A loader plug-in.
             if (LoadWithPlugin(window, loaderSlot, path) != 1)
@@ -677,6 +694,12 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
     if (!gRunState.noDisplay) {
         SetViewAngles();
         CallService(gMainWindowServices.fitViewToStock);
+        if (ini.stlCheck && !gAxisSwing.flag && !gReverseSettings.flag &&
+            EndsWithExtension(path.c_str(), kStlEnding)) {
+            BeginViewDraw(uintptr_t(window));
+            PreviewStlFacets(DetectStlKind(path.c_str()), path.c_str());
+            EndViewDraw(uintptr_t(window));
+        }
         CallService(gMainWindowServices.projectGrid);
         gViewRedrawFlags.fullRender = 1;
         InvalidateWindowRect(window, nullptr, 1);
@@ -710,10 +733,12 @@ intptr_t OnSaveWorkpiece(WindowHandle window, intptr_t lparam) {
             const int result = SaveWorkpieceByName(output.c_str());
             ShowWorkpieceSaveResult(result);
             answer = SaveAnswer(result, output);
+        } else if (kind > kSaveZoz && kind <= kSaveVrmlGrid) {
+            const int written = kind == kSaveVrmlGrid ? WriteVrmlElevationGrid() : WriteStlVrml(kind);
+            ShowExportFailure(written);
+            answer = ExportAnswer(written, output);
         } else if (kind >= kSaveSaverBase) {
             answer = SaveWithPlugin(window, kind - kSaveSaverBase, true) ? 0 : SavedNothing(output);
-        } else if (kind > kSaveZoz) {
-            answer = SaveStlVrml(kind);
         }
         CallService(gMainWindowServices.setModeCursor);
         return answer;
@@ -728,7 +753,10 @@ intptr_t OnSaveWorkpiece(WindowHandle window, intptr_t lparam) {
     if (EndsWithExtension(output.c_str(), kStlEnding) ||
         EndsWithExtension(output.c_str(), kVrmlEnding)) {
         gSaveFileKind = kind;
-        answer = SaveStlVrml(kind);
+        const int written = EndsWithExtension(output.c_str(), kVrmlEnding) && kind == kSaveVrmlGrid
+                                ? WriteVrmlElevationGrid()
+                                : WriteStlVrml(kind);
+        answer = ExportAnswer(written, output);
     } else if (kind >= kSaveSaverBase) {
         answer = SaveWithPlugin(window, kind - kSaveSaverBase, false) ? 0 : SavedNothing(output);
     } else {

@@ -1,6 +1,6 @@
 // The workpiece load commands (32784 plain, 32785 reversed or pressed, 32850
-// with an axis swing) for ZOZ, DMFZ and loader plug-in files, and the save
-// command (32786) for ZOZ, DMFZ and saver plug-in files.
+// with an axis swing) for ZOZ, DMFZ, STL and loader plug-in files, and the
+// save command (32786) for ZOZ, DMFZ, STL, VRML and saver plug-in files.
 #pragma once
 
 #include <cstdint>

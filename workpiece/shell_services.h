@@ -145,6 +145,10 @@ void CloseProgress();
 void CloseRunProgress();
 void PumpMessagesSlowly();
 
+// The automatic work pitch for the grid's stock box (shell/grid_pitch.h):
+// sets the grid pitch, and the work and move pitch settings when automatic.
+void ChooseGridPitch();
+
 // Topmost message box in the language of englishMode; in batch and log mode
 // the text goes to the run log instead. Returns the answer.
 int ShowTopmostMessage(const char* textJapanese, const char* textEnglish, const char* caption,

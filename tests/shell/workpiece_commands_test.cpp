@@ -1,8 +1,8 @@
 // The workpiece load and save commands: ZOZ and DMFZ loads with their
 // temporary file, the refused files that leave the old workpiece, the
 // missing file (box or run log), the command line's stock box, the reversed
-// and the swung loads, loader and saver plug-ins, and the saves by the
-// command line and the dialog.
+// and the swung loads, STL models, loader and saver plug-ins, and the saves
+// by the command line and the dialog, ZOZ, STL and VRML.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -632,14 +632,91 @@ TEST_F(WorkpieceCommandsTest, CommandLineAxisSwingTurnsTheStockAboutY) {
     EXPECT_EQ(gAxisSwing.flag, 0);
 }
 
-TEST_F(WorkpieceCommandsTest, StlFileIsNotReadYet) {
-    const GridCopy before = ExistingWorkpiece();
-    WriteFile(dir_.File("m.stl"), "solid m\nendsolid m\n");
-    EXPECT_EQ(LoadFromCommandLine(dir_.File("m.stl")), kNotActive);
-    EXPECT_NE(gCommandFailure.english.find("not active"), std::string::npos);
-    ExpectGrid(Capture(), before);
+// A text STL of a block from (0, 0, 0) to (4, 3, 2): its top and bottom.
+const char kStlBlock[] = "solid block\n"
+                         "facet normal 0 0 1\nouter loop\n"
+                         "vertex 0 0 2\nvertex 4 0 2\nvertex 4 3 2\nendloop\nendfacet\n"
+                         "facet normal 0 0 1\nouter loop\n"
+                         "vertex 0 0 2\nvertex 4 3 2\nvertex 0 3 2\nendloop\nendfacet\n"
+                         "facet normal 0 0 -1\nouter loop\n"
+                         "vertex 0 0 0\nvertex 4 3 0\nvertex 4 0 0\nendloop\nendfacet\n"
+                         "endsolid block\n";
+
+TEST_F(WorkpieceCommandsTest, StlModelBecomesTheWorkpiece) {
+    ExistingWorkpiece();
+    WriteFile(dir_.File("block.stl"), kStlBlock);
+    gToolPosition = Vec3{9, 9, 9};
+    EXPECT_EQ(LoadFromCommandLine(dir_.File("block.stl")), 0);
+    const WorkpieceGrid& g = gWorkpieceGrid;
     EXPECT_EQ(gWorkpieceFileKind, 2);
+    EXPECT_EQ(g.nx, 5);
+    EXPECT_EQ(g.ny, 4);
+    EXPECT_DOUBLE_EQ(g.origin.z, 0.0);
+    EXPECT_DOUBLE_EQ(g.topZ, 2.0);
+    for (int k = 0; k < g.cellCount; ++k)
+        EXPECT_FLOAT_EQ(g.heights[k], 2.0f) << k;
+    EXPECT_EQ(g.surfaceState, 2);
+    EXPECT_EQ(gUndoSnapshot.valid, 1);
+    EXPECT_EQ(gWorkpieceName, "block");
+    EXPECT_DOUBLE_EQ(gToolPosition.z, 2.0); // BOX-TOP
     EXPECT_EQ(gMessageBoxLog.shown.size(), 0u) << Boxes();
+}
+
+TEST_F(WorkpieceCommandsTest, StlFilterFillsTheLoneFloorColumnBetweenFacets) {
+    // Two level facets at 1 leave the column at X 2 on the floor (0).
+    const char model[] = "solid gap\n"
+                         "facet normal 0 0 1\nouter loop\n"
+                         "vertex 0 0 1\nvertex 1.9 0 1\nvertex 1.9 4 1\nendloop\n"
+                         "outer loop\nvertex 0 0 1\nvertex 1.9 4 1\nvertex 0 4 1\nendloop\n"
+                         "outer loop\nvertex 2.1 0 1\nvertex 4 0 1\nvertex 4 4 1\nendloop\n"
+                         "outer loop\nvertex 2.1 0 1\nvertex 4 4 1\nvertex 2.1 4 1\nendloop\n"
+                         "outer loop\nvertex 0 0 0\nvertex 4 4 0\nvertex 4 0 0\nendloop\n"
+                         "endsolid gap\n";
+    WriteFile(dir_.File("gap.stl"), model);
+    for (int filter : {0, 1}) {
+        SCOPED_TRACE(filter);
+        gIniSettings.stlFilter = filter;
+        EXPECT_EQ(LoadFromCommandLine(dir_.File("gap.stl")), 0);
+        const WorkpieceGrid& g = gWorkpieceGrid;
+        ASSERT_EQ(g.nx, 5);
+        for (int row = 0; row < g.ny; ++row) {
+            EXPECT_FLOAT_EQ(g.heights[row * g.nx + 1], 1.0f);
+            EXPECT_FLOAT_EQ(g.heights[row * g.nx + 2], filter ? 1.0f : 0.0f);
+        }
+    }
+}
+
+TEST_F(WorkpieceCommandsTest, RefusedStlModelsKeepTheWorkpieceAndSayWhy) {
+    std::string notANumber = kStlBlock;
+    notANumber.replace(notANumber.find("vertex 4 0 2"), 12, "vertex -nan 0 2");
+    const struct {
+        const char* content;
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {"no model here", "Data Destroyed!", "Data error"},
+        {notANumber.c_str(),
+         "Data Destroyed! A coordinate is not a number or lies beyond 1000000 mm.", "Data error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const GridCopy before = ExistingWorkpiece();
+        ClearMessageBoxes();
+        WriteFile(dir_.File("bad.stl"), c.content);
+        EXPECT_EQ(LoadFromCommandLine(dir_.File("bad.stl")), kCommandFailed);
+        ExpectGrid(Capture(), before);
+        ASSERT_EQ(gMessageBoxLog.shown.size(), 1u) << Boxes();
+        EXPECT_EQ(gMessageBoxLog.shown[0].text, c.text);
+        EXPECT_EQ(gMessageBoxLog.shown[0].caption, c.caption);
+    }
+    // Unattended: the reason goes to the run log instead of a box.
+    ClearMessageBoxes();
+    gRunState.batchLevel = 6;
+    EXPECT_EQ(LoadFromCommandLine(dir_.File("bad.stl")), kCommandFailed);
+    EXPECT_EQ(gMessageBoxLog.shown.size(), 0u) << Boxes();
+    EXPECT_NE(ReadFile(dir_.File("velmor.log")).find(dir_.File("bad.stl") + " - Data Destroyed!"),
+              std::string::npos)
+        << ReadFile(dir_.File("velmor.log"));
 }
 
 // --- Loader plug-ins ---------------------------------------------------------------------
@@ -860,6 +937,56 @@ TEST_F(WorkpieceCommandsTest, FailedSavesShowTheirBoxes) {
         ASSERT_EQ(gMessageBoxLog.shown.size(), 1u) << Boxes();
         EXPECT_EQ(gMessageBoxLog.shown[0].caption, c.caption);
     }
+}
+
+TEST_F(WorkpieceCommandsTest, StlAndVrmlSavesByCommandLineAndDialog) {
+    SculptedBlock(4, 3, 1.0, 0, 0, 5.0);
+    struct Case {
+        intptr_t lparam; // 0: the dialog with this save kind
+        int dialogKind;
+        const char* name;
+        const char* starts;
+    };
+    const Case cases[] = {{3, 0, "OUT.STL", "OUT.STL "},
+                          {2, 0, "t.stl", "solid\n"},
+                          {5, 0, "f.wrl", "#VRML V2.0 utf8\n"},
+                          {6, 0, "g.wrl", "#VRML V2.0 utf8\n"},
+                          {0, 4, "d.stl", "d.stl "},
+                          {0, 6, "e.wrl", "#VRML V2.0 utf8\n"}};
+    gDialogStandIns.saveFile = ChooseSaveKind;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gCommandLineRequest.outputPath = c.name;
+        gDialogPath = dir_.File(c.name);
+        gDialogSaveKind = c.dialogKind;
+        EXPECT_EQ(OnSaveWorkpiece(kNoWindow, c.lparam), 0);
+        const std::string written = ReadFile(dir_.File(c.name));
+        EXPECT_EQ(written.rfind(c.starts, 0), 0u) << written.substr(0, 40);
+        EXPECT_EQ(gMessageBoxLog.shown.size(), 0u) << Boxes();
+    }
+    EXPECT_NE(ReadFile(dir_.File("g.wrl")).find("ElevationGrid"), std::string::npos);
+    EXPECT_NE(ReadFile(dir_.File("f.wrl")).find("IndexedFaceSet"), std::string::npos);
+    EXPECT_EQ(gRunState.exitCode, 0);
+}
+
+TEST_F(WorkpieceCommandsTest, FailedStlSavesAreReported) {
+    SculptedBlock(4, 3, 1.0, 0, 0, 5.0);
+    // The command line's save: a failure with the missing folder named, no box;
+    // the batch driver writes the line.
+    gCommandLineRequest.outputPath = dir_.File("no/folder/out.stl");
+    EXPECT_EQ(OnSaveWorkpiece(kNoWindow, 3), kCommandFailed);
+    EXPECT_NE(gCommandFailure.english.find("the folder does not exist"), std::string::npos)
+        << gCommandFailure.english;
+    EXPECT_EQ(gMessageBoxLog.shown.size(), 0u) << Boxes();
+    // The dialog's save: a box.
+    gRunState.exitCode = 0;
+    gDialogStandIns.saveFile = ChooseSaveKind;
+    gDialogSaveKind = 5;
+    gDialogPath = dir_.File("no/folder/out.wrl");
+    EXPECT_EQ(OnSaveWorkpiece(kNoWindow, 0), kCommandFailed);
+    ASSERT_EQ(gMessageBoxLog.shown.size(), 1u) << Boxes();
+    EXPECT_EQ(gMessageBoxLog.shown[0].caption, "Disk Over?");
+    EXPECT_EQ(gRunState.exitCode, 0);
 }
 
 TEST_F(WorkpieceCommandsTest, SaverPluginGetsTheGridOrAsksForTheBasicModel) {
