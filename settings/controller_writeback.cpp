@@ -4,7 +4,6 @@
 // appended, and the file is replaced through its ".new" copy, the previous
 // file being kept as ".bak".
 #include <cerrno>
-#include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
