@@ -168,3 +168,107 @@ int ReplaceFileContents(const char* path, const void* data, size_t size) {
     }
     return CommitFileReplacement(replacement);
 }
+
+namespace {
+
+// Writes size bytes to fd and syncs them; 1, or 0 with errno set.
+int WriteAllAndSync(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return 0;
+        }
+        done += size_t(n);
+    }
+    return fsync(fd) == 0 ? 1 : 0;
+}
+
+// Closes fd, keeping errno.
+void CloseKeepingErrno(int fd) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+}
+
+} // namespace
+
+int ReplaceFileKeepingBackup(const char* path, const void* data, size_t size, const void* oldData,
+                             size_t oldSize, const char* newSuffix, const char* backupSuffix) {
+    if (path == nullptr || *path == '\0') {
+        errno = ENOENT;
+        return 0;
+    }
+    const std::string target = ResolveTarget(path);
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0) return 0;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return 0;
+    }
+    const mode_t mode = mode_t(st.st_mode & 07777);
+    const std::string newPath = target + newSuffix;
+    const std::string backupPath = target + backupSuffix;
+    struct stat backup;
+    if (stat(backupPath.c_str(), &backup) == 0 && S_ISDIR(backup.st_mode)) {
+        errno = EISDIR;
+        return 0;
+    }
+
+    // The new copy under its own name; a stale one (or a link planted in its
+    // place) is removed first, and O_EXCL never follows a link.
+    if (unlink(newPath.c_str()) != 0 && errno != ENOENT) return 0;
+    const int newFd = open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (newFd < 0) return 0;
+    if (fchmod(newFd, mode) != 0 || !WriteAllAndSync(newFd, data, size)) {
+        CloseKeepingErrno(newFd);
+        const int error = errno;
+        unlink(newPath.c_str());
+        errno = error;
+        return 0;
+    }
+    if (close(newFd) != 0) {
+        const int error = errno;
+        unlink(newPath.c_str());
+        errno = error;
+        return 0;
+    }
+
+    // The backup beside it, under a unique name until it is put in place.
+    std::string backupTemp = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
+    const int backupFd = mkstemp(backupTemp.data());
+    int written = 0;
+    if (backupFd >= 0) {
+        written = fchmod(backupFd, mode) == 0 && WriteAllAndSync(backupFd, oldData, oldSize);
+        if (!written)
+            CloseKeepingErrno(backupFd);
+        else if (close(backupFd) != 0)
+            written = 0;
+    }
+    if (!written) {
+        const int error = errno;
+        if (backupFd >= 0) unlink(backupTemp.c_str());
+        unlink(newPath.c_str());
+        errno = error;
+        return 0;
+    }
+
+    // The two renames: the file first, so that a failure keeps both as they were.
+    if (rename(newPath.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        unlink(newPath.c_str());
+        unlink(backupTemp.c_str());
+        errno = error;
+        return 0;
+    }
+    if (rename(backupTemp.c_str(), backupPath.c_str()) != 0) {
+        const int error = errno;
+        unlink(backupTemp.c_str());
+        errno = error;
+        return -1;
+    }
+    return 1;
+}

@@ -38,3 +38,15 @@ void AbandonFileReplacement(FileReplacement& replacement);
 // Writes size bytes as the whole new content of path through a replacement.
 // Returns 1, or 0 with errno set (the old file then stays).
 int ReplaceFileContents(const char* path, const void* data, size_t size);
+
+// Replaces the file at path (a symbolic link's target) by data through the
+// sibling named with newSuffix, and keeps oldData, the content it had, under
+// the sibling named with backupSuffix. The new copy and the backup are
+// written whole with the file's mode and synced before anything is renamed;
+// then the new copy is renamed over the file and the backup over the old
+// backup, each in one step. Returns 1; 0 with errno when a step before the
+// first rename failed (the file and the old backup are then as they were and
+// the new copy is gone); -1 with errno when only the backup could not be put
+// in place (the file has its new content, the old backup stays).
+int ReplaceFileKeepingBackup(const char* path, const void* data, size_t size, const void* oldData,
+                             size_t oldSize, const char* newSuffix, const char* backupSuffix);

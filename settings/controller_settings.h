@@ -166,6 +166,24 @@ int MapPlaneToMachine(int requestedCode, int& axis1, int& axis2, int& toolAxis);
 // files deleted.
 int DeleteStaleWaitFiles(const std::string& folder);
 
+// Results of the write-back besides 1 (done).
+constexpr int kWriteBackNotRead = -1;     // the controller file could not be read; nothing written
+constexpr int kWriteBackNotReplaced = -2; // the new copy or the backup failed; nothing changed
+constexpr int kWriteBackNoBackup = -3;    // the file was rewritten; the old backup stays
+
+// Writes the D (kind 0) or H (kind 1) offsets of OffsetMemory back into the
+// controller file: its MEMORY lines of the kind are rewritten, or dropped
+// for an entry that is all 0, every other line is kept byte for byte, and
+// the numbers it lacked are appended. The file is replaced through its
+// ".new" copy and the previous one kept as ".bak"; its new time goes to the
+// watcher. A failure is reported and leaves the file and its backup as they
+// were. Returns 1 or one of the codes above.
+int WriteBackToolOffsets(int kind);
+
+// The same for the work entries 1-200 of WorkOffsetTable (the WK and G5
+// lines; EXOFS is never rewritten).
+int WriteBackWorkOffsets();
+
 // Start values of every controller record (for tests): the program-start
 // values, the kept ones included.
 void ResetControllerSettings();

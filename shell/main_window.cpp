@@ -594,7 +594,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.createCommandPalette = NoCompanion;
     s.createToolPanel = NoCompanion;
     s.paintView = ValidatingPaint;
-    s.checkSettingFilesChanged = NotActiveWindow;
+    s.checkSettingFilesChanged = CheckSettingFilesChanged;
     s.fitViewToStock = NotActive;
     s.projectGrid = NotActive;
     s.updateLightVector = NotActiveInt;

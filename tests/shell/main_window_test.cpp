@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "display/view_frame.h"
 #include "engine/interference_records.h"
 #include "nc/nc_handover.h"
@@ -233,6 +236,43 @@ TEST_F(MainWindowTest, ActivationByTheUserRunsTheWatcherUnlessARunOrADropIsPendi
         EXPECT_EQ(SendMessageTo(w, Message::activate, uintptr_t(c.how), 0), 0);
         EXPECT_EQ(Count("watcher"), c.watched);
     }
+}
+
+// The window's own watcher: a tool file saved while a run is paused is read
+// at the first activation after the run has ended, once.
+TEST_F(MainWindowTest, TheRegisteredWatcherReadsAChangedToolFileOnceTheRunHasEnded) {
+    gMainWindowServices.checkSettingFilesChanged =
+        DefaultMainWindowServices().checkSettingFilesChanged;
+    shell_test::TempFolder folder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path);
+    gSettingFilePaths.startDirectory = folder.path + "/";
+    gSettingFilePaths.toolFile = folder.File("tools.ttl");
+    shell_test::WriteFile(gSettingFilePaths.toolFile, "MAGAZINE1 FLAT 10,30\n");
+    ASSERT_EQ(AllocToolTable(kDefaultMaxMagazine), 1);
+    ReadToolFile();
+    ASSERT_EQ(gSettingFileWatch.toolStatus, 1);
+    gRunState.englishMode = 1;
+    const WindowHandle w = Create(1);
+    ClearMessageBoxes();
+
+    shell_test::WriteFile(gSettingFilePaths.toolFile, "MAGAZINE1 FLAT 16,30\n");
+    const timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, gSettingFilePaths.toolFile.c_str(), later, 0), 0);
+    gRunState.runMode = 1;
+    gRunState.runPaused = 1;
+    SendMessageTo(w, Message::activate, uintptr_t(kActivateClick), 0);
+    EXPECT_TRUE(gMessageBoxLog.shown.empty());
+    EXPECT_EQ(gToolTable.tools[1].diameter, 10.0f);
+
+    gRunState.runMode = 0;
+    gRunState.runPaused = 0;
+    SendMessageTo(w, Message::activate, uintptr_t(kActivateClick), 0);
+    SendMessageTo(w, Message::activate, uintptr_t(kActivateActive), 0);
+    EXPECT_EQ(gToolTable.tools[1].diameter, 16.0f);
+    ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
+    EXPECT_EQ(gMessageBoxLog.shown[0].text, "Because the TTL-file has been update, it reads.");
+    std::filesystem::current_path(previous);
 }
 
 TEST_F(MainWindowTest, CloseNeverFreesAnythingUnderARun) {
