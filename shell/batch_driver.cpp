@@ -294,7 +294,9 @@ void RunNextBatchStep() {
         const bool missing = !gWorkpiecePath.empty() && load == 1;
         // Levels 5 to 7 and a conversion cannot go on without their workpiece.
         if ((missing || DidNotWork(load)) && (Unattended(level) || conversion)) {
-            FailBatch(gWorkpiecePath, missing ? kWorkNotLoaded : CommandFailureText());
+            // A stock has no path of its own: the line names the program.
+            FailBatch(gWorkpiecePath.empty() ? SubjectPath() : gWorkpiecePath,
+                      missing ? kWorkNotLoaded : CommandFailureText());
             return;
         }
     }

@@ -639,7 +639,10 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
             // A grid refused before it was made keeps the old one and its sizes.
             if (g.surfaceState != 0) RestoreSizingFields(kept);
             ShowMemoryOver();
-            return EndLoad(LoadFailed("(stock)"), false);
+            return EndLoad(NoteCommandFailure(kCommandFailed,
+                                              "The stock does not fit in the memory available.",
+                                              "被切削材が使えるメモリに収まりません。"),
+                           false);
         }
         if (defined != 1) {
             RestoreSizingFields(kept);
