@@ -30,6 +30,9 @@ constexpr LogText kNcError = {" - The NC data has an error; the batch work ends.
 constexpr LogText kDroppedOperation = {
     " - A workpiece operation needs a workpiece (-D) and an output file (-O); it is not done.\n",
     " - 被切削材の操作には被切削材(-D)と出力ファイル(-O)が必要です。操作をしません\n"};
+constexpr LogText kOperationFailed = {
+    " - The workpiece operation cannot be done; the batch work ends.\n",
+    " - 被切削材の操作ができないため一括処理を終了します\n"};
 constexpr LogText kNothingToDo = {" - The command line leaves no batch work to do.\n",
                                   " - コマンドラインに一括処理の指示がありません\n"};
 
@@ -55,8 +58,9 @@ bool OperationLeft(const CommandLineRequest& r) {
 }
 
 // Sends the one workpiece operation of the batch (the first asked for) with
-// its request value, and clears the request.
-void SendOperation(CommandLineRequest& r) {
+// its request value, and clears the request. Returns the command's answer
+// (0 done).
+intptr_t SendOperation(CommandLineRequest& r) {
     struct Operation {
         int* request;
         int command;
@@ -78,10 +82,10 @@ void SendOperation(CommandLineRequest& r) {
         int command = op.command;
         if (op.request == &r.paintRequest && value != 1) command = kCmdRemovePaint;
         if (op.request == &r.modifierRequest) command = kCmdModifierBase + value;
-        SendCommand(command, op.valueInLparam ? intptr_t(value) : 0);
         *op.request = 0;
-        return;
+        return SendCommand(command, op.valueInLparam ? intptr_t(value) : 0);
     }
+    return 0;
 }
 
 void SaveOutput(CommandLineRequest& r) {
@@ -164,7 +168,10 @@ void RunNextBatchStep() {
         }
         SendMessageTo(gMainWindowHandles.mainWindow, Message::paint, 0, 0);
         r.workpieceGiven = 0;
-        SendOperation(r);
+        if (SendOperation(r) != 0) {
+            FailBatch(gWorkpiecePath, kOperationFailed);
+            return;
+        }
         SaveOutput(r);
         EndBatch();
         return;

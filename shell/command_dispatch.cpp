@@ -5,6 +5,8 @@
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
 #include "shell/workpiece_commands.h"
+#include "shell/workpiece_edit_commands.h"
+#include "workpiece/grid_offset.h"
 #include "workpiece/workpiece_grid.h"
 
 namespace {
@@ -35,6 +37,9 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
     const int command = LowWord(wparam);
     // An operation on the workpiece without one does nothing.
     if (CommandNeedsWorkpiece(command) && gWorkpieceGrid.surfaceState == 0) return 0;
+    // Nothing may change the grid under a workpiece offset that pumps messages.
+    if (gOffsetPoolState.busy && !IsCommandAllowedDuringRun(command)) return 0;
+    if (IsWorkpieceEditCommand(command)) return OnWorkpieceEditCommand(window, command, lparam);
     switch (command) {
     case kCmdSelectNc:
     case kCmdSelectNcAndWork:
