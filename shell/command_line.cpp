@@ -979,7 +979,9 @@ std::string BuildCommandLineText(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i] ? argv[i] : "";
         if (!text.empty()) text += ' ';
-        if (arg.empty() || arg.find_first_of(" \t") != std::string::npos)
+        // An option keeps its blanks, which part it from its value as typed.
+        const bool option = !arg.empty() && arg[0] == '-';
+        if (arg.empty() || (!option && arg.find_first_of(" \t") != std::string::npos))
             text += '"' + arg + '"';
         else
             text += arg;

@@ -72,7 +72,8 @@ int GetOnDiskPath(const char* path, char* out, size_t size);
 long FindLastCharDbcs(const char* text, char c);
 
 // The command-line text of an argument vector (argv[1] on): arguments joined
-// by blanks, those holding a blank or a tab (or empty) in double quotes.
+// by blanks, those holding a blank or a tab (or empty) in double quotes,
+// except options ("-XON 1"), whose blanks part the option from its value.
 std::string BuildCommandLineText(int argc, const char* const* argv);
 
 // CommandLineRequest, CommandLineValues and BatchState back to their start values.

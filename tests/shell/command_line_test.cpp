@@ -288,6 +288,13 @@ TEST_F(CommandLineTest, TheCommandLineTextQuotesArgumentsWithBlanks) {
     ParseCommandLine(BuildCommandLineText(3, args).c_str());
     EXPECT_EQ(gNcProgramPath, path);
     EXPECT_EQ(gCommandLineRequest.ncGiven, 1);
+    // An option given as one argument with its value is read as typed.
+    shell_test::ResetAll();
+    const char* offset[] = {"velmor", "work.zoz", "-XON 1", "-O", "off.zoz"};
+    EXPECT_EQ(BuildCommandLineText(5, offset), "work.zoz -XON 1 -O off.zoz");
+    ParseCommandLine(BuildCommandLineText(5, offset).c_str());
+    EXPECT_EQ(gCommandLineRequest.offsetRequest, 1);
+    EXPECT_EQ(gIniSettings.offsetValue, 1.0);
 }
 
 TEST_F(CommandLineTest, PathHelpers) {
