@@ -14,6 +14,10 @@
 #include <new>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/key_state.h"
 #include "workpiece/offset_pool.h"
 #include "workpiece/shell_services.h"
@@ -91,6 +95,33 @@ void ReleaseOffsetJob(OffsetJob& job) {
     job.source = nullptr;
 }
 
+// The best of best and of every row[l] + add[l] for l from l0 to l1; add is
+// nullptr for the plain heights. Four lanes at a time where SSE2 is there;
+// each cell takes the same path whatever slice it lies in.
+template <bool grow>
+float BestAlongRow(const float* row, const float* add, int32_t l0, int32_t l1, float best) {
+    int32_t l = l0;
+#if defined(__SSE2__)
+    if (l1 - l0 >= 3) {
+        __m128 lanes = _mm_set1_ps(best);
+        for (; l + 3 <= l1; l += 4) {
+            __m128 c = _mm_loadu_ps(row + l);
+            if (add) c = _mm_add_ps(c, _mm_loadu_ps(add + l));
+            lanes = grow ? _mm_max_ps(c, lanes) : _mm_min_ps(c, lanes);
+        }
+        alignas(16) float four[4];
+        _mm_store_ps(four, lanes);
+        for (float v : four)
+            best = grow ? (v > best ? v : best) : (v < best ? v : best);
+    }
+#endif
+    for (; l <= l1; ++l) {
+        const float c = add ? row[l] + add[l] : row[l];
+        best = grow ? (c > best ? c : best) : (c < best ? c : best);
+    }
+    return best;
+}
+
 // One cell of the normal offset: the best of the raised cell and of every
 // neighbour raised by the ball. Neighbours on the other side of the cell's
 // own height cannot win, so no filter is needed for the same result.
@@ -106,10 +137,7 @@ template <bool grow> float NormalCell(const OffsetJob& job, int32_t i, int32_t j
         const int32_t l0 = std::max(0, j - w), l1 = std::min(lastCol, j + w);
         const float* row = job.source + int64_t(k) * job.nx;
         const float* ball = job.ballRows.data() + int64_t(t) * stride + (job.tableCols - 1) - j;
-        for (int32_t l = l0; l <= l1; ++l) {
-            const float c = row[l] + ball[l];
-            best = grow ? (c > best ? c : best) : (c < best ? c : best);
-        }
+        best = BestAlongRow<grow>(row, ball, l0, l1, best);
     }
     return best;
 }
@@ -124,9 +152,7 @@ template <bool grow> float HorizontalCell(const OffsetJob& job, int32_t i, int32
         const int32_t t = k > i ? k - i : i - k;
         const int32_t w = job.halfWidths[size_t(t)];
         const int32_t l0 = std::max(0, j - w), l1 = std::min(lastCol, j + w);
-        const float* row = job.source + int64_t(k) * job.nx;
-        for (int32_t l = l0; l <= l1; ++l)
-            best = grow ? (row[l] > best ? row[l] : best) : (row[l] < best ? row[l] : best);
+        best = BestAlongRow<grow>(job.source + int64_t(k) * job.nx, nullptr, l0, l1, best);
     }
     return best;
 }
@@ -136,6 +162,54 @@ float OffsetCell(const OffsetJob& job, int32_t i, int32_t j, float f) {
     if (job.kind == kOffsetNormal)
         return grow ? NormalCell<true>(job, i, j, f) : NormalCell<false>(job, i, j, f);
     return grow ? HorizontalCell<true>(job, i, j, f) : HorizontalCell<false>(job, i, j, f);
+}
+
+// One whole row i into best (nx values): every cell the best of its raised
+// self and of each window cell, taken one window offset (t, dc) at a time
+// over the whole row, so that the inner loop runs along the row without a
+// chain of dependent steps. The candidates of a cell are those of OffsetCell.
+template <bool grow, bool ball> void OffsetRow(const OffsetJob& job, int32_t i, float* best) {
+    const int32_t n = job.tableRows - 1;
+    const int32_t stride = 2 * job.tableCols - 1;
+    const int32_t lastCol = job.nx - 1;
+    const float* own = job.source + int64_t(i) * job.nx;
+    const float raise = ball ? job.amount : 0.0f;
+    for (int32_t j = 0; j <= lastCol; ++j)
+        best[j] = ball ? own[j] + raise : own[j];
+    const int32_t k0 = std::max(0, i - n), k1 = std::min(job.ny - 1, i + n);
+    for (int32_t k = k0; k <= k1; ++k) {
+        const int32_t t = k > i ? k - i : i - k;
+        const int32_t w = job.halfWidths[size_t(t)];
+        const float* row = job.source + int64_t(k) * job.nx;
+        const float* ballRow = job.ballRows.data() + int64_t(t) * stride + (job.tableCols - 1);
+        for (int32_t dc = -w; dc <= w; ++dc) {
+            const float b = ball ? ballRow[dc] : 0.0f;
+            const int32_t j0 = std::max(0, -dc), j1 = std::min(lastCol, lastCol - dc);
+            const float* shifted = row + dc;
+            int32_t j = j0;
+#if defined(__SSE2__)
+            const __m128 add = _mm_set1_ps(b);
+            for (; j + 3 <= j1; j += 4) {
+                __m128 c = _mm_loadu_ps(shifted + j);
+                if (ball) c = _mm_add_ps(c, add);
+                const __m128 old = _mm_loadu_ps(best + j);
+                _mm_storeu_ps(best + j, grow ? _mm_max_ps(c, old) : _mm_min_ps(c, old));
+            }
+#endif
+            for (; j <= j1; ++j) {
+                const float c = ball ? shifted[j] + b : shifted[j];
+                best[j] = grow ? (c > best[j] ? c : best[j]) : (c < best[j] ? c : best[j]);
+            }
+        }
+    }
+}
+
+void OffsetRowOfJob(const OffsetJob& job, int32_t i, float* best) {
+    const bool grow = job.amount > 0.0f;
+    if (job.kind == kOffsetNormal)
+        grow ? OffsetRow<true, true>(job, i, best) : OffsetRow<false, true>(job, i, best);
+    else
+        grow ? OffsetRow<true, false>(job, i, best) : OffsetRow<false, false>(job, i, best);
 }
 
 // The undo buffers when they hold the saved state, else nullptr.
@@ -358,10 +432,19 @@ int OffsetGrid(float* destination, const float* source, float amount) {
 void OffsetWorker(int32_t firstRow, int32_t endRow, int32_t threaded) {
     const OffsetJob& job = gOffsetJob;
     assert(firstRow >= 0 && endRow <= job.ny);
+    // The row's results; without memory for them each cell is worked alone.
+    thread_local std::vector<float> rowBest;
+    bool byRow = true;
+    try {
+        rowBest.resize(size_t(job.nx));
+    } catch (const std::bad_alloc&) {
+        byRow = false;
+    }
     for (int32_t i = firstRow; i < endRow; ++i) {
         if (threaded && gOffsetPoolState.stopRequest.load(std::memory_order_relaxed)) return;
         const float* sourceRow = job.source + int64_t(i) * job.nx;
         float* destinationRow = job.destination + int64_t(i) * job.nx;
+        if (byRow) OffsetRowOfJob(job, i, rowBest.data());
         for (int32_t j = 0; j < job.nx; ++j) {
             if (!threaded) {
                 StepOnCallingThread();
@@ -372,7 +455,7 @@ void OffsetWorker(int32_t firstRow, int32_t endRow, int32_t threaded) {
             }
             const float f = sourceRow[j];
             if (f <= kNoModelHeight) continue; // no height: the cell stays
-            destinationRow[j] = OffsetCell(job, i, j, f);
+            destinationRow[j] = byRow ? rowBest[size_t(j)] : OffsetCell(job, i, j, f);
         }
         if (threaded) AddProgress(job.nx);
     }
