@@ -444,7 +444,7 @@ void OffsetWorker(int32_t firstRow, int32_t endRow, int32_t threaded) {
         if (threaded && gOffsetPoolState.stopRequest.load(std::memory_order_relaxed)) return;
         const float* sourceRow = job.source + int64_t(i) * job.nx;
         float* destinationRow = job.destination + int64_t(i) * job.nx;
-        if (byRow) OffsetRowOfJob(job, i, rowBest.data());
+        bool rowDone = !byRow; // the row is worked once its first cell is reached
         for (int32_t j = 0; j < job.nx; ++j) {
             if (!threaded) {
                 StepOnCallingThread();
@@ -452,6 +452,10 @@ void OffsetWorker(int32_t firstRow, int32_t endRow, int32_t threaded) {
                     gOffsetPoolState.stopped = 1;
                     break; // the rest of this row stays as it was
                 }
+            }
+            if (!rowDone) {
+                OffsetRowOfJob(job, i, rowBest.data());
+                rowDone = true;
             }
             const float f = sourceRow[j];
             if (f <= kNoModelHeight) continue; // no height: the cell stays

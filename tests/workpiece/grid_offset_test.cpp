@@ -197,7 +197,9 @@ TEST_F(GridOffsetTest, AnyNumberOfWorkersGivesTheSameGridBitForBit) {
 }
 
 TEST_F(GridOffsetTest, EscStopsTheWorkersAndKeepsTheFinishedRows) {
-    const int nx = 400, ny = 400, slices = 4;
+    // A ball of 30 cells' radius: a slice takes far longer than the first
+    // look at the workers.
+    const int nx = 300, ny = 300, slices = 4;
     Block(nx, ny, 0.1, 1.0);
     for (int row = 0; row < ny; ++row)
         for (int col = 0; col < nx; ++col)
@@ -205,14 +207,14 @@ TEST_F(GridOffsetTest, EscStopsTheWorkersAndKeepsTheFinishedRows) {
     UsePool(slices);
     gOffsetSettings.kind = kOffsetNormal;
     const std::vector<float> source = Heights();
-    ASSERT_EQ(OffsetGridInPlace(gWorkpieceGrid.heights, 1.0f), 1);
+    ASSERT_EQ(OffsetGridInPlace(gWorkpieceGrid.heights, 3.0f), 1);
     const std::vector<float> offset = Heights();
 
     // Esc held with drawing on: the first look at the workers stops them.
     std::vector<float> destination = source;
     gRunState.noDisplay = 0;
     SetKeyDown(kKeyEscape, 1);
-    ASSERT_EQ(OffsetGrid(destination.data(), source.data(), 1.0f), 1);
+    ASSERT_EQ(OffsetGrid(destination.data(), source.data(), 3.0f), 1);
     EXPECT_EQ(gOffsetPoolState.stopped, 1);
     int unchangedRows = 0;
     for (int k = 0; k < slices; ++k) {
@@ -234,7 +236,7 @@ TEST_F(GridOffsetTest, EscStopsTheWorkersAndKeepsTheFinishedRows) {
     // On the calling thread Esc passes over the rest of every row.
     UsePool(0);
     destination = source;
-    ASSERT_EQ(OffsetGrid(destination.data(), source.data(), 1.0f), 1);
+    ASSERT_EQ(OffsetGrid(destination.data(), source.data(), 3.0f), 1);
     EXPECT_EQ(std::memcmp(destination.data(), source.data(), source.size() * 4), 0);
 }
 
