@@ -25,6 +25,7 @@
 #include "settings/paths.h"
 #include "settings/text_scanners.h"
 #include "settings/tool_table.h"
+#include "workpiece/grid_transforms.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
 
@@ -230,26 +231,6 @@ double Coordinate(const Vec3& v, int axis) {
 
 void PrintOffset(FILE* file, const Vec3& v) {
     Print(file, "(%9.3f,%9.3f,%9.3f)", v.x, v.y, v.z);
-}
-
-// The volume changed since the undo copy, by the trapezoidal rule over the
-// grid (negative where material was removed); 0 without an undo copy.
-double RemovedVolumeSinceUndo() {
-    const WorkpieceGrid& g = gWorkpieceGrid;
-    if (!g.keepUndo || !gUndoSnapshot.valid || g.heights == nullptr || g.nx < 1 || g.ny < 1)
-        return 0.0;
-    const float* saved = g.heights == g.heightsA ? g.heightsB : g.heightsA;
-    if (saved == nullptr || gUndoSnapshot.nx != g.nx || gUndoSnapshot.ny != g.ny) return 0.0;
-    double sum = 0.0;
-    for (int row = 0; row < g.ny; ++row) {
-        const double wr = (row == 0 || row == g.ny - 1) ? 0.5 : 1.0;
-        for (int col = 0; col < g.nx; ++col) {
-            const double wc = (col == 0 || col == g.nx - 1) ? 0.5 : 1.0;
-            const size_t k = size_t(row) * size_t(g.nx) + size_t(col);
-            sum += (double(g.heights[k]) - double(saved[k])) * wr * wc;
-        }
-    }
-    return sum * g.cellArea;
 }
 
 // The NC file's size in bytes; 0 when it cannot be read.
@@ -473,7 +454,8 @@ size_t ReplaceKeyword(ReportContext& context, const char* p) {
             break;
         }
         case Field::volume:
-            Print(out, "%.3f", RemovedVolumeSinceUndo());
+            ComputeRemovedVolume();
+            Print(out, "%.3f", gRemovedVolume);
             break;
         }
         return consumed;

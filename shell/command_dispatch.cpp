@@ -8,6 +8,8 @@
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
 #include "shell/workpiece_commands.h"
+#include "shell/workpiece_edit_commands.h"
+#include "workpiece/grid_offset.h"
 #include "workpiece/workpiece_grid.h"
 
 CommandFailure gCommandFailure;
@@ -16,20 +18,15 @@ namespace {
 
 // Workpiece edit commands without an identifier of their own in the resources.
 constexpr int kCmdStrokesToNc = 32793;
-constexpr int kCmdXyzCut = 32817;
-constexpr int kCmdRemovedVolume = 32822;
-constexpr int kCmdDesignateReference = 32851;
-constexpr int kCmdEmphasis = 32894;
-constexpr int kCmdThinning = 32896;
 
-// The commands that are not built yet, with the names their reasons give.
-struct NotBuilt {
+// The names that the reasons of commands not done give.
+struct CommandName {
     int command;
     const char* english;
     const char* japanese;
 };
 
-constexpr NotBuilt kNotBuilt[] = {
+constexpr CommandName kCommandNames[] = {
     {kCmdFastSkipMachining, "The fast run (skip machining)", "高速版のスキップ加工"},
     {kCmdFastMachineAndShow, "The fast run (machine and show)", "高速版の加工して結果表示"},
     {kCmdOffsetWork, "The workpiece operation \"offset\"", "被切削材のオフセット"},
@@ -39,14 +36,14 @@ constexpr NotBuilt kNotBuilt[] = {
     {kCmdXyzCut, "The workpiece operation \"XYZ cut\"", "被切削材のXYZ値カット"},
     {kCmdStripPen, "The workpiece operation \"strip pen colour\"",
      "被切削材のペンの色をはがす操作"},
-    {kCmdRemovedVolume, "The removed volume", "除去体積算出"},
+    {kCmdCuttingVolume, "The removed volume", "除去体積算出"},
     {kCmdRotateMirror, "The workpiece operation \"rotate/mirror\"", "被切削材の回転／ミラー"},
     {kCmdMoveWork, "The workpiece operation \"move\"", "被切削材の移動"},
     {kCmdDesignateReference, "The reference model", "基準形状指定"},
     {kCmdDifferencePaint, "The workpiece operation \"difference paint\"", "被切削材の差分塗り"},
-    {kCmdEmphasis, "The pen and paint emphasis", "ペン/ペンキの強調表示"},
+    {kCmdEmphasiseMarks, "The pen and paint emphasis", "ペン/ペンキの強調表示"},
     {kCmdMergeWork, "The workpiece operation \"merge\"", "被切削材のマージ"},
-    {kCmdThinning, "The thinning", "間引き"},
+    {kCmdThinWork, "The thinning", "間引き"},
 };
 
 // The workpiece operations of the batch, which need a workpiece.
@@ -65,6 +62,18 @@ bool IsSimulatorCommand(int command) {
 intptr_t AnswerNotActive(const std::string& english, const std::string& japanese) {
     return NoteCommandFailure(kNotActive, english + " is not active.",
                               japanese + "はまだ使えません。");
+}
+
+// The answer of an edit command, with the reason of one not done noted
+// unless the command noted its own.
+intptr_t AnswerEdit(int command, intptr_t answer) {
+    if (answer == 0 || !gCommandFailure.english.empty()) return answer;
+    std::string english = "The workpiece-modifier plug-in", japanese = "被切削材変形プラグイン";
+    for (const CommandName& n : kCommandNames)
+        if (n.command == command) english = n.english, japanese = n.japanese;
+    if (answer == kNotActive) return AnswerNotActive(english, japanese);
+    return NoteCommandFailure(kCommandFailed, english + " cannot be done.",
+                              japanese + "ができません。");
 }
 
 } // namespace
@@ -93,6 +102,12 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
     if (CommandNeedsWorkpiece(command) && gWorkpieceGrid.surfaceState == 0)
         return NoteCommandFailure(kCommandFailed, "There is no workpiece to work on.",
                                   "被切削材がありません。");
+    // Nothing may change the grid under a workpiece offset that pumps messages.
+    if (gOffsetPoolState.busy && !IsCommandAllowedDuringRun(command))
+        return NoteCommandFailure(kCommandFailed, "A workpiece offset is working.",
+                                  "被切削材のオフセット中です。");
+    if (IsWorkpieceEditCommand(command))
+        return AnswerEdit(command, OnWorkpieceEditCommand(window, command, lparam));
     switch (command) {
     case kCmdSelectNc:
     case kCmdSelectNcAndWork:
@@ -115,7 +130,7 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
     default:
         break;
     }
-    for (const NotBuilt& n : kNotBuilt)
+    for (const CommandName& n : kCommandNames)
         if (n.command == command) return AnswerNotActive(n.english, n.japanese);
     if (IsModifierCommand(command))
         return AnswerNotActive("The workpiece-modifier plug-in", "被切削材変形プラグイン");

@@ -97,8 +97,12 @@ bool StartsWithNoCase(const std::string& text, size_t pos, const char* word) {
     return true;
 }
 
+// Skips the blanks before an item or a value. Between arguments that is the
+// separator; an option given as one argument with its value ("-XON 1") also
+// has blanks inside the argument, which part the option from its value.
 void SkipBlanks(const std::string& text, size_t& pos) {
-    while (pos < text.size() && IsBlank(text[pos]))
+    while (pos < text.size() &&
+           (IsBlank(text[pos]) || (gScanRules.arguments && (text[pos] == ' ' || text[pos] == '\t'))))
         ++pos;
 }
 

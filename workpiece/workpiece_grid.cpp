@@ -288,6 +288,34 @@ void FillGridCoords() {
         g.gridCoords[k] = double(k) * g.pitch;
 }
 
+int GrowLineArrays(int32_t nx, int32_t ny) {
+    WorkpieceGrid& g = gWorkpieceGrid;
+    if (nx < kMinGridPoints || ny < kMinGridPoints || int64_t(nx) * ny != g.cellCount) return 0;
+    const bool growX = g.capacityNx < nx;
+    const bool growY = g.capacityNy < ny;
+    int32_t* rowBuffer = growX ? NewArray<int32_t>(nx) : nullptr;
+    ScreenPoint32* sideX = growX ? NewArray<ScreenPoint32>(int64_t(nx) + kSidePointSpare) : nullptr;
+    ScreenPoint32* sideY = growY ? NewArray<ScreenPoint32>(int64_t(ny) + kSidePointSpare) : nullptr;
+    if ((growX && (!rowBuffer || !sideX)) || (growY && !sideY)) {
+        DeleteArray(rowBuffer);
+        DeleteArray(sideX);
+        DeleteArray(sideY);
+        return 0;
+    }
+    if (growX) {
+        ReleaseRowArrays();
+        g.FileRowBuffer = rowBuffer;
+        gGridScreenPoints.sideX = sideX;
+    }
+    if (growY) {
+        DeleteArray(gGridScreenPoints.sideY);
+        gGridScreenPoints.sideY = sideY;
+    }
+    g.capacityNx = nx;
+    g.capacityNy = ny;
+    return 1;
+}
+
 void FreeUndersizedGridArrays() {
     WorkpieceGrid& g = gWorkpieceGrid;
     const int64_t m = std::max(g.nx, g.ny);

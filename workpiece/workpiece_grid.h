@@ -132,6 +132,11 @@ int AllocGridArrays(int fillCoords);
 void FillGridCoords();
 // Releases the arrays whose capacity is too small for nx, ny (AllocGridArrays only).
 void FreeUndersizedGridArrays();
+// Grows the row scratch and the side outlines for a grid of the same cell
+// count with nx, ny points (a quarter turn), leaving the per-cell arrays and
+// the undo copy alone; the recorded capacity becomes nx, ny. 1, or 0 when
+// memory is short or the cell count differs, with every array as it was.
+int GrowLineArrays(int32_t nx, int32_t ny);
 // Releases every grid array, shared blocks included (not the reference
 // heights); surfaceState and arraysAllocated become 0.
 void FreeGridArrays();

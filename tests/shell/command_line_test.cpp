@@ -421,6 +421,12 @@ TEST_F(CommandLineTest, WithoutADisplayACommandLineWithoutBatchWorkEndsTheProgra
     }
 }
 
+TEST_F(CommandLineTest, AnOptionGivenAsOneArgumentWithItsValueIsReadAsTyped) {
+    ParseArguments({"work.zoz", "-XON 1", "-O", "off.zoz"});
+    EXPECT_EQ(gCommandLineRequest.offsetRequest, 1);
+    EXPECT_EQ(gIniSettings.offsetValue, 1.0);
+}
+
 TEST_F(CommandLineTest, PathHelpers) {
     // A "\" that is the second byte of a Shift-JIS character is not a separator.
     EXPECT_EQ(FindLastCharDbcs("C:\\dir\\\x95\x5C.nc", '\\'), 6);

@@ -1,0 +1,503 @@
+// The workpiece edit commands. Each takes its values from its dialog (a
+// stand-in until the dialogs exist) or from the command line's lParam, saves
+// the undo copy just before it changes the grid, runs the workpiece model's
+// edit, brings the grid's derived values up to date and redraws. The
+// marking commands change only attributes; painting, unpainting and pen
+// stripping save no undo copy.
+#include "shell/workpiece_edit_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "platform/message_box.h"
+#include "platform/sound.h"
+#include "plugins/plugin_host.h"
+#include "resources/resource_ids.h"
+#include "settings/engine_services.h"
+#include "settings/ini_settings.h"
+#include "settings/paths.h"
+#include "shell/command_line.h"
+#include "shell/file_dialogs.h"
+#include "shell/main_window.h"
+#include "shell/menu_state.h"
+#include "shell/progress.h"
+#include "workpiece/display_services.h"
+#include "workpiece/grid_offset.h"
+#include "workpiece/grid_transforms.h"
+#include "workpiece/shell_services.h"
+#include "workpiece/workpiece_grid.h"
+
+EditDialogStandIns gEditDialogStandIns;
+int gPenStripChoice = 8;
+
+namespace {
+
+// Start of the highest-height search of the size refresh.
+constexpr double kNoHeight = -999999.9;
+// The pause between a repaint's sound and its closing sound.
+constexpr auto kSoundPause = std::chrono::milliseconds(200);
+// The open dialog's kind for the reference model.
+constexpr int kReferenceDialogKind = 5;
+// Pen-strip choice of every pen; the pen bits of an attribute.
+constexpr int kStripAllPens = 8;
+constexpr uint8_t kPenBits = 0x0E;
+
+// --- Services of parts not built yet ------------------------------------------
+
+int SwitchOffDifferenceDisplay() {
+    return kNotActive;
+}
+// The view rectangle filled with the background brush.
+int ClearView() {
+    return kNotActive;
+}
+// The display's visible window of cells.
+int ComputeVisibleWindow() {
+    return kNotActive;
+}
+// The reference model's loader into the reference heights.
+int LoadReferenceModel(WindowHandle window, const char* path) {
+    (void)window;
+    (void)path;
+    return kNotActive;
+}
+
+// --- Small helpers ----------------------------------------------------------
+
+void CallService(int (*service)()) {
+    if (service != nullptr) service();
+}
+
+// A dialog stand-in: 1 OK, 0 Cancel, kNotActive without a hook.
+int AskDialog(EditDialogAnswer answer) {
+    return answer ? answer() : int(kNotActive);
+}
+
+bool DrawingOff() {
+    return gRunState.noDisplay != 0;
+}
+
+void ShowMemoryOver() {
+    ShowTopmostMessage("Memory over! Try again!", "Memory over! Try again!", "Work Size",
+                       kMessageBoxOk);
+    ClearView();
+}
+
+// The client rectangle, the projection and a full repaint.
+void RefitView(WindowHandle window) {
+    CallService(gMainWindowServices.projectGrid);
+    gViewRedrawFlags.fullRender = 1;
+    InvalidateWindowRect(window, nullptr, 1);
+    UpdateWindowRecord(window);
+}
+
+// The reference model no longer fits the grid.
+void ResetReferenceModel(bool withMenu) {
+    gReferenceModelPath.clear();
+    FreeReferenceHeights();
+    if (withMenu) SetMenuItemEnabled(kCmdDifferencePaint, 0);
+}
+
+// After an edit that may change the grid's size or pitch.
+void RefreshGridSize(WindowHandle window) {
+    WorkpieceGrid& g = gWorkpieceGrid;
+    IniSettings& ini = gIniSettings;
+    g.cellCount = g.nx * g.ny;
+    g.lastCol = g.nx - 1;
+    g.lastRow = g.ny - 1;
+    FillGridCoords();
+    ini.workPitch = g.pitch;
+    if (ini.autoMovePitch) ini.movePitch = g.pitch * ini.movePitchFactor;
+    g.cellArea = g.pitch * g.pitch;
+    ActivateTool(ActiveToolNumber(), 1, g.pitch);
+    UpdateDisplayStep(1);
+    ComputeVisibleWindow();
+    g.surfaceState = g.shareMode ? 2 : 1;
+    double top = kNoHeight;
+    for (int64_t k = 0; k < g.cellCount; ++k)
+        top = std::max(top, double(g.heights[k]));
+    g.topZ = top;
+    for (int64_t k = 0; k < g.cellCount && g.surfaceState != 2; ++k)
+        if (double(g.heights[k]) != top || g.attributes[k] != 0) g.surfaceState = 2;
+    RefitView(window);
+}
+
+// The sound around a repaint: once for a flat block, looping for a surface.
+void StartEditSound(const char* name, bool flat) {
+    if (!gIniSettings.sound) return;
+    if (flat) {
+        PlaySoundNamed(name, kSoundToEnd);
+    } else {
+        PlaySoundNamed(name, kSoundLooping);
+        std::this_thread::yield();
+    }
+}
+
+void EndEditSound(const char* name) {
+    if (!gIniSettings.sound) return;
+    StopAllSounds();
+    std::this_thread::sleep_for(kSoundPause);
+    PlaySoundNamed(name, kSoundAsync);
+}
+
+// --- Offset -----------------------------------------------------------------
+
+// The command line's offset codes: kind, flaggedOnly, spreadToAll (-1 keeps).
+struct OffsetCode {
+    intptr_t code;
+    int32_t kind, flaggedOnly, spreadToAll;
+};
+
+constexpr OffsetCode kOffsetCodes[] = {
+    {1, kOffsetNormal, 0, 0},      {2, kOffsetNormal, 1, 0},     {3, kOffsetNormal, 1, 1},
+    {11, kOffsetUniformZ, 0, -1},  {12, kOffsetUniformZ, 1, -1}, {21, kOffsetHorizontal, 0, 0},
+    {22, kOffsetHorizontal, 1, 0}, {23, kOffsetHorizontal, 1, 1}};
+
+intptr_t OffsetCommand(WindowHandle window, intptr_t lparam) {
+    WorkpieceGrid& g = gWorkpieceGrid;
+    OffsetSettings& s = gOffsetSettings;
+
+    // 1. The dialog, or the command line's code; the amount from the INI
+    // value or the command line.
+    s.amount = float(gIniSettings.offsetValue);
+    if (lparam == 0) {
+        const int answer = AskDialog(gEditDialogStandIns.offsetWork);
+        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+    } else {
+        const OffsetCode* code = nullptr;
+        for (const OffsetCode& c : kOffsetCodes)
+            if (c.code == lparam) code = &c;
+        if (!code) return kEditRefused;
+        s.kind = code->kind;
+        s.flaggedOnly = code->flaggedOnly;
+        if (code->spreadToAll >= 0) s.spreadToAll = code->spreadToAll;
+    }
+
+    // 2. Nothing to do.
+    if (s.amount == 0.0f) return 0;
+    if (s.kind == kOffsetHorizontal && g.surfaceState != 2) return 0;
+
+    // 3. The undo copy.
+    CallService(gMainWindowServices.setWaitCursor);
+    SaveUndoState();
+
+    // 4. The offset of a surface, or the shift of a block or of kind 2.
+    const bool flat = g.surfaceState != 2;
+    int done = 0;
+    if (!flat && (s.kind == kOffsetNormal || s.kind == kOffsetHorizontal)) {
+        const int progress = gIniSettings.progressBar;
+        if (progress)
+            OpenProgress(gMainWindowHandles.mainWindow, kProgressCount, uint32_t(g.cellCount),
+                         nullptr, "オフセット中", "Offset");
+        gOffsetPoolState.showProgress = progress;
+        if (!s.flaggedOnly)
+            done = OffsetWorkpiece(s.amount);
+        else if (!s.spreadToAll)
+            done = OffsetWithinFlaggedCells();
+        else
+            done = OffsetAroundFlaggedCells();
+        gOffsetPoolState.showProgress = 0;
+        if (progress) CloseProgress();
+    } else {
+        done = s.flaggedOnly ? ShiftFlaggedHeights() : ShiftAllHeights();
+    }
+    if (!done) {
+        ShowMemoryOver();
+        return kEditRefused;
+    }
+
+    // 5-8. The view, with the sounds around the repaint.
+    CenterViewOnStock();
+    CallService(gMainWindowServices.projectGrid);
+    gViewRedrawFlags.fullRender = 1;
+    StartEditSound(s.amount > 0.0f ? "welding" : "grinder2", flat);
+    InvalidateWindowRect(window, nullptr, 1);
+    UpdateWindowRecord(window);
+    EndEditSound(s.amount > 0.0f ? "weldoku" : "grindoff");
+    return 0;
+}
+
+// --- XYZ cut, rotation, move, thinning ---------------------------------------
+
+intptr_t XyzCutCommand(WindowHandle window) {
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    const XyzCutSettings& c = gXyzCutSettings;
+    const int answer = AskDialog(gEditDialogStandIns.xyzCut);
+    if (answer != 1) return answer == 0 ? 0 : kNotActive;
+
+    // 2-3. A rectangle that cuts into the grid crops it; else the Z range alone.
+    CallService(gMainWindowServices.setWaitCursor);
+    SaveUndoState();
+    if (c.xmin > g.origin.x || c.ymin > g.origin.y || c.xmax < g.gridMax[0] ||
+        c.ymax < g.gridMax[1]) {
+        if (!CropWorkpiece(c.xmin, c.ymin, c.xmax, c.ymax)) return kEditRefused;
+        UpdateDisplayStep(1);
+    } else {
+        ClampHeightsToRange();
+    }
+
+    // 4. The view, with the grinder's sounds.
+    CallService(gMainWindowServices.projectGrid);
+    gViewRedrawFlags.fullRender = 1;
+    if (gIniSettings.sound) PlaySoundNamed("grinder2", kSoundToEnd);
+    InvalidateWindowRect(window, nullptr, 1);
+    UpdateWindowRecord(window);
+    EndEditSound("grindoff");
+    return 0;
+}
+
+intptr_t RotateMirrorCommand(WindowHandle window, intptr_t lparam) {
+    const bool interactive = lparam == 0;
+    if (interactive) {
+        const int answer = AskDialog(gEditDialogStandIns.rotateMirror);
+        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        CallService(gMainWindowServices.setWaitCursor);
+    } else {
+        if (lparam < kRotatePlus90 || lparam > kMirrorY) return kEditRefused;
+        gRotateMirrorKind = int32_t(lparam);
+    }
+    const int kind = gRotateMirrorKind;
+    if (kind < kRotatePlus90 || kind > kMirrorY) return kEditRefused;
+
+    // The reference model no longer fits; the turn itself exchanges nx and
+    // ny and makes the row arrays fit, or changes nothing.
+    ResetReferenceModel(interactive);
+    SaveUndoState();
+    if (!RotateMirrorGrid(kind)) {
+        ShowMemoryOver();
+        return kEditRefused;
+    }
+    if (!interactive) return 0; // the command line's turn draws nothing
+
+    if (kind == kRotatePlus90 || kind == kRotateMinus90) {
+        SwitchOffDifferenceDisplay();
+        UpdateDisplayStep(1);
+        SetViewAngles();
+        CallService(gMainWindowServices.fitViewToStock);
+    }
+    CenterViewOnStock();
+    RefitView(window);
+    return 0;
+}
+
+intptr_t MoveCommand(WindowHandle window, intptr_t lparam) {
+    MoveSettings& m = gMoveSettings;
+    const bool interactive = lparam == 0;
+    if (interactive) {
+        const int answer = AskDialog(gEditDialogStandIns.moveWork);
+        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        CallService(gMainWindowServices.setWaitCursor);
+    } else {
+        if (lparam != kMoveRelative && lparam != kMoveAbsolute) return kEditRefused;
+        m.mode = int32_t(lparam);
+        const double* v = gCommandLineValues.moveAmount;
+        (m.mode == kMoveRelative ? m.delta : m.newOrigin) = Vec3{v[0], v[1], v[2]};
+    }
+    ResetReferenceModel(interactive);
+    SaveUndoState();
+    if (!MoveWorkpiece()) return kEditRefused;
+    if (!interactive) return 0;
+    // The undo key returns to the moved state.
+    SaveUndoState();
+    RefitView(window);
+    return 0;
+}
+
+intptr_t ThinCommand(WindowHandle window) {
+    const int answer = AskDialog(gEditDialogStandIns.thinWork);
+    if (answer != 1) return answer == 0 ? 0 : kNotActive;
+    const IniSettings& ini = gIniSettings;
+    SaveUndoState();
+    if (!CoarsenGrid(ini.thinCount, ini.thinXEdge, ini.thinYEdge)) return kEditRefused;
+    RefreshGridSize(window);
+    return 0;
+}
+
+// --- The modifier plug-ins --------------------------------------------------
+
+intptr_t ModifierCommand(WindowHandle window, int slot) {
+    WorkpieceGrid& g = gWorkpieceGrid;
+    if (slot < 0 || slot >= std::min<int>(gPluginTables.modifierCount, kPluginSlots))
+        return kEditRefused;
+    ModifierPlugin& p = gPluginTables.modifier[slot];
+    if (p.VLMODMODWORK == nullptr) return kEditRefused;
+
+    // 2. The plug-in's parameters.
+    gPluginStatus = 1;
+    if (p.VLMODPARAMETER) {
+        p.VLMODPARAMETER(&gPluginStatus);
+        if (gPluginStatus == 0) return 0;
+    }
+    // 3. The reference model, for a plug-in that asks for it.
+    if (p.VLMODGETBASICMODEL) {
+        if (!gReferenceModelPath.empty() &&
+            LoadReferenceModel(window, gReferenceModelPath.c_str()) == 1)
+            SetMenuItemEnabled(kCmdDifferencePaint, 1);
+        p.VLMODGETBASICMODEL(g.referenceHeights);
+    }
+    // 4-5. The undo copy and the plug-in's work. The grid takes the sizes the
+    // plug-in hands back only when its arrays hold them.
+    CallService(gMainWindowServices.setWaitCursor);
+    SaveUndoState();
+    if (!p.VLMODGETBASICMODEL || g.referenceHeights) {
+        double farCorner[3] = {g.gridMax[0], g.gridMax[1], g.topZ};
+        double origin[3] = {g.origin.x, g.origin.y, g.origin.z};
+        double pitch = g.pitch;
+        int32_t nx = g.nx, ny = g.ny;
+        p.VLMODMODWORK(farCorner, origin, &pitch, &nx, &ny, g.heights, g.attributes, g.lineNumbers,
+                       &gPluginStatus);
+        if (nx >= 2 && ny >= 2 && nx <= g.capacityNx && ny <= g.capacityNy &&
+            std::isfinite(pitch) && pitch > 0.0) {
+            g.nx = nx;
+            g.ny = ny;
+            g.pitch = pitch;
+            g.origin = Vec3{origin[0], origin[1], origin[2]};
+            g.gridMax[0] = farCorner[0];
+            g.gridMax[1] = farCorner[1];
+        }
+    } else {
+        ShowTopmostMessage("Please select!", "Please select!", "Basic Model", kMessageBoxOk);
+    }
+    // 6. The size refresh.
+    RefreshGridSize(window);
+    return 0;
+}
+
+// --- Marking ----------------------------------------------------------------
+
+intptr_t PaintCommand(WindowHandle window, bool paint) {
+    WorkpieceGrid& g = gWorkpieceGrid;
+    g.markLevel = paint ? 1 : 0;
+    if (!DrawingOff()) CallService(gMainWindowServices.setWaitCursor);
+    for (int64_t k = 0; k < g.cellCount; ++k) {
+        if (paint)
+            g.attributes[k] |= kAttrPaintMark;
+        else
+            g.attributes[k] &= uint8_t(~kAttrPaintMark);
+    }
+    if (DrawingOff()) return 0;
+
+    gViewRedrawFlags.fullRender = 1;
+    const bool flat = g.surfaceState != 2;
+    if (paint) {
+        StartEditSound("hake", flat);
+    } else if (gIniSettings.sound) {
+        PlaySoundNamed("hera1", kSoundToEnd);
+        StartEditSound("hera2", flat);
+    }
+    CallService(gMainWindowServices.projectGrid);
+    InvalidateWindowRect(window, nullptr, 1);
+    UpdateWindowRecord(window);
+    EndEditSound(paint ? "kanoku" : "heraoku");
+    return 0;
+}
+
+intptr_t StripPenCommand(WindowHandle window, intptr_t lparam) {
+    WorkpieceGrid& g = gWorkpieceGrid;
+    if (!DrawingOff()) {
+        const int answer = AskDialog(gEditDialogStandIns.clearPen);
+        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        CallService(gMainWindowServices.setWaitCursor);
+    } else {
+        if (lparam < 1 || lparam > kStripAllPens) return kEditRefused;
+        gPenStripChoice = int(lparam);
+    }
+    const int choice = gPenStripChoice;
+    if (choice < 1 || choice > kStripAllPens) return kEditRefused;
+    for (int64_t k = 0; k < g.cellCount; ++k) {
+        const uint8_t a = g.attributes[k];
+        if (choice == kStripAllPens || ((a & kPenBits) >> 1) == choice)
+            g.attributes[k] = uint8_t(a & ~kPenBits);
+    }
+    if (DrawingOff()) return 0;
+    gViewRedrawFlags.fullRender = 1;
+    RefitView(window);
+    return 0;
+}
+
+// The reference model is chosen; its loading and the difference marking
+// come with the reference model.
+intptr_t DesignateReferenceCommand(WindowHandle window) {
+    bool chosen = gDroppedFilePending != 0;
+    if (!chosen)
+        chosen = OpenFileDialog(window, kReferenceDialogKind,
+                                gSettingFilePaths.workpieceDialogFolder, gReferenceModelPath) == 1;
+    gDroppedFilePending = 0;
+    if (!chosen) return 0;
+    gIniSettings.basicModel = 0;
+    if (gReferenceModelPath.empty()) return 0;
+    CallService(gMainWindowServices.setWaitCursor);
+    if (LoadReferenceModel(window, gReferenceModelPath.c_str()) != 1) return kNotActive;
+    SetMenuItemEnabled(kCmdDifferencePaint, 1);
+    return 0;
+}
+
+intptr_t CuttingVolumeCommand() {
+    ComputeRemovedVolume();
+    const int answer = AskDialog(gEditDialogStandIns.cuttingVolume);
+    return answer == int(kNotActive) ? kNotActive : 0;
+}
+
+} // namespace
+
+int IsWorkpieceEditCommand(int command) {
+    switch (command) {
+    case kCmdOffsetWork:
+    case kCmdXyzCut:
+    case kCmdRotateMirror:
+    case kCmdMoveWork:
+    case kCmdThinWork:
+    case kCmdMergeWork:
+    case kCmdPaintAll:
+    case kCmdRemovePaint:
+    case kCmdStripPen:
+    case kCmdEmphasiseMarks:
+    case kCmdDesignateReference:
+    case kCmdDifferencePaint:
+    case kCmdCuttingVolume:
+        return 1;
+    default:
+        return command > kCmdModifierBase && command <= kCmdModifierBase + kPluginSlots ? 1 : 0;
+    }
+}
+
+intptr_t OnWorkpieceEditCommand(WindowHandle window, int command, intptr_t lparam) {
+    // Without a workpiece, or while an offset works, nothing happens.
+    if (gWorkpieceGrid.surfaceState == 0 || !gWorkpieceGrid.heights) return 0;
+    if (gOffsetPoolState.busy) return 0;
+    switch (command) {
+    case kCmdOffsetWork:
+        return OffsetCommand(window, lparam);
+    case kCmdXyzCut:
+        return XyzCutCommand(window);
+    case kCmdRotateMirror:
+        return RotateMirrorCommand(window, lparam);
+    case kCmdMoveWork:
+        return MoveCommand(window, lparam);
+    case kCmdThinWork:
+        return ThinCommand(window);
+    case kCmdPaintAll:
+    case kCmdRemovePaint:
+        return PaintCommand(window, command == kCmdPaintAll);
+    case kCmdStripPen:
+        return StripPenCommand(window, lparam);
+    case kCmdDesignateReference:
+        return DesignateReferenceCommand(window);
+    case kCmdCuttingVolume:
+        return CuttingVolumeCommand();
+    // The merge, the emphasis and the difference paint work on the
+    // reference model's heights and spreads, which are not built yet.
+    case kCmdMergeWork:
+    case kCmdEmphasiseMarks:
+    case kCmdDifferencePaint:
+        return kNotActive;
+    default:
+        return ModifierCommand(window, command - kCmdModifierBase - 1);
+    }
+}
+
+void ResetWorkpieceEditCommands() {
+    gEditDialogStandIns = EditDialogStandIns{};
+    gPenStripChoice = kStripAllPens;
+}

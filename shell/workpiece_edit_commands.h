@@ -1,0 +1,44 @@
+// The workpiece edit commands: offset (32788), XYZ cut (32817), rotate or
+// mirror (32826), move (32827), thinning (32896), merge (32895), the
+// workpiece-modifier plug-ins (32911-32913), and the marking commands: paint
+// the whole surface (32789), remove the paint (32790), strip a pen colour
+// (32820), emphasise marks (32894), designate the reference model (32851),
+// paint the differences (32893), and the removed volume (32822).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ui.h"
+
+// A command that was asked to do what it cannot: a request code it does not
+// know, or memory too short for the edit (nothing changed, the message shown
+// or logged).
+inline constexpr intptr_t kEditRefused = -2;
+
+// Stand-ins for the edit dialogs, which do not exist yet: each answers 1 for
+// OK (with its settings written) or 0 for Cancel; without a hook the command
+// answers "not active" and changes nothing.
+using EditDialogAnswer = int (*)();
+
+struct EditDialogStandIns {
+    EditDialogAnswer offsetWork = nullptr;    // 201: gOffsetSettings
+    EditDialogAnswer xyzCut = nullptr;        // 216: gXyzCutSettings
+    EditDialogAnswer rotateMirror = nullptr;  // 223: gRotateMirrorKind
+    EditDialogAnswer moveWork = nullptr;      // 224: gMoveSettings
+    EditDialogAnswer thinWork = nullptr;      // 274: the INI's thinning values
+    EditDialogAnswer clearPen = nullptr;      // 219: gPenStripChoice
+    EditDialogAnswer cuttingVolume = nullptr; // 220: shows gRemovedVolume
+};
+
+extern EditDialogStandIns gEditDialogStandIns;
+
+// PenStripChoice: 1-7 a pen, 8 every pen.
+extern int gPenStripChoice;
+
+// 1 for the commands handled here.
+int IsWorkpieceEditCommand(int command);
+// Runs one of them. 0 done (or nothing to do, or Cancel); kNotActive
+// (shell/main_window.h) for work whose parts are not built; kEditRefused.
+intptr_t OnWorkpieceEditCommand(WindowHandle window, int command, intptr_t lparam);
+
+void ResetWorkpieceEditCommands();
