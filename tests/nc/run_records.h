@@ -5,6 +5,7 @@
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
 #include "engine/interference_records.h"
+#include "engine/special_cutters.h"
 #include "engine/worker_pool.h"
 #include "nc/block_interpreter.h"
 #include "nc/coordinate_transforms.h"
@@ -32,6 +33,7 @@
 inline void ResetEveryRunRecord(int tools) {
     ResetWorkerPool();
     ResetCutter();
+    ResetSpecialCutters();
     ResetNcRecords();
     ResetControllerSettings();
     ResetNcReader();
