@@ -775,22 +775,12 @@ bool MovePitchUsable() {
     return pitch > 0.0 && std::isfinite(pitch);
 }
 
-// The sources of the NC program and its tools that are not built: PRE READ,
-// a reader plug-in, the comment-tool plug-in. 1 when the run is refused.
+// The source of the NC program that is not built: PRE READ. 1 when the run
+// is refused.
 int RefuseSourceNotBuilt(bool unattended) {
     if (gControllerSettings.preRead != 0) {
         RefuseRun(unattended, "PRE READ of the controller file is not active.",
                   "コントローラー定義ファイルのPRE READはまだ使えません。");
-        return 1;
-    }
-    if (gReaderPluginIndex >= 0) {
-        RefuseRun(unattended, "Reading the NC program through a reader plug-in is not active.",
-                  "読み込みプラグインによるNCデータの読み込みはまだ使えません。");
-        return 1;
-    }
-    if (gPluginTables.commentTool.library != nullptr) {
-        RefuseRun(unattended, "Tools from NC comments (the comment-tool plug-in) are not active.",
-                  "NCコメントからの工具定義(コメント工具プラグイン)はまだ使えません。");
         return 1;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
 #include "engine/interference_records.h"
+#include "engine/plugin_tools.h"
 #include "engine/special_cutters.h"
 #include "engine/worker_pool.h"
 #include "nc/block_interpreter.h"
@@ -34,6 +35,7 @@ inline void ResetEveryRunRecord(int tools) {
     ResetWorkerPool();
     ResetCutter();
     ResetSpecialCutters();
+    ResetPluginTools();
     ResetNcRecords();
     ResetControllerSettings();
     ResetNcReader();

@@ -826,7 +826,6 @@ TEST_F(RunControllerTest, StagesAndToolsNotBuiltRefuseTheRunWithoutCuttingAndSay
     };
     const Case cases[] = {
         {"PRE READ", kSlotProgram, [] { gControllerSettings.preRead = 5; }, "PRE READ"},
-        {"a reader plug-in", kSlotProgram, [] { gReaderPluginIndex = 0; }, "reader plug-in"},
         // A grid without undo copies whose start surface is lost before the
         // scribing tool's first move.
         {"a scribing tool without its start surface", kSlotProgram,
