@@ -83,7 +83,7 @@ TEST_F(BatchFailuresTest, WorkNotDoneEndsWithCode255ALogLineAStderrLineAndNoOutp
         const char* reason;     // after " - "
         const char* output;     // must not exist as a file afterwards
     } cases[] = {
-        // Commands that are not built.
+        // Commands that are not built, or whose plug-in is not there.
         {{"-X6f", kStock, "slot.nc", "-O", "out.zoz"},
          nullptr,
          nullptr,
@@ -100,7 +100,7 @@ TEST_F(BatchFailuresTest, WorkNotDoneEndsWithCode255ALogLineAStderrLineAndNoOutp
          nullptr,
          nullptr,
          slot,
-         "シミュレータプラグインの加工はまだ使えません。",
+         "スロット1のシミュレータプラグインがありません。",
          "out.zoz"},
         {{"work.zoz", "-XR1", "-O", "out.zoz"},
          nullptr,
