@@ -88,9 +88,15 @@ bool NameOf(const char (&buffer)[kVlToolNameSize], std::string* name) {
     return true;
 }
 
+// 1 once a refusal was shown in this run: a comment that every line repeats
+// is told once.
+int gRefusalShown = 0;
+
 // Refuses a definition: the message names the plug-in and the problem.
 int Refuse(const char* source, const char* sourceJapanese, const std::string& problem) {
     gPluginToolRefusal = std::string("The tool from ") + source + " was not used: " + problem + ".";
+    if (gRefusalShown) return -1;
+    gRefusalShown = 1;
     const std::string japanese =
         std::string(sourceJapanese) + "の工具は使いません(値が不正です: " + problem + ")。";
     ShowTopmostMessage(japanese.c_str(), gPluginToolRefusal.c_str(), "VELMOR2000",
@@ -405,6 +411,7 @@ int ReadToolFromReaderPlugin(int readerSlot, const char* ncPath, double start[3]
 
 void ClearCommentToolStatus() {
     gCommentToolStatus[0] = gCommentToolStatus[1] = gCommentToolStatus[2] = 0;
+    gRefusalShown = 0;
 }
 
 void ResetPluginTools() {

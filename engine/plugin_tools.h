@@ -49,7 +49,8 @@ int ReadToolFromCommentFile(const char* ncPath);
 // has it (*hasStart 1), else *hasStart is 0.
 int ReadToolFromReaderPlugin(int readerSlot, const char* ncPath, double start[3], int* hasStart);
 
-// Statuses to 0 (the start of every run and pre-scan).
+// Statuses to 0 (the start of every run and pre-scan); the next refusal is
+// shown again (one message per run).
 void ClearCommentToolStatus();
 // Back to the start values (tests).
 void ResetPluginTools();

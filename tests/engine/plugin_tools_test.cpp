@@ -225,9 +225,11 @@ TEST_F(PluginToolsTest, ValuesTheCuttersCannotUseAreRefusedWithAMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ResetMessageBoxes();
+        ClearCommentToolStatus(); // a new run
         gNext = Definition{};
         c.change(gNext);
         EXPECT_EQ(ReadToolFromCommentLine("(A)\n"), -1);
+        EXPECT_EQ(ReadToolFromCommentLine("(A)\n"), -1); // told once per run
         EXPECT_NE(gPluginToolRefusal.find("comment-tool plug-in"), std::string::npos);
         EXPECT_NE(gPluginToolRefusal.find(c.said), std::string::npos) << gPluginToolRefusal;
         ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
@@ -238,6 +240,50 @@ TEST_F(PluginToolsTest, ValuesTheCuttersCannotUseAreRefusedWithAMessage) {
         EXPECT_EQ(gPenByte, kPenCodes[1]);
         EXPECT_EQ(gToolTable.tools[0].defined, 0);
     }
+}
+
+// A reader plug-in that writes slot 0 with a pen out of range.
+void TestReadTool(int32_t* type, float* diameter, float cornerValues[2], float*, float*, float*,
+                  float neckValues[2], uint32_t widthValues[2], float* fluteLength,
+                  char name[kVlToolNameSize], float* shifts, int32_t* pens) {
+    *type = kToolFlat;
+    *diameter = 8.0f;
+    cornerValues[0] = 0.0f;
+    neckValues[0] = neckValues[1] = 0.0f;
+    widthValues[0] = widthValues[1] = 0;
+    *fluteLength = 20.0f;
+    std::strcpy(name, "reader mill");
+    shifts[0] = 0.0f;
+    pens[0] = 12;
+}
+
+TEST_F(PluginToolsTest, AReaderToolWithAPenOutOfRangeLeavesSlotZeroAsItWas) {
+    gPluginTables.reader[0].VLREADTOOL = TestReadTool;
+    gToolTable.pen[0] = -1;
+    double start[3] = {0.0, 0.0, 0.0};
+    int hasStart = 1;
+    EXPECT_EQ(ReadToolFromReaderPlugin(0, "x.tnc", start, &hasStart), -1);
+    EXPECT_EQ(hasStart, 0);
+    EXPECT_NE(gPluginToolRefusal.find("reader plug-in"), std::string::npos);
+    EXPECT_NE(gPluginToolRefusal.find("pen 12"), std::string::npos);
+    EXPECT_EQ(gToolTable.pen[0], -1);
+    EXPECT_EQ(gToolTable.tools[0].defined, 0);
+    EXPECT_EQ(gToolTable.tools[0].name, "");
+    EXPECT_EQ(gPluginToolActive, 0);
+    EXPECT_EQ(gActiveTool.toolNumber, 1);
+    EXPECT_EQ(gPenByte, kPenCodes[1]);
+}
+
+TEST_F(PluginToolsTest, AWholeFileDefinitionKeepsSlotZeroAndIgnoresStatusTwo) {
+    gPluginTables.commentTool.VAVORUDTOOLF = TestVavorudTool;
+    gNext.status = kCommentToolStopCalling;
+    EXPECT_EQ(ReadToolFromCommentFile("program.nc"), 1);
+    EXPECT_EQ(ReadToolFromCommentFile("program.nc"), 1);
+    EXPECT_EQ(gToolCalls, 2);
+    EXPECT_EQ(gCommentToolSlotKept, 1);
+    EXPECT_EQ(gCommentToolDefined, 1);
+    EXPECT_EQ(gCommentToolStatus[kCommentToolStatusTool], 0); // the per-line words stay
+    EXPECT_EQ(gActiveTool.toolNumber, 0);
 }
 
 } // namespace
