@@ -82,6 +82,13 @@ TEST_F(SimulatorRunTest, ThePluginReceivesTheCallsInOrderAndCutsTheGrid) {
     EXPECT_EQ(gRunState.alarmCode, 0);
 }
 
+TEST_F(SimulatorRunTest, AToolChangeHandsTheNewToolOver) {
+    EXPECT_EQ(Simulate("G90 G00 X5. Y10. Z15.|T5 M06|G00 X6.|M30"), 0) << gCommandFailure.english;
+    EXPECT_EQ(Calls(), "PARAMETER GETWORK:81x41 START GETTOOL:2:6 GETTOOLLEN "
+                       "CUT:1:0:5,10,15 GETTOOL:2:4 GETTOOLLEN CUT:3:0:6,10,15 END");
+    EXPECT_EQ(gActiveTool.toolNumber, 5);
+}
+
 TEST_F(SimulatorRunTest, AStatusOfZeroOrBelowStopsTheRun) {
     const struct {
         int status;
