@@ -22,6 +22,7 @@
 
 #include "engine/active_tool.h"
 #include "engine/interference_checks.h"
+#include "engine/special_cutters.h"
 #include "engine/worker_pool.h"
 #include "settings/controller_settings.h"
 #include "settings/ini_settings.h"
@@ -1253,6 +1254,14 @@ void UpdatePointProjection(int column, int row, int index, float height) {
                    column, row, index, height, gDirtyRect);
 }
 
+CutMoveFacts CurrentCutMoveFacts() {
+    return ReadMoveFacts();
+}
+
+double CutFootprintRadius(double tipZ, int clearanceTest) {
+    return FootprintRadius(tipZ, clearanceTest);
+}
+
 int CutBand(CutWorkerRecord* band) {
     if (band->isWorker) {
         while (AwaitBandWork(band) == kBandRun)
@@ -1285,10 +1294,19 @@ void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
         if (dx == 0.0 && dy < 0.0) trimMode = -2;
     }
 
-    // Fresh results. The radius mill and the scribing tool have cutters of
-    // their own, which are not part of this cutter; they cut nothing here.
+    // The radius mill and the scribing tool have cutters of their own, which
+    // reset the results themselves; a scribing tool cuts nothing on a rapid.
+    if (at.tool.type == kToolRadiusMill) {
+        CutRadiusMill(heights, attributes, lineNumbers, nx, ny, lastCol, lastRow, pitch, cellArea,
+                      runMode, stepNumber, trimMode, dx, dy);
+        return;
+    }
+    if (at.tool.type == kToolScribing && facts.motion != kMotionRapid) {
+        CutScribeTool(heights, attributes, lineNumbers, runMode, stepNumber);
+        return;
+    }
     ResetPositionResults();
-    if (at.tool.type == kToolScribing || at.tool.type == kToolRadiusMill) return;
+    if (at.tool.type == kToolScribing) return;
 
     // A fresh dirty rectangle per position in run mode 1 and per move in run
     // mode 2.

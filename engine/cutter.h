@@ -212,5 +212,11 @@ void UpdatePointProjection(int column, int row, int index, float height);
 // The direction summary after one more code (or one band's summary).
 int ApplyDirectionCode(int summary, int code);
 
+// The move the cutter reads at this position.
+CutMoveFacts CurrentCutMoveFacts();
+// The footprint radius of the active tool with its tip at tipZ: the widest
+// part of the body that reaches below the stock top.
+double CutFootprintRadius(double tipZ, int clearanceTest);
+
 // Puts every record of the cutter back to its start values (tests).
 void ResetCutter();

@@ -1,12 +1,18 @@
 // The calls from the reader and the interpreter into the later NC stages.
-// The work offsets, scaling and NURBS forward to their stages; compensation,
-// PRE READ and plug-in tool definitions still answer kNcNotActive and leave
-// every record as it is; a compensation asked for is noted, so that the run
-// refuses to go on without it.
+// The work offsets, scaling, NURBS and the plug-in tool definitions forward
+// to their stages; compensation and PRE READ still answer kNcNotActive and
+// leave every record as it is; a compensation asked for is noted, so that
+// the run refuses to go on without it.
 #include "nc/nc_handover.h"
 
+#include "engine/plugin_tools.h"
 #include "nc/coordinate_transforms.h"
+#include "nc/nc_reader.h"
+#include "nc/nc_records.h"
 #include "nc/nurbs_moves.h"
+#include "plugins/plugin_host.h"
+#include "workpiece/nc_services.h"
+#include "workpiece/shell_services.h"
 
 int gCompensationState = 0;
 int gCornerArcRequest = 0;
@@ -74,17 +80,35 @@ int IsMoveHeldByLookahead() {
 }
 
 int ReadToolFromCommentLine() {
-    return kNcNotActive;
+    return ::ReadToolFromCommentLine(gNcReaderState.lineText);
 }
 
 int ClearCommentToolStatuses() {
-    return kNcNotActive;
+    ClearCommentToolStatus();
+    return 1;
 }
 
 int IsCommentToolSlotKept() {
-    return kNcNotActive;
+    return gCommentToolSlotKept ? 1 : 0;
 }
 
 int ReadToolFromReaderPlugin() {
-    return kNcNotActive;
+    double start[3] = {0.0, 0.0, 0.0};
+    int hasStart = 0;
+    const int result =
+        ::ReadToolFromReaderPlugin(gReaderPluginIndex, gNcProgramPath.c_str(), start, &hasStart);
+    if (hasStart) {
+        // The run starts at the plug-in's point.
+        const Vec3 point{start[0], start[1], start[2]};
+        gNcModalState.startPoint = point;
+        gToolPosition = point;
+        gPreviousToolPosition = point;
+        CurrentMove& move = gCurrentMove;
+        for (size_t k = 0; k < 3; ++k) {
+            gNcModalState.programmedPosition[k] = start[k];
+            move.start[k] = move.end[k] = start[k];
+            move.transformedStart[k] = move.transformedEnd[k] = start[k];
+        }
+    }
+    return result;
 }

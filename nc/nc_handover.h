@@ -1,8 +1,8 @@
 // Calls from the NC reader, the block interpreter and the move generator into
-// the later stages: the run's work offsets, scaling and NURBS moves (these
-// forward to their stages), and cutter radius compensation, PRE READ
-// look-ahead and plug-in tool definitions (these answer kNcNotActive and
-// change nothing until built).
+// the later stages: the run's work offsets, scaling, NURBS moves and plug-in
+// tool definitions (these forward to their stages), and cutter radius
+// compensation and PRE READ look-ahead (these answer kNcNotActive and change
+// nothing until built).
 //
 // The few flags of those stages that the reader and the interpreter already
 // set or test live here too, so that the stages find them in place.
@@ -73,15 +73,18 @@ int PushMoveHistory();
 int IsStopTestDeferred();
 int IsMoveHeldByLookahead();
 
-// --- Plug-in tool definitions ------------------------------------------------
+// --- Plug-in tool definitions (engine/plugin_tools.h) -------------------------
 
-// A comment of the current line goes to the comment-tool plug-in.
+// A comment of the current line goes to the comment-tool plug-in: 1 when a
+// plug-in tool is active afterwards, 0 when not, -1 when its definition was
+// refused.
 int ReadToolFromCommentLine();
-// The comment-tool statuses cleared at the start of a run.
+// The comment-tool statuses cleared at the start of a run. Returns 1.
 int ClearCommentToolStatuses();
 // 1 when CommentToolSlotKept is set (a whole-file definition keeps tool
 // slot 0 across runs), 0 when not.
 int IsCommentToolSlotKept();
 // Run start with a reader plug-in: the plug-in opens the NC program and
-// hands over its tool and start point.
+// hands over its tool and start point (which becomes the tool position and
+// the start of the current move). Results as ReadToolFromCommentLine.
 int ReadToolFromReaderPlugin();

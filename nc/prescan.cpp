@@ -335,6 +335,8 @@ int RunNcPreScan(uintptr_t window) {
             gPreScanRunning = 0;
             return kPreScanNoFile;
         }
+    } else {
+        ReadToolFromReaderPlugin(); // the reader opens the program and hands over its tool
     }
 
     // 3.-12. One elementary move after the other.

@@ -28,6 +28,24 @@ enum {
     kVlWorkOffsetCount = 200
 };
 
+/* The value groups through which a tool and its length pass between the
+ * host and the plug-ins, in the order the host keeps them. A tool-defining
+ * entry point receives the addresses of cornerValues, neckValues and
+ * widthValues (and lengthValues for the length calls); the other tool fields
+ * go through the record's own arguments. Type codes: 0..99 a tool type (7 the
+ * T-throw cutter); 100 + type: neckValues[1] is a shank diameter; 1000 a
+ * general cutter with a tip diameter, 1100 with a tip and a shank diameter.
+ * taperValues (taper angle, tip diameter) are the host's: it fills them from
+ * the record before converting, so a plug-in never writes them. */
+typedef struct VlToolValues {
+    int32_t typeCode;
+    float cornerValues[2];   /* corner radius; T-throw width */
+    float taperValues[2];    /* taper angle; tip diameter */
+    float neckValues[2];     /* neck taper angle; shank diameter */
+    uint32_t widthValues[2]; /* tip width (float bits), or the two T-throw values */
+    float lengthValues[3];   /* length values 6, 4 and 5 */
+} VlToolValues;
+
 /* A colour word: red in the low byte, then green, then blue. */
 typedef uint32_t VlColour;
 /* A window handle of the host's window system. */

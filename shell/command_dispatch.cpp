@@ -2,6 +2,7 @@
 // answer kNotActive with the reason noted, so that the batch driver never
 // takes them for work done.
 #include "shell/command_dispatch.h"
+#include "shell/simulator_run.h"
 
 #include "resources/resource_ids.h"
 #include "shell/main_window.h"
@@ -134,7 +135,6 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
         if (n.command == command) return AnswerNotActive(n.english, n.japanese);
     if (IsModifierCommand(command))
         return AnswerNotActive("The workpiece-modifier plug-in", "被切削材変形プラグイン");
-    if (IsSimulatorCommand(command))
-        return AnswerNotActive("The simulator plug-in run", "シミュレータプラグインの加工");
+    if (IsSimulatorCommand(command)) return OnSimulatorRunCommand(window, command);
     return DefaultWindowProc(window, message, wparam, lparam);
 }

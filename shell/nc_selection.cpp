@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/active_tool.h"
+#include "engine/plugin_tools.h"
 #include "nc/alarms.h"
 #include "nc/nc_handover.h"
 #include "nc/nc_reader.h"
@@ -84,14 +85,15 @@ int OpenNcFileDialog(WindowHandle owner, std::string& folder, std::string& patte
     return 0;
 }
 
-// The comment-tool switch of the Options menu (useCommentTool).
+// The comment-tool switch of the Options menu (useCommentTool, the engine's
+// CommentToolEnabled).
 int CommentToolInUse() {
-    return kNotActive;
+    return gCommentToolEnabled == 1 ? 1 : 0;
 }
 
 // The whole program's comment tool made the active tool.
-int ReadToolFromCommentFile() {
-    return kNotActive;
+int ReadCommentToolOfProgram() {
+    return ReadToolFromCommentFile(gNcProgramPath.c_str());
 }
 
 // 1 while the drop being handled has loaded a workpiece (workpieceDropped).
@@ -398,8 +400,10 @@ intptr_t OnSelectNcProgram(WindowHandle window, int command) {
         ReadToolFile();
         RepaintToolPanel();
     }
+    gCommentToolDefined = 0;
+    gCommentToolSlotKept = 0;
     if (gPluginTables.commentTool.library != nullptr && CommentToolInUse() == 1) {
-        ReadToolFromCommentFile();
+        ReadCommentToolOfProgram();
         if (gWorkpieceGrid.surfaceState != 0 && gIniSettings.toolDisplay) RedrawToolAndTriad();
     }
 

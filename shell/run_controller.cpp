@@ -10,6 +10,7 @@
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
 #include "engine/interference_records.h"
+#include "engine/special_cutters.h"
 #include "engine/worker_pool.h"
 #include "nc/alarms.h"
 #include "nc/block_interpreter.h"
@@ -88,19 +89,16 @@ std::string AtLine(const char* text, bool english) {
     return reason + " (line " + line + ").";
 }
 
-// The tools whose cutters are not built: a cutting run with one is refused.
-// Returns 1 when the active tool cannot cut.
-int RefuseToolThatCannotCut() {
-    const int type = gActiveTool.tool.type;
-    if (type != kToolScribing && type != kToolRadiusMill) return 0;
-    const bool scribing = type == kToolScribing;
+// A scribing tool cuts below the surface of the run's start; without an undo
+// copy or a kept copy of it the run cannot go on. Returns 1 when the run
+// must stop.
+int RefuseScribingWithoutReference() {
+    if (gActiveTool.tool.type != kToolScribing || ScribeReferenceHeights() != nullptr) return 0;
     RefuseRun(gRunLoop.unattended != 0,
-              AtLine(scribing ? "Cutting with a scribing tool (type 99) is not active."
-                              : "Cutting with a radius mill (type 9) is not active.",
+              AtLine("A scribing tool (type 99) needs the surface of the run's start, which "
+                     "could not be kept.",
                      true),
-              AtLine(scribing ? "けがき工具(タイプ99)での加工はまだ使えません。"
-                              : "ラジアスミル(タイプ9)での加工はまだ使えません。",
-                     false));
+              AtLine("けがき工具(タイプ99)に必要な加工開始時の面を保持できませんでした。", false));
     return 1;
 }
 
@@ -726,7 +724,7 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
         return BlockEnd::next;
     }
     if (run.runMode == 3 && gIniSettings.pathResult) DrawCurrentMove();
-    if (RefuseToolThatCannotCut()) {
+    if (RefuseScribingWithoutReference()) {
         AbortRun();
         return BlockEnd::end;
     }
@@ -777,22 +775,12 @@ bool MovePitchUsable() {
     return pitch > 0.0 && std::isfinite(pitch);
 }
 
-// The sources of the NC program and its tools that are not built: PRE READ,
-// a reader plug-in, the comment-tool plug-in. 1 when the run is refused.
+// The source of the NC program that is not built: PRE READ. 1 when the run
+// is refused.
 int RefuseSourceNotBuilt(bool unattended) {
     if (gControllerSettings.preRead != 0) {
         RefuseRun(unattended, "PRE READ of the controller file is not active.",
                   "コントローラー定義ファイルのPRE READはまだ使えません。");
-        return 1;
-    }
-    if (gReaderPluginIndex >= 0) {
-        RefuseRun(unattended, "Reading the NC program through a reader plug-in is not active.",
-                  "読み込みプラグインによるNCデータの読み込みはまだ使えません。");
-        return 1;
-    }
-    if (gPluginTables.commentTool.library != nullptr) {
-        RefuseRun(unattended, "Tools from NC comments (the comment-tool plug-in) are not active.",
-                  "NCコメントからの工具定義(コメント工具プラグイン)はまだ使えません。");
         return 1;
     }
     return 0;
@@ -870,6 +858,9 @@ intptr_t StartRun(WindowHandle window, int command) {
         if (mode <= 3) SaveUndoState();
         run.runMode = mode;
     }
+    // Without undo copies the scribing tool's start surface is kept here
+    // (memory short: the first scribing move refuses the run).
+    KeepScribeReference();
 
     if (RequiredDimensionsComputed() && run.runMode < 4) OpenRequiredDimensionFile();
 

@@ -83,7 +83,7 @@ TEST_F(BatchFailuresTest, WorkNotDoneEndsWithCode255ALogLineAStderrLineAndNoOutp
         const char* reason;     // after " - "
         const char* output;     // must not exist as a file afterwards
     } cases[] = {
-        // Commands that are not built.
+        // Commands that are not built, or whose plug-in is not there.
         {{"-X6f", kStock, "slot.nc", "-O", "out.zoz"},
          nullptr,
          nullptr,
@@ -100,7 +100,7 @@ TEST_F(BatchFailuresTest, WorkNotDoneEndsWithCode255ALogLineAStderrLineAndNoOutp
          nullptr,
          nullptr,
          slot,
-         "シミュレータプラグインの加工はまだ使えません。",
+         "スロット1のシミュレータプラグインがありません。",
          "out.zoz"},
         {{"-D", "work.zoz", "-XAH", "work.zoz", "-O", "out.zoz"},
          nullptr,
@@ -133,18 +133,6 @@ TEST_F(BatchFailuresTest, WorkNotDoneEndsWithCode255ALogLineAStderrLineAndNoOutp
          "PRODUCT = FANUC\nPRE READ = 5\n",
          slot,
          "コントローラー定義ファイルのPRE READはまだ使えません。",
-         "out.zoz"},
-        {{"-X6", kStock, "slot.nc", "-O", "out.zoz"},
-         "I1\nMAGAZINE1 KEGAKI 4,2\nLENGTH 50\n",
-         nullptr,
-         slot,
-         "けがき工具(タイプ99)での加工はまだ使えません。",
-         "out.zoz"},
-        {{"-X6", kStock, "slot.nc", "-O", "out.zoz"},
-         "I1\nMAGAZINE1 RADIUS 10,3,2\nLENGTH 50\n",
-         nullptr,
-         slot,
-         "ラジアスミル(タイプ9)での加工はまだ使えません。",
          "out.zoz"},
         // Saves that fail.
         {{"-X6", kStock, "slot.nc", "-O", "missing/folder/x.zoz"},

@@ -5,6 +5,7 @@
 // bundled sample set as the main job runs it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <regex>
@@ -127,6 +128,48 @@ TEST_F(RunE2eTest, TheSlotIsMachinedAsConstructed) {
     }
     // The run log: one line, the stamp with the program, nothing after it.
     EXPECT_EQ(MaskTimes(Log()), "YYYY/MM/DD hh:mm:ss：" + Path("slot.nc") + "\n");
+}
+
+TEST_F(RunE2eTest, TheScribingToolAndTheRadiusMillMachineTheSlot) {
+    // The scribing tool (diameter 4, depth 2) grooves 2 mm below the start
+    // surface within 2 mm of the feed moves. The radius mill (diameter 16,
+    // corner radius 3, centre height 1) has its ring bottom 5 mm from the
+    // axis: the ring's front reaches the tip height along the slot, the flat
+    // centre stays 1 mm above it behind the plunge, and the ring rises to the
+    // rim 8 mm out.
+    const struct {
+        const char* name;
+        const char* tools;
+        const char* ini;
+        std::vector<std::array<double, 3>> points;
+    } cases[] = {
+        {"scribing tool",
+         "I1\nMAGAZINE1 KEGAKI 4,2\n",
+         "",
+         {{10, 10, -2}, {10, 11.5, -2}, {3.5, 10, -2}, {10, 12.5, 0}, {17.5, 10, 0}}},
+        {"scribing tool without undo copies",
+         "I1\nMAGAZINE1 KEGAKI 4,2\n",
+         "[DMFdata]\nDATA_LEVEL=3\n",
+         {{10, 10, -2}, {10, 11.5, -2}, {10, 12.5, 0}}},
+        {"radius mill",
+         "I1\nMAGAZINE1 RADIUS 16,3,1\nLENGTH 50\n",
+         "",
+         {{10, 10, -2}, {12, 10, -2}, {10, 14, -2}, {3, 10, -1}, {10, 18.5, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Path("tools.ttl"), c.tools);
+        WriteFile(Path("velmor.ini"), Ini("1", c.ini));
+        fs::remove(Path("cut.zoz"));
+        const Outcome out = RunVelmor(folder, {"-X6", kStock, "slot.nc", "-O", "cut.zoz"});
+        ASSERT_EQ(out.exitCode, 0) << out.errors << Log();
+        const SavedGrid grid = LoadSaved(Path("cut.zoz"));
+        ASSERT_EQ(grid.loaded, 1);
+        for (const auto& p : c.points) {
+            SCOPED_TRACE(testing::Message() << "X" << p[0] << " Y" << p[1]);
+            EXPECT_NEAR(grid.At(p[0], p[1]), p[2], 1e-4);
+        }
+    }
 }
 
 TEST_F(RunE2eTest, OneWorkerAndAllWorkersGiveTheSameBytes) {

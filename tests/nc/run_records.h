@@ -5,6 +5,8 @@
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
 #include "engine/interference_records.h"
+#include "engine/plugin_tools.h"
+#include "engine/special_cutters.h"
 #include "engine/worker_pool.h"
 #include "nc/block_interpreter.h"
 #include "nc/coordinate_transforms.h"
@@ -32,6 +34,8 @@
 inline void ResetEveryRunRecord(int tools) {
     ResetWorkerPool();
     ResetCutter();
+    ResetSpecialCutters();
+    ResetPluginTools();
     ResetNcRecords();
     ResetControllerSettings();
     ResetNcReader();

@@ -826,11 +826,15 @@ TEST_F(RunControllerTest, StagesAndToolsNotBuiltRefuseTheRunWithoutCuttingAndSay
     };
     const Case cases[] = {
         {"PRE READ", kSlotProgram, [] { gControllerSettings.preRead = 5; }, "PRE READ"},
-        {"a reader plug-in", kSlotProgram, [] { gReaderPluginIndex = 0; }, "reader plug-in"},
-        {"a scribing tool", kSlotProgram, [] { gActiveTool.tool.type = kToolScribing; },
-         "scribing tool (type 99) is not active (line 1)."},
-        {"a radius mill", kSlotProgram, [] { gActiveTool.tool.type = kToolRadiusMill; },
-         "radius mill (type 9)"},
+        // A grid without undo copies whose start surface is lost before the
+        // scribing tool's first move.
+        {"a scribing tool without its start surface", kSlotProgram,
+         [] {
+             gActiveTool.tool.type = kToolScribing;
+             gWorkpieceGrid.keepUndo = 0;
+             gRunHooks.onMove = [](void*) { ResetSpecialCutters(); };
+         },
+         "needs the surface of the run's start, which could not be kept (line 1)."},
         {"G41", "G0 X5. Y10. Z15.|G41 D1 G1 Z7. F100|X35.|G40 G0 Z15.", [] {},
          "compensation (G41/G42) is not active (line 2)."},
     };
