@@ -53,6 +53,14 @@ extern RapidSplitProfile gRapidSplitProfile;
 // when the call only consumed lines. Errors stay in NcErrorCode.
 void NextMove();
 
+// The line counter of the executed block: of the subprogram level being
+// read, else the main file's.
+int CurrentBlockLine();
+// The start and end code: the EOR character first, or after one blank.
+bool IsEndOfRecordLine(const char* line);
+// The words that belong to one block back to their start values.
+void ResetBlockWords();
+
 // Reads and interprets lines until a block moves (start differs from end in
 // an axis, or the motion is an arc or a NURBS curve); returns early when no
 // line is left.

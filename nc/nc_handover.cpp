@@ -1,11 +1,13 @@
 // The calls from the reader and the interpreter into the later NC stages.
-// The work offsets, scaling and NURBS forward to their stages; compensation,
-// PRE READ and plug-in tool definitions still answer kNcNotActive and leave
-// every record as it is.
+// The work offsets, scaling, NURBS and cutter radius compensation forward to
+// their stages; PRE READ and plug-in tool definitions still answer
+// kNcNotActive and leave every record as it is.
 #include "nc/nc_handover.h"
 
 #include "nc/coordinate_transforms.h"
 #include "nc/nurbs_moves.h"
+#include "nc/radius_compensation.h"
+#include "settings/controller_settings.h"
 
 int gCompensationState = 0;
 int gCornerArcRequest = 0;
@@ -21,6 +23,7 @@ void ResetNcHandoverState() {
     gLookaheadActive = 0;
     gLengthOffsetKept = 0.0;
     gPreScanMode = 0;
+    gRadiusCompensation = RadiusCompensation{};
 }
 
 int InitWorkOffsets() {
@@ -38,7 +41,8 @@ int ReadNurbsBlocks(int position, char knotLetter) {
 }
 
 int ResetCompensationRecords() {
-    return kNcNotActive;
+    ResetRadiusCompensation();
+    return 1;
 }
 
 int NextMovePreRead() {
@@ -46,27 +50,33 @@ int NextMovePreRead() {
 }
 
 int IsOffsetPathActive() {
-    return kNcNotActive;
+    return gCompensationState > 0 && gControllerSettings.preRead == 0 ? 1 : 0;
 }
 
 int ContinueOffsetPath() {
-    return kNcNotActive;
+    return ContinueCompensatedPath();
 }
 
 int StartOffsetPath() {
-    return kNcNotActive;
+    if (gControllerSettings.preRead != 0) return kNcNotActive;
+    return StartCompensatedPath();
+}
+
+int FinishOffsetPath() {
+    return HandOutHeldElementAtEnd();
 }
 
 int PushMoveHistory() {
-    return kNcNotActive;
+    ShiftMoveHistory();
+    return 1;
 }
 
 int IsStopTestDeferred() {
-    return kNcNotActive;
+    return 0;
 }
 
 int IsMoveHeldByLookahead() {
-    return kNcNotActive;
+    return 0;
 }
 
 int ReadToolFromCommentLine() {
@@ -78,7 +88,7 @@ int ClearCommentToolStatuses() {
 }
 
 int IsCommentToolSlotKept() {
-    return kNcNotActive;
+    return 0; // no whole-file definition keeps the slot
 }
 
 int ReadToolFromReaderPlugin() {

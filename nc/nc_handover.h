@@ -1,6 +1,6 @@
 // Calls from the NC reader, the block interpreter and the move generator into
-// the later stages: the run's work offsets, scaling and NURBS moves (these
-// forward to their stages), and cutter radius compensation, PRE READ
+// the later stages: the run's work offsets, scaling, NURBS moves and cutter
+// radius compensation (these forward to their stages), and PRE READ
 // look-ahead and plug-in tool definitions (these answer kNcNotActive and
 // change nothing until built).
 //
@@ -51,18 +51,22 @@ int ResetCompensationRecords();
 // stage is not built; NextMove then goes on as without compensation.
 // With PRE READ: the whole of NextMove.
 int NextMovePreRead();
-// 1 while an offset path is being followed (CompensationState above 0 and
-// the stage built), else 0.
+// 1 while an offset path is being followed without PRE READ
+// (CompensationState above 0), else 0.
 int IsOffsetPathActive();
 // CompensationState 1 or 2 when NextMove is called (the line is read for
 // state 1, not for state 2): the next move of the offset path.
 int ContinueOffsetPath();
 // The block just interpreted switched compensation on: the start-up.
 int StartOffsetPath();
+// The program ends while the path holds an offset element: 1 when it was
+// handed out (EndState 1 then lets the pending moves run out), else 0.
+int FinishOffsetPath();
 // A canned-cycle block shifts the compensation snapshots.
 int PushMoveHistory();
 // PRE READ: 1 while the look-ahead already holds the next block (the stop
-// test waits), and while it holds back the current move (the run skips it).
+// test waits), and while it holds back the current move (the run skips it);
+// 0 otherwise.
 int IsStopTestDeferred();
 int IsMoveHeldByLookahead();
 
