@@ -52,6 +52,8 @@ void ShiftByLocalShift(SlotTriple& point) {
     point[2] += shift.offsetBefore.z - shift.offsetAfter.z;
 }
 
+} // namespace
+
 // Step 3: the next point of the split rapid.
 void HandOutSplitPoint() {
     RapidSplitList& list = gRapidSplitList;
@@ -161,6 +163,8 @@ void HandOutSecondLeg() {
     }
 }
 
+namespace {
+
 // Splits the rapid now in CurrentMove and hands out its first point; false
 // when it stays one move.
 bool SplitAndHandOut() {
@@ -170,6 +174,8 @@ bool SplitAndHandOut() {
     HandOutSplitPoint();
     return true;
 }
+
+} // namespace
 
 // Step 13: the block just read. Returns when its first move is in CurrentMove.
 void InterpretReadBlock() {
@@ -227,6 +233,8 @@ void InterpretReadBlock() {
         }
     }
 }
+
+namespace {
 
 // Steps 2 to 13 of NextMove; true when the call handed out a move.
 bool ProduceNextMove() {

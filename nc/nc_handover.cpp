@@ -1,11 +1,12 @@
 // The calls from the reader and the interpreter into the later NC stages.
-// The work offsets, scaling, NURBS and cutter radius compensation forward to
-// their stages; PRE READ and plug-in tool definitions still answer
-// kNcNotActive and leave every record as it is.
+// The work offsets, scaling, NURBS, cutter radius compensation and the
+// PRE READ look-ahead forward to their stages; plug-in tool definitions
+// still answer kNcNotActive and leave every record as it is.
 #include "nc/nc_handover.h"
 
 #include "nc/coordinate_transforms.h"
 #include "nc/nurbs_moves.h"
+#include "nc/preread_lookahead.h"
 #include "nc/radius_compensation.h"
 #include "settings/controller_settings.h"
 
@@ -24,6 +25,7 @@ void ResetNcHandoverState() {
     gLengthOffsetKept = 0.0;
     gPreScanMode = 0;
     gRadiusCompensation = RadiusCompensation{};
+    ResetPreReadLookahead();
 }
 
 int InitWorkOffsets() {
@@ -42,15 +44,16 @@ int ReadNurbsBlocks(int position, char knotLetter) {
 
 int ResetCompensationRecords() {
     ResetRadiusCompensation();
+    ResetPreReadLookahead();
     return 1;
 }
 
 int NextMovePreRead() {
-    return kNcNotActive;
+    return NextMovePreReadLookahead();
 }
 
 int IsOffsetPathActive() {
-    return gCompensationState > 0 && gControllerSettings.preRead == 0 ? 1 : 0;
+    return gCompensationState > 0 ? 1 : 0;
 }
 
 int ContinueOffsetPath() {
@@ -72,11 +75,11 @@ int PushMoveHistory() {
 }
 
 int IsStopTestDeferred() {
-    return 0;
+    return gControllerSettings.preRead != 0 ? IsStopTestDeferredByLookahead() : 0;
 }
 
 int IsMoveHeldByLookahead() {
-    return 0;
+    return gControllerSettings.preRead != 0 ? IsMoveHeldByLookaheadQueue() : 0;
 }
 
 int ReadToolFromCommentLine() {

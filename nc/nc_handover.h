@@ -1,7 +1,7 @@
 // Calls from the NC reader, the block interpreter and the move generator into
-// the later stages: the run's work offsets, scaling, NURBS moves and cutter
-// radius compensation (these forward to their stages), and PRE READ
-// look-ahead and plug-in tool definitions (these answer kNcNotActive and
+// the later stages: the run's work offsets, scaling, NURBS moves, cutter
+// radius compensation and the PRE READ look-ahead (these forward to their
+// stages), and plug-in tool definitions (these answer kNcNotActive and
 // change nothing until built).
 //
 // The few flags of those stages that the reader and the interpreter already
@@ -47,12 +47,12 @@ int ReadNurbsBlocks(int position, char knotLetter);
 // The snapshots, offset elements and corner queues back to their start.
 int ResetCompensationRecords();
 // The move generator's calls into the compensation stage. Each answers 1
-// when it produced the call's move (CurrentMove), kNcNotActive while the
-// stage is not built; NextMove then goes on as without compensation.
-// With PRE READ: the whole of NextMove.
+// when it produced the call's move (CurrentMove), kNcNotActive where the
+// stage does not take the call; NextMove then goes on as without
+// compensation. With PRE READ: the whole of NextMove.
 int NextMovePreRead();
-// 1 while an offset path is being followed without PRE READ
-// (CompensationState above 0), else 0.
+// 1 while an offset path is being followed (CompensationState above 0),
+// else 0.
 int IsOffsetPathActive();
 // CompensationState 1 or 2 when NextMove is called (the line is read for
 // state 1, not for state 2): the next move of the offset path.
@@ -65,8 +65,8 @@ int FinishOffsetPath();
 // A canned-cycle block shifts the compensation snapshots.
 int PushMoveHistory();
 // PRE READ: 1 while the look-ahead already holds the next block (the stop
-// test waits), and while it holds back the current move (the run skips it);
-// 0 otherwise.
+// test waits), and while it holds back the current move (the run and the
+// pre-scan skip it); 0 otherwise and without PRE READ.
 int IsStopTestDeferred();
 int IsMoveHeldByLookahead();
 

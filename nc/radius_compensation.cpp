@@ -193,18 +193,6 @@ int ReadPathLine() {
     }
 }
 
-// Interprets the line just read as the next block of the path.
-void InterpretPathBlock() {
-    CurrentMove& move = gCurrentMove;
-    ResetBlockWords();
-    InterpretBlock();
-    gNcReaderState.executedBlock = CurrentBlockLine();
-    // A modal arc block runs in its programmed direction.
-    if (gReaderPluginIndex < 0 && IsArcMotion(move.motion) &&
-        IsArcMotion(gNcModalState.lastMotionWord))
-        move.motion = gNcModalState.lastMotionWord;
-}
-
 // The end of the program inside the path (read 0: the end of the source,
 // 2: the end code): the held element goes out, or, without one, nothing
 // moves and the end code ends the program as the move generator does.
@@ -227,6 +215,17 @@ void CancelAtOnce() {
 }
 
 } // namespace
+
+void InterpretPathBlock() {
+    CurrentMove& move = gCurrentMove;
+    ResetBlockWords();
+    InterpretBlock();
+    gNcReaderState.executedBlock = CurrentBlockLine();
+    // A modal arc block runs in its programmed direction.
+    if (gReaderPluginIndex < 0 && IsArcMotion(move.motion) &&
+        IsArcMotion(gNcModalState.lastMotionWord))
+        move.motion = gNcModalState.lastMotionWord;
+}
 
 int32_t RoundToUnits(double x) {
     if (x == 0.0 || !std::isfinite(x)) return 0;
@@ -682,6 +681,7 @@ int QueueToolAxisMove(int line) {
     const size_t t = size_t(ToolAxisSlot());
     if (move.end[t] == move.start[t]) return 1;
     ToolAxisQueue& queue = gToolAxisQueue;
+    if (queue.count == 0) queue.next = 0;
     if (queue.count < 0 || queue.count >= kToolAxisQueueCapacity) {
         gNcErrorCode = kNcErrorOffsetQueueFull;
         return 0;

@@ -129,6 +129,9 @@ int QueueToolAxisMove(int line);
 // The last queued tool-axis value, or the given value when the queue is empty.
 double LastQueuedToolAxisValue(double otherwise);
 
+// Interprets the line just read as the next block of the path.
+void InterpretPathBlock();
+
 // 1 when CurrentMove moves in the plane (a line that leaves its start in a
 // plane axis, an arc with a length).
 int MovesInPlane();

@@ -199,6 +199,11 @@ TEST_F(RunE2eTest, AG41PocketIsMachinedInsideItsContour) {
     ASSERT_EQ(plain.loaded, 1);
     EXPECT_NEAR(plain.At(10.0, 4.5), -2.0f, 1e-4);
     EXPECT_NEAR(plain.At(15.5, 10.0), -2.0f, 1e-4);
+    // The PRE READ look-ahead machines the same workpiece.
+    WriteFile(Path("ctl.ctl"),
+              "PRODUCT = FANUC\nUNIT = 1/1000\nD-CODE VALUE = AUTO\nPRE READ = 5\n");
+    ASSERT_EQ(RunVelmor(folder, {"-X6", kStock, "g41.nc", "-O", "preread.zoz"}).exitCode, 0);
+    EXPECT_TRUE(ReadFile(Path("preread.zoz")) == ReadFile(Path("g41.zoz")));
 }
 
 TEST_F(RunE2eTest, TheBundledSamplesRunAsTheMainJobRunsThem) {

@@ -2,7 +2,8 @@
 // G42 contours against offsets of the programmed contour computed here
 // (no gouge, every valid offset point on the path, start-up and cancel
 // points), a D change, a plunge in the start-up, the gap alarm with its
-// alarm.txt entry, and the machined wall of a pocket.
+// alarm.txt entry, the machined wall of a pocket, and the PRE READ
+// look-ahead giving the same moves with its stop and hold predicates.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "nc/nc_error_texts.h"
+#include "nc/preread_lookahead.h"
 #include "nc/radius_compensation.h"
 #include "nc/run_reports.h"
 #include "settings/controller_settings.h"
@@ -525,6 +527,104 @@ TEST_F(RadiusGapAlarmTest, WithoutTheCheckNoAlarm) {
     for (const PathMove& m : gPath)
         EXPECT_EQ(m.alarm, 0);
     EXPECT_FALSE(fs::exists("alarm.txt"));
+}
+
+// --- PRE READ -----------------------------------------------------------------
+
+TEST_F(RadiusCompensationTest, PreReadOnAndOffGiveTheSameMoves) {
+    std::vector<std::string> programs;
+    const ContourCase contours[] = {
+        {"", SquareCcw(), +1, {10, 10}, {10, 10}},
+        {"", SquareCw(), +1, {10, -10}, {10, -10}},
+        {"", RoundedSquare(false), -1, {15, -10}, {15, -10}},
+        {"", RoundedSquare(true), +1, {15, -10}, {15, -10}},
+        {"", InsideThenOutsideCorner(), +1, {0, 10}, {35, 20}},
+        {"", Joins(), +1, {0, 10}, {30, 0}},
+        {"", Joins(), -1, {0, -10}, {50, 0}},
+        {"", Spike(), -1, {0, -10}, {-10, 10}},
+    };
+    for (const ContourCase& c : contours)
+        programs.push_back(CaseProgram(c));
+    programs.insert(programs.end(),
+                    {
+                        "G0 X-10 Y-10|G41 D1 G1 X0 Y0 F100|X20|D2 Y20|X0|G40 X-10 Y-10",
+                        "G0 X-10 Y-10|G41 D1 G1 X0 Y0 F100|X20|Z-1|Z-2|Y20|X0|G40 X-10 Y-10",
+                        "G0 X-10 Y-10|G42 D1 G1 X0 Y0 F100|X20|X0 Y6|G40 X-10 Y10",
+                        "G0 X-10 Y-10|G42 D1 G1 X0 Y0 F100|X20|G39 Y20|X0|G40 X-10 Y30",
+                        "G41 D1 G1 X10 Y0 F100|X20|Y3|X0|Y0|X10|G40 X10 Y1.5",
+                        "G0 X-10 Y-10|G41 D1 G1 X0 Y0 F100|X20|Y20|G40|G0 Z10|X-10 Y-10",
+                        "G0 X-10 Y-10|G41 D1 G1 X0 Y0 F100|X20|Y20|M08|Z-1|X0|G40 X-10 Y-10",
+                        "G0 X-10 Y-10|G41 D1 G1 X0 Y0 F100|X20|Y20",
+                        "G0 X-10 Y-10|G41 D1 G1 X0 Y0 F100|X20|Y20|Z5",
+                    });
+    for (const std::string& blocks : programs) {
+        SCOPED_TRACE(blocks);
+        std::vector<std::vector<std::string>> moves;
+        for (int preRead = 0; preRead <= 1; ++preRead) {
+            ResetRunRecords();
+            gIniSettings.movePitch = 1.0;
+            SetOffsets();
+            gControllerSettings.preRead = preRead;
+            ASSERT_EQ(RunPath(blocks), 1);
+            EXPECT_EQ(result_.alarm, 0);
+            EXPECT_EQ(FirstGap(gCollected), -1) << "PRE READ " << preRead;
+            moves.push_back(Ends(gCollected));
+        }
+        EXPECT_EQ(moves[1], moves[0]);
+    }
+}
+
+TEST(PreReadPredicates, StopTestsWaitAndMovesAreHeldByTheLookaheadState) {
+    struct Case {
+        const char* what;
+        int preRead, state, lookahead, lastMoved, preReadIndex, activeNext, pending;
+        int deferred, held;
+    };
+    const Case cases[] = {
+        {"without PRE READ nothing waits", 0, 1, 0, 0, 0, 0, 0, 0, 0},
+        {"off", 1, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"on before the first plane move", 1, 1, 0, 0, 0, 0, 0, 1, 1},
+        {"start-up computed", 1, 2, 0, 0, 0, 0, 0, 1, 1},
+        {"on, nothing held", 1, 3, 1, 1, 1, 0, 0, 0, 0},
+        {"on, look-ahead idle", 1, 3, 0, 1, 0, 0, 0, 1, 0},
+        {"on, last block without plane motion", 1, 3, 1, 0, 1, 0, 0, 0, 1},
+        {"on, pre-read lines ahead", 1, 3, 1, 1, 2, 0, 0, 0, 1},
+        {"on, corner queue just emptied", 1, 3, 1, 1, 1, -1, 0, 1, 0},
+        {"on, a pending corner move", 1, 3, 1, 1, 1, 0, 1, 1, 0},
+        {"G40 read", 1, 4, 1, 0, 1, 0, 0, 0, 0},
+        {"cancel pending", 1, 5, 1, 1, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetNcRecords();
+        ResetNcHandoverState();
+        ResetControllerSettings();
+        gControllerSettings.preRead = c.preRead;
+        gCompensationState = c.state;
+        gLookaheadActive = c.lookahead;
+        gLastBlockMoved = c.lastMoved;
+        gPreReadBuffer.count = 3;
+        gPreReadBuffer.index = c.preReadIndex;
+        gPreReadCornerQueue.activeNext = c.activeNext;
+        gPendingCornerMove.set = c.pending;
+        EXPECT_EQ(IsStopTestDeferred(), c.deferred);
+        EXPECT_EQ(IsMoveHeldByLookahead(), c.held);
+    }
+}
+
+TEST(PreReadPredicates, AHandedOutToolAxisMoveIsCarriedOutAtItsLine) {
+    ResetNcRecords();
+    ResetNcHandoverState();
+    ResetControllerSettings();
+    gControllerSettings.preRead = 1;
+    gCompensationState = 2;
+    gToolAxisQueue.moves[0] = ToolAxisMove{-1.0, kMoveLine, 7};
+    gToolAxisQueue.next = 1; // handed out; the queue is empty
+    gNcReaderState.executedBlock = 6;
+    EXPECT_EQ(IsMoveHeldByLookahead(), 1);
+    gNcReaderState.executedBlock = 7;
+    EXPECT_EQ(IsMoveHeldByLookahead(), 0);
+    EXPECT_EQ(gToolAxisQueue.next, 0); // released
 }
 
 // --- Offset geometry by itself ----------------------------------------------
