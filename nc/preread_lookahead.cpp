@@ -1,8 +1,8 @@
 // The PRE READ look-ahead. CompensationState runs through six values: 0 off,
 // 1 on before the first plane move, 2 start-up element computed, 3 on, 4 G40
 // read, 5 cancel element pending. Each call serves the pending moves first
-// (split rapid, active corner queue, the element held behind it, the pending
-// corner move, released tool-axis moves, cycle steps) and only then reads
+// (split rapid, active corner queue, the element held behind it, released
+// tool-axis moves, the pending corner move, cycle steps) and only then reads
 // and works on the next line by the state.
 #include "nc/preread_lookahead.h"
 
@@ -23,6 +23,7 @@ PreReadCornerQueue gPreReadCornerQueue;
 PendingCornerMove gPendingCornerMove;
 int gLastBlockMoved = 0;
 int gToolAxisRelease = 0;
+int gStartUpCancelPending = 0;
 
 namespace {
 
@@ -125,13 +126,13 @@ int FinishLookaheadAtEnd() {
     RadiusCompensation& rc = gRadiusCompensation;
     const int state = gCompensationState;
     if (!rc.elementHeld || gNcErrorCode > 0) return 0;
+    gToolAxisRelease = 1; // the tool-axis moves read after it follow it
     if (state == 2) {
         HandOutCurrentElement();
         EndLookahead();
     } else if (state == 3 || state == 4) {
         CommitLookaheadQueue();
         gCompensationState = 4;
-        gToolAxisRelease = 1;
         if (ActiveQueueHasMoves()) {
             PopLookaheadMove();
         } else {
@@ -260,6 +261,7 @@ void PopLookaheadMove() {
         queue.activeNext = -1;
         active.count = 0;
     }
+    queue.cornerMoveOut = 1;
     HandOut(1);
     gRunState.runPaused = 0;
 }
@@ -272,6 +274,7 @@ int NextMovePreReadLookahead() {
     ToolAxisQueue& axisQueue = gToolAxisQueue;
 
     // 1. The block words.
+    corners.cornerMoveOut = 0;
     if (reference.phase == 2) reference.phase = 0;
     ResetBlockWords();
     gLineConsumed = 0;
@@ -295,23 +298,13 @@ int NextMovePreReadLookahead() {
             HandOut(0);
         }
         corners.activeNext = 0;
+        corners.cornerMoveOut = 1;
         gRunState.runPaused = 0;
         return 1;
     }
-    // 5. The pending corner move.
-    if (gPendingCornerMove.set) {
-        move.start = move.end;
-        move.end = gPendingCornerMove.point;
-        move.motion = kMoveLine;
-        move.feed = modal.modalFeed;
-        gNcReaderState.executedBlock = gRadiusCompensation.previousBlock.block;
-        HandOut(1);
-        gPendingCornerMove.set = 0;
-        gRunState.runPaused = 0;
-        return 1;
-    }
-    // 6. Released tool-axis moves, each when the pre-read line reaches its
-    // block (or the buffer cannot advance to it).
+    // 5. Released tool-axis moves, each when the pre-read line reaches its
+    // block (or the buffer cannot advance to it). They were read before the
+    // corner whose moves follow.
     if (axisQueue.count > 0 && gToolAxisRelease) {
         move.produced = 1;
         move.insertedMove = 0;
@@ -333,6 +326,19 @@ int NextMovePreReadLookahead() {
             axisQueue.count = axisQueue.next = 0;
         }
         NextPreReadLine();
+        gRunState.runPaused = 0;
+        return 1;
+    }
+    // 6. The pending corner move.
+    if (gPendingCornerMove.set) {
+        move.start = move.end;
+        move.end = gPendingCornerMove.point;
+        move.motion = kMoveLine;
+        move.feed = modal.modalFeed;
+        gNcReaderState.executedBlock = gRadiusCompensation.previousBlock.block;
+        HandOut(1);
+        corners.cornerMoveOut = 1;
+        gPendingCornerMove.set = 0;
         gRunState.runPaused = 0;
         return 1;
     }
@@ -425,6 +431,12 @@ int NextMovePreReadLookahead() {
         // 13. The block after the start-up: the start-up goes out.
         InterpretPathBlock();
         if (gNcErrorCode > 0) return 1;
+        // A G40 before the first element (state back to 0): the next block
+        // that moves in the plane is the cancel element.
+        if (gCompensationState == 0) {
+            gCompensationState = 2;
+            gStartUpCancelPending = 1;
+        }
         if (!MovesInPlane()) {
             QueueToolAxisMove(gNcReaderState.mainLine);
             gToolAxisRelease = 0;
@@ -432,9 +444,8 @@ int NextMovePreReadLookahead() {
             return 1;
         }
         gToolAxisRelease = 1;
-        // A G40 right after the start-up (state back to 0): this block is
-        // the cancel element.
-        const bool cancel = gCompensationState == 0;
+        const bool cancel = gStartUpCancelPending != 0;
+        gStartUpCancelPending = 0;
         if (!OffsetBlockEndpoints(cancel ? kOffsetCancel : kOffsetNormal)) return 1;
         ShiftMoveHistory();
         rc.elementHeld = 1;
@@ -443,6 +454,8 @@ int NextMovePreReadLookahead() {
         gLastBlockMoved = 1;
         HoldPreReadLines();
         AppendLine();
+        // The linked editor shows the first pre-read line, whose move runs.
+        KeepEditorOnLine(gPreReadBuffer.mainLines[0], 0, 0);
         return 1;
     }
     case 3:
@@ -450,8 +463,10 @@ int NextMovePreReadLookahead() {
         ContinueLookahead();
         return 1;
     case 4:
-        // 14. The G40 block handed out what the look-ahead held.
+        // 14. The G40 block handed out what the look-ahead held; the blocks
+        // after it go on in the modal motion, not in the element's.
         EndLookahead();
+        move.motion = modal.lastMotionWord;
         return 1;
     case 5: {
         // 14. The cancel element.
@@ -484,6 +499,7 @@ int IsMoveHeldByLookaheadQueue() {
         release();
         return 0;
     case 3:
+        if (gPreReadCornerQueue.cornerMoveOut) return 0;
         if (handedOut && lastLine <= executed) {
             release();
             return 0;
@@ -510,4 +526,5 @@ void ResetPreReadLookahead() {
     gPendingCornerMove = PendingCornerMove{};
     gLastBlockMoved = 0;
     gToolAxisRelease = 0;
+    gStartUpCancelPending = 0;
 }

@@ -27,6 +27,9 @@ struct PreReadCornerQueue {
     LookaheadCorners active;
     int activeNext = 0;     // next entry of the active queue; -1 right after its last
     SlotTriple arcCentre{}; // the centre of a G39 corner arc
+    // The move of this call is a corner move or the element held behind the
+    // queue: it is never held back.
+    int cornerMoveOut = 0;
 };
 
 extern PreReadCornerQueue gPreReadCornerQueue;
@@ -42,6 +45,9 @@ extern PendingCornerMove gPendingCornerMove;
 
 extern int gLastBlockMoved;  // LastBlockMoved: the last block read moved in the plane
 extern int gToolAxisRelease; // ToolAxisRelease: queued tool-axis moves may be handed out
+// A G40 came after the start-up element before any block moved in the plane:
+// the next such block is the cancel element.
+extern int gStartUpCancelPending;
 
 // The whole of NextMove under PRE READ; always 1.
 int NextMovePreReadLookahead();

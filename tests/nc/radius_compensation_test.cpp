@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -571,6 +572,90 @@ TEST_F(RadiusCompensationTest, PreReadOnAndOffGiveTheSameMoves) {
             moves.push_back(Ends(gCollected));
         }
         EXPECT_EQ(moves[1], moves[0]);
+    }
+}
+
+// Random contours of lines, quarter arcs, tool-axis and word-only blocks,
+// D changes, G39 corners and rapids, after a start-up, with or without a
+// cancel.
+std::string RandomContour(std::mt19937& random) {
+    auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    std::string blocks = "G0 X-10 Y-10 Z0|G4" + std::to_string(1 + pick(2)) + " D1 G1 X0 Y0 F100";
+    int x = 0, y = 0;
+    const int count = 3 + pick(14);
+    for (int k = 0; k < count; ++k) {
+        switch (pick(8)) {
+        case 0:
+        case 1:
+        case 2: {
+            x = pick(9) * 5;
+            y = pick(9) * 5;
+            blocks += "|X" + std::to_string(x) + " Y" + std::to_string(y);
+            break;
+        }
+        case 3: {
+            // A quarter arc: the centre r along one axis, the end r along both.
+            const int r = 3 + 2 * pick(3);
+            const int sx = pick(2) ? 1 : -1, sy = pick(2) ? 1 : -1;
+            const bool alongY = pick(2) != 0;
+            const int cx = alongY ? 0 : sx * r, cy = alongY ? sy * r : 0;
+            const int ex = x + sx * r, ey = y + sy * r;
+            // Turning from the start radius towards the end decides the way.
+            const int cross = (x - (x + cx)) * (ey - (y + cy)) - (y - (y + cy)) * (ex - (x + cx));
+            blocks += std::string(cross > 0 ? "|G3" : "|G2") + " X" + std::to_string(ex) + " Y" +
+                      std::to_string(ey) + " I" + std::to_string(cx) + " J" + std::to_string(cy) +
+                      "|G1";
+            x = ex;
+            y = ey;
+            break;
+        }
+        case 4:
+            blocks += pick(2) ? "|Z-1" : "|Z0";
+            break;
+        case 5:
+            if (pick(2)) {
+                blocks += "|M08";
+            } else {
+                y += 5;
+                blocks += "|D" + std::to_string(1 + pick(2)) + " X" + std::to_string(x) + " Y" +
+                          std::to_string(y);
+            }
+            break;
+        case 6:
+            x = pick(9) * 5;
+            blocks += "|G39 X" + std::to_string(x);
+            break;
+        default:
+            x = pick(9) * 5;
+            blocks += "|G0 X" + std::to_string(x) + "|G1";
+            break;
+        }
+    }
+    // The cancel with a move, without one, or none before the end.
+    const char* endings[] = {"|G40 X-10 Y-10", "|G40|Z5|X-10 Y-10", "", "|Z5"};
+    return blocks + endings[pick(4)];
+}
+
+TEST_F(RadiusCompensationTest, RandomContoursGiveTheSameMovesWithPreRead) {
+    std::mt19937 random(20261219);
+    for (int n = 0; n < 200; ++n) {
+        const std::string blocks = RandomContour(random);
+        SCOPED_TRACE(blocks);
+        std::vector<std::vector<std::string>> moves;
+        std::vector<int> alarms;
+        for (int preRead = 0; preRead <= 1; ++preRead) {
+            ResetRunRecords();
+            gIniSettings.movePitch = 1.0;
+            SetOffsets();
+            gControllerSettings.preRead = preRead;
+            ASSERT_EQ(RunPath(blocks), 1);
+            moves.push_back(Ends(gCollected));
+            alarms.push_back(result_.alarm);
+        }
+        EXPECT_EQ(alarms[0], 0);
+        EXPECT_EQ(alarms[1], 0);
+        EXPECT_EQ(moves[1], moves[0]);
+        if (HasFailure()) break;
     }
 }
 
