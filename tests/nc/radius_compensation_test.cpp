@@ -558,20 +558,25 @@ TEST_F(RadiusCompensationTest, PreReadOnAndOffGiveTheSameMoves) {
                         "G0 X-10 Y-10|G41 D1 G1 X0 Y0 F100|X20|Y20",
                         "G0 X-10 Y-10|G41 D1 G1 X0 Y0 F100|X20|Y20|Z5",
                     });
+    // Also with a stop before every block: the stop tests that the look-ahead
+    // lets through take no line from it.
     for (const std::string& blocks : programs) {
         SCOPED_TRACE(blocks);
         std::vector<std::vector<std::string>> moves;
-        for (int preRead = 0; preRead <= 1; ++preRead) {
+        for (int run = 0; run < 3; ++run) {
             ResetRunRecords();
             gIniSettings.movePitch = 1.0;
             SetOffsets();
-            gControllerSettings.preRead = preRead;
+            gControllerSettings.preRead = run > 0 ? 1 : 0;
+            if (run == 2) gRunState.stopMode = 3; // single block
             ASSERT_EQ(RunPath(blocks), 1);
             EXPECT_EQ(result_.alarm, 0);
-            EXPECT_EQ(FirstGap(gCollected), -1) << "PRE READ " << preRead;
+            EXPECT_EQ(FirstGap(gCollected), -1) << "run " << run;
+            if (run == 2) EXPECT_GT(result_.stops, 0);
             moves.push_back(Ends(gCollected));
         }
         EXPECT_EQ(moves[1], moves[0]);
+        EXPECT_EQ(moves[2], moves[0]);
     }
 }
 
@@ -643,18 +648,19 @@ TEST_F(RadiusCompensationTest, RandomContoursGiveTheSameMovesWithPreRead) {
         SCOPED_TRACE(blocks);
         std::vector<std::vector<std::string>> moves;
         std::vector<int> alarms;
-        for (int preRead = 0; preRead <= 1; ++preRead) {
+        for (int run = 0; run < 3; ++run) {
             ResetRunRecords();
             gIniSettings.movePitch = 1.0;
             SetOffsets();
-            gControllerSettings.preRead = preRead;
+            gControllerSettings.preRead = run > 0 ? 1 : 0;
+            if (run == 2) gRunState.stopMode = 3; // single block
             ASSERT_EQ(RunPath(blocks), 1);
             moves.push_back(Ends(gCollected));
             alarms.push_back(result_.alarm);
         }
-        EXPECT_EQ(alarms[0], 0);
-        EXPECT_EQ(alarms[1], 0);
+        EXPECT_EQ(alarms, (std::vector<int>{0, 0, 0}));
         EXPECT_EQ(moves[1], moves[0]);
+        EXPECT_EQ(moves[2], moves[0]);
         if (HasFailure()) break;
     }
 }
