@@ -572,7 +572,9 @@ TEST_F(RadiusCompensationTest, PreReadOnAndOffGiveTheSameMoves) {
             ASSERT_EQ(RunPath(blocks), 1);
             EXPECT_EQ(result_.alarm, 0);
             EXPECT_EQ(FirstGap(gCollected), -1) << "run " << run;
-            if (run == 2) EXPECT_GT(result_.stops, 0);
+            if (run == 2) {
+                EXPECT_GT(result_.stops, 0);
+            }
             moves.push_back(Ends(gCollected));
         }
         EXPECT_EQ(moves[1], moves[0]);
