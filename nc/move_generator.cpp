@@ -52,6 +52,16 @@ void ShiftByLocalShift(SlotTriple& point) {
     point[2] += shift.offsetBefore.z - shift.offsetAfter.z;
 }
 
+// Splits the rapid now in CurrentMove and hands out its first point; false
+// when it stays one move.
+bool SplitAndHandOut() {
+    const CurrentMove& move = gCurrentMove;
+    SplitRapidMove(gControllerSettings.g00Mode, move.start, move.end, gRapidSplitList);
+    if (gRapidSplitList.count <= 0) return false;
+    HandOutSplitPoint();
+    return true;
+}
+
 } // namespace
 
 // Step 3: the next point of the split rapid.
@@ -162,20 +172,6 @@ void HandOutSecondLeg() {
         modal.programmedPosition[s] = target[s];
     }
 }
-
-namespace {
-
-// Splits the rapid now in CurrentMove and hands out its first point; false
-// when it stays one move.
-bool SplitAndHandOut() {
-    const CurrentMove& move = gCurrentMove;
-    SplitRapidMove(gControllerSettings.g00Mode, move.start, move.end, gRapidSplitList);
-    if (gRapidSplitList.count <= 0) return false;
-    HandOutSplitPoint();
-    return true;
-}
-
-} // namespace
 
 // Step 13: the block just read. Returns when its first move is in CurrentMove.
 void InterpretReadBlock() {

@@ -94,6 +94,7 @@ int AppendBuildingCorner(int32_t motion, const SlotTriple& end, const SlotTriple
     }
     building.kinds[size_t(building.count)] = motion;
     building.points[size_t(building.count)] = end;
+    building.gapAlarm[size_t(building.count)] = 0;
     if (centre != nullptr) queue.arcCentre = *centre;
     ++building.count;
     return 1;
@@ -206,6 +207,7 @@ void ContinueLookahead() {
         LookaheadCorners& building = corners.building;
         if (building.count > built) {
             building.start = rc.previousElement.end;
+            if (gRadiusOffsetAlarm) building.gapAlarm[size_t(building.count - 1)] = 1;
             // Of several outer corner points the first goes out at once.
             if (rc.outerCorner && building.count > 1 && !IsArcMotion(building.kinds[0])) {
                 gPendingCornerMove.set = 1;
@@ -214,6 +216,7 @@ void ContinueLookahead() {
                 for (int k = 1; k < building.count; ++k) {
                     building.kinds[size_t(k - 1)] = building.kinds[size_t(k)];
                     building.points[size_t(k - 1)] = building.points[size_t(k)];
+                    building.gapAlarm[size_t(k - 1)] = building.gapAlarm[size_t(k)];
                 }
                 --building.count;
             }
@@ -249,6 +252,7 @@ void PopLookaheadMove() {
     move.end = active.points[size_t(next)];
     move.feed = gNcModalState.modalFeed;
     gNcReaderState.executedBlock = gRadiusCompensation.previousBlock.block;
+    if (active.gapAlarm[size_t(next)]) gRadiusOffsetAlarm = 1;
     if (IsArcMotion(move.motion)) {
         move.centre = queue.arcCentre;
         ComputeArcGeometry(move.motion);

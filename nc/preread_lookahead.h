@@ -18,6 +18,9 @@ struct LookaheadCorners {
     int count = 0;
     std::array<int32_t, kLookaheadCornerCapacity> kinds{};
     std::array<SlotTriple, kLookaheadCornerCapacity> points{};
+    // 1 for a move that bridges a gap: RadiusOffsetAlarm is set again while
+    // it runs, after the blocks read ahead cleared it.
+    std::array<int, kLookaheadCornerCapacity> gapAlarm{};
     SlotTriple start{};
 };
 

@@ -488,28 +488,36 @@ class RadiusGapAlarmTest : public RadiusCompensationTest {
 const char kNarrowPocket[] = "G41 D1 G1 X10 Y0 F100|X20|Y3|X0|Y0|X10|G40 X10 Y1.5";
 
 TEST_F(RadiusGapAlarmTest, AContourTooTightForTheToolIsBridgedAndListed) {
-    gControllerSettings.radiusCheck = 1;
-    gControllerSettings.radiusCheckList = 1;
-    ASSERT_EQ(RunPath(kNarrowPocket), 1);
-    EXPECT_EQ(FirstGap(gCollected), -1);
-    // The bridge from the end of the right edge's offset to the start of the
-    // top edge's offset, with the alarm set while it runs.
-    bool bridged = false;
-    for (const PathMove& m : gPath) {
-        if (m.inserted && std::fabs(m.start.x - 18) < 1e-9 && std::fabs(m.start.y - 3) < 1e-9 &&
-            std::fabs(m.end.x - 20) < 1e-9 && std::fabs(m.end.y - 1) < 1e-9) {
-            bridged = true;
-            EXPECT_EQ(m.alarm, 1);
+    for (int preRead = 0; preRead <= 1; ++preRead) {
+        SCOPED_TRACE(preRead);
+        ResetRunRecords();
+        gIniSettings.movePitch = 1.0;
+        SetOffsets();
+        gControllerSettings.radiusCheck = 1;
+        gControllerSettings.radiusCheckList = 1;
+        gControllerSettings.preRead = preRead;
+        ASSERT_EQ(RunPath(kNarrowPocket), 1);
+        EXPECT_EQ(FirstGap(gCollected), -1);
+        // The bridge from the end of the right edge's offset to the start of
+        // the top edge's offset, with the alarm set while it runs.
+        int bridged = 0;
+        for (const PathMove& m : gPath) {
+            if (m.inserted && std::fabs(m.start.x - 18) < 1e-9 && std::fabs(m.start.y - 3) < 1e-9 &&
+                std::fabs(m.end.x - 20) < 1e-9 && std::fabs(m.end.y - 1) < 1e-9) {
+                ++bridged;
+                EXPECT_EQ(m.alarm, 1);
+            }
         }
+        EXPECT_EQ(bridged, 1);
+        CloseAlarmReport();
+        const std::string report = ReadAlarmFile();
+        EXPECT_EQ(report.rfind("<<< ALARM INFORMATION >>>\n--------------\n"
+                               "INTERFERENCE IN RADIUS(2.000) OFFSET\n4:X0\n",
+                               0),
+                  0u)
+            << report;
+        fs::remove("alarm.txt");
     }
-    EXPECT_TRUE(bridged);
-    CloseAlarmReport();
-    const std::string report = ReadAlarmFile();
-    EXPECT_EQ(report.rfind("<<< ALARM INFORMATION >>>\n--------------\n"
-                           "INTERFERENCE IN RADIUS(2.000) OFFSET\n4:X0\n",
-                           0),
-              0u)
-        << report;
 }
 
 TEST_F(RadiusGapAlarmTest, StopOnlySetsTheAlarmAndWritesNoFile) {
