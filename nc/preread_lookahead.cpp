@@ -183,6 +183,7 @@ void ContinueLookahead() {
         if (!OffsetBlockEndpoints(kOffsetCancel)) return;
         ShiftMoveHistory();
         rc.elementHeld = 1;
+        CommitLookaheadQueue(); // the corner before still goes out
         RestoreSavedMove();
         HandOutCornerOrPrevious();
         gCompensationState = 5;

@@ -592,8 +592,8 @@ TEST_F(RadiusCompensationTest, PreReadOnAndOffGiveTheSameMoves) {
 
 // Random contours of lines, quarter arcs, tool-axis and word-only blocks,
 // D changes, G39 corners and rapids, after a start-up, with or without a
-// cancel.
-std::string RandomContour(std::mt19937& random) {
+// cancel (with a G40 alone when g40Alone).
+std::string RandomContour(std::mt19937& random, bool g40Alone) {
     auto pick = [&random](int n) { return int(random() % unsigned(n)); };
     std::string blocks = "G0 X-10 Y-10 Z0|G4" + std::to_string(1 + pick(2)) + " D1 G1 X0 Y0 F100";
     int x = 0, y = 0;
@@ -647,14 +647,18 @@ std::string RandomContour(std::mt19937& random) {
         }
     }
     // The cancel with a move, without one, or none before the end.
-    const char* endings[] = {"|G40 X-10 Y-10", "|G40|Z5|X-10 Y-10", "", "|Z5"};
-    return blocks + endings[pick(4)];
+    const char* endings[] = {"|G40 X-10 Y-10", "", "|Z5", "|G40|Z5|X-10 Y-10"};
+    return blocks + endings[pick(g40Alone ? 4 : 3)];
 }
 
 TEST_F(RadiusCompensationTest, RandomContoursGiveTheSameMovesWithPreRead) {
     std::mt19937 random(20261219);
     for (int n = 0; n < 200; ++n) {
-        const std::string blocks = RandomContour(random);
+        // ONLY G40 RESET for every other program: under PRE READ a G40
+        // without motion then hands out no cancel move, so those programs
+        // end with a G40 that moves.
+        const bool reset = n % 2 == 1;
+        const std::string blocks = RandomContour(random, !reset);
         SCOPED_TRACE(blocks);
         std::vector<std::vector<std::string>> moves;
         std::vector<int> alarms;
@@ -664,6 +668,7 @@ TEST_F(RadiusCompensationTest, RandomContoursGiveTheSameMovesWithPreRead) {
             SetOffsets();
             gControllerSettings.preRead = run > 0 ? 1 : 0;
             if (run == 2) gRunState.stopMode = 3; // single block
+            if (reset) gControllerSettings.onlyG40 = 2;
             ASSERT_EQ(RunPath(blocks), 1);
             moves.push_back(Ends(gCollected));
             alarms.push_back(result_.alarm);
