@@ -29,6 +29,12 @@ namespace {
 
 constexpr int kOnlyG40Reset = 2;
 
+// The block moves in some axis, or is an arc or a NURBS curve.
+bool MovesAtAll() {
+    const CurrentMove& move = gCurrentMove;
+    return move.start != move.end || IsArcMotion(move.motion) || move.motion == kMoveNurbs;
+}
+
 bool ActiveQueueHasMoves() {
     const PreReadCornerQueue& queue = gPreReadCornerQueue;
     return queue.activeNext >= 0 && queue.activeNext < queue.active.count;
@@ -405,30 +411,27 @@ int NextMovePreReadLookahead() {
         // starts the look-ahead.
         InterpretReadBlock();
         if (gCompensationState != 1 || gNcErrorCode > 0) return 1;
-        if (MovesInPlane()) {
+        if (MovesAtAll()) {
             gCompensationState = 2;
             if (!OffsetBlockEndpoints(kOffsetStartUp)) return 1;
             ShiftMoveHistory();
             rc.elementHeld = 1;
-        } else {
-            QueueToolAxisMove(gNcReaderState.mainLine);
         }
         AppendLine();
         return 1;
     }
     case 1:
-        // 12. The first block that moves in the plane gives the start-up.
+        // 12. The first block that moves at all gives the start-up element,
+        // as without PRE READ: a plunge before the first plane move is part
+        // of the start-up move.
         InterpretPathBlock();
         if (gNcErrorCode > 0) return 1;
-        if (MovesInPlane()) {
+        if (MovesAtAll()) {
             gCompensationState = 2;
             if (!OffsetBlockEndpoints(kOffsetStartUp)) return 1;
             ShiftMoveHistory();
             rc.elementHeld = 1;
             gToolAxisRelease = 1;
-        } else {
-            QueueToolAxisMove(gNcReaderState.mainLine);
-            gToolAxisRelease = 0;
         }
         AppendLine();
         return 1;

@@ -565,6 +565,9 @@ TEST_F(RadiusCompensationTest, PreReadOnAndOffGiveTheSameMoves) {
                         "G0 X-10 Y-10|G41 D1 G1 X0 Y0 F100|X20|Y20|M08|Z-1|X0|G40 X-10 Y-10",
                         "G0 X-10 Y-10|G41 D1 G1 X0 Y0 F100|X20|Y20",
                         "G0 X-10 Y-10|G41 D1 G1 X0 Y0 F100|X20|Y20|Z5",
+                        "G0 X0 Y0 Z5|G41 D1|G1 Z-1 F100|X20|Y10|G40 X30",
+                        "G0 X0 Y0 Z5|G41 D1 G1 Z-1 F100|X20|Y10|G40 X30",
+                        "G0 X0 Y0 Z5|G42 D1|M08|G1 Z-1 F100|Z-2|X20|Y10|G40 X30",
                     });
     // Also with a stop before every block: the stop tests that the look-ahead
     // lets through take no line from it.
@@ -595,7 +598,10 @@ TEST_F(RadiusCompensationTest, PreReadOnAndOffGiveTheSameMoves) {
 // cancel (with a G40 alone when g40Alone).
 std::string RandomContour(std::mt19937& random, bool g40Alone) {
     auto pick = [&random](int n) { return int(random() % unsigned(n)); };
-    std::string blocks = "G0 X-10 Y-10 Z0|G4" + std::to_string(1 + pick(2)) + " D1 G1 X0 Y0 F100";
+    const std::string side = std::to_string(1 + pick(2));
+    // The start-up on a block in the plane, or on a plunge after a G41 alone.
+    std::string blocks = pick(3) ? "G0 X-10 Y-10 Z0|G4" + side + " D1 G1 X0 Y0 F100"
+                                 : "G0 X0 Y0 Z5|G4" + side + " D1|G1 Z0 F100";
     int x = 0, y = 0;
     const int count = 3 + pick(14);
     for (int k = 0; k < count; ++k) {
