@@ -409,6 +409,21 @@ TEST_F(RadiusCompensationTest, HeldToolAxisMovesComeAtTheCornerInOrder) {
     EXPECT_EQ(FirstGap(gCollected), -1);
 }
 
+TEST_F(RadiusCompensationTest, AG40RightAfterTheStartUpCancelsThere) {
+    // The block after the start-up is the cancel element: the path is back
+    // on the programmed points from its end on.
+    for (int preRead = 0; preRead <= 1; ++preRead) {
+        SCOPED_TRACE(preRead);
+        ResetRunRecords();
+        gIniSettings.movePitch = 1.0;
+        SetOffsets();
+        gControllerSettings.preRead = preRead;
+        ASSERT_EQ(RunPath("G0 X-10 Y-10|G41 D1 G1 X0 Y0 F100|G40 X20 Y0|X30"), 1);
+        EXPECT_EQ(Ends(gCollected), (std::vector<std::string>{"0:-10,-10,0", "1:-1.41421,1.41421,0",
+                                                              "1:20,0,0", "1:30,0,0"}));
+    }
+}
+
 TEST_F(RadiusCompensationTest, TheLastElementIsNotDroppedAtTheProgramsEnd) {
     struct Case {
         const char* what;
