@@ -38,35 +38,6 @@ bool CompensationInForce() {
     return IsOffsetPathActive() == 1;
 }
 
-// The line counter of the executed block: of the subprogram level being
-// read, else the main file's.
-int CurrentBlockLine() {
-    const NcReaderState& reader = gNcReaderState;
-    if (reader.level >= 1 && reader.level <= kMaxSubprogramLevel)
-        return reader.levels[size_t(reader.level)].lineCounter;
-    return reader.mainLine;
-}
-
-// The start and end code: the EOR character first, or after one blank.
-bool IsEndOfRecordLine(const char* line) {
-    const char eor = gControllerSettings.endOfRecord;
-    if (eor == ' ' || eor == '\0') return false;
-    return line[0] == eor || (line[0] == ' ' && line[1] == eor);
-}
-
-void ResetBlockWords() {
-    NcModalState& modal = gNcModalState;
-    CurrentMove& move = gCurrentMove;
-    modal.repeatCount = 1;
-    move.sweep = 0.0;
-    move.arcLength = 0.0;
-    move.xGiven = move.yGiven = move.zGiven = 0;
-    modal.nWord = modal.sWord = modal.oWord = 0;
-    modal.toolCall = 0;
-    modal.gWord = 0;
-    modal.mWord = -1;
-}
-
 // While a G52 of the block is pending, TotalWorkOffset holds the value
 // before it; the last pending move switches to the value after.
 void FollowLocalShift(bool queueEmpty) {
@@ -80,6 +51,18 @@ void ShiftByLocalShift(SlotTriple& point) {
     point[1] += shift.offsetBefore.y - shift.offsetAfter.y;
     point[2] += shift.offsetBefore.z - shift.offsetAfter.z;
 }
+
+// Splits the rapid now in CurrentMove and hands out its first point; false
+// when it stays one move.
+bool SplitAndHandOut() {
+    const CurrentMove& move = gCurrentMove;
+    SplitRapidMove(gControllerSettings.g00Mode, move.start, move.end, gRapidSplitList);
+    if (gRapidSplitList.count <= 0) return false;
+    HandOutSplitPoint();
+    return true;
+}
+
+} // namespace
 
 // Step 3: the next point of the split rapid.
 void HandOutSplitPoint() {
@@ -190,16 +173,6 @@ void HandOutSecondLeg() {
     }
 }
 
-// Splits the rapid now in CurrentMove and hands out its first point; false
-// when it stays one move.
-bool SplitAndHandOut() {
-    const CurrentMove& move = gCurrentMove;
-    SplitRapidMove(gControllerSettings.g00Mode, move.start, move.end, gRapidSplitList);
-    if (gRapidSplitList.count <= 0) return false;
-    HandOutSplitPoint();
-    return true;
-}
-
 // Step 13: the block just read. Returns when its first move is in CurrentMove.
 void InterpretReadBlock() {
     NcModalState& modal = gNcModalState;
@@ -257,6 +230,8 @@ void InterpretReadBlock() {
     }
 }
 
+namespace {
+
 // Steps 2 to 13 of NextMove; true when the call handed out a move.
 bool ProduceNextMove() {
     NcModalState& modal = gNcModalState;
@@ -298,7 +273,10 @@ bool ProduceNextMove() {
     reference.intermediateGiven = {};
     reference.g29TargetGiven = {};
     if (!(gCompensationState == 2 && CompensationInForce())) {
-        if (!ReadNcLine()) return false;
+        if (!ReadNcLine()) {
+            // The end of the source hands out an offset element still held.
+            return modal.endState != 0 && FinishOffsetPath() == 1;
+        }
     }
     const char* line = gNcReaderState.lineText;
     const bool plugin = gReaderPluginIndex >= 0;
@@ -316,6 +294,8 @@ bool ProduceNextMove() {
     if (!plugin && IsEndOfRecordLine(line)) {
         gLineConsumed = 1;
         if (gNcReaderState.level >= 1) return false;
+        // An offset element still held goes out before the program ends.
+        if (FinishOffsetPath() == 1) return true;
         modal.incremental = 0;
         modal.endState = gCycleStepList.count > 0 ? 1 : 2;
         return false;
@@ -444,6 +424,32 @@ void SplitUnknownPath(const SlotTriple& start, const SlotTriple& end, const Slot
 }
 
 } // namespace
+
+int CurrentBlockLine() {
+    const NcReaderState& reader = gNcReaderState;
+    if (reader.level >= 1 && reader.level <= kMaxSubprogramLevel)
+        return reader.levels[size_t(reader.level)].lineCounter;
+    return reader.mainLine;
+}
+
+bool IsEndOfRecordLine(const char* line) {
+    const char eor = gControllerSettings.endOfRecord;
+    if (eor == ' ' || eor == '\0') return false;
+    return line[0] == eor || (line[0] == ' ' && line[1] == eor);
+}
+
+void ResetBlockWords() {
+    NcModalState& modal = gNcModalState;
+    CurrentMove& move = gCurrentMove;
+    modal.repeatCount = 1;
+    move.sweep = 0.0;
+    move.arcLength = 0.0;
+    move.xGiven = move.yGiven = move.zGiven = 0;
+    modal.nWord = modal.sWord = modal.oWord = 0;
+    modal.toolCall = 0;
+    modal.gWord = 0;
+    modal.mWord = -1;
+}
 
 void NextMove() {
     // 1. PRE READ takes the whole call.

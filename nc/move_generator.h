@@ -53,6 +53,25 @@ extern RapidSplitProfile gRapidSplitProfile;
 // when the call only consumed lines. Errors stay in NcErrorCode.
 void NextMove();
 
+// The line counter of the executed block: of the subprogram level being
+// read, else the main file's.
+int CurrentBlockLine();
+// The start and end code: the EOR character first, or after one blank.
+bool IsEndOfRecordLine(const char* line);
+// The words that belong to one block back to their start values.
+void ResetBlockWords();
+
+// Steps of NextMove that the PRE READ look-ahead shares: the next point of a
+// split rapid, the next held tool-axis move, the next cycle or corner step
+// (changeStart 0 for the first step of a cycle block), the second leg of a
+// reference return, and the block just read with its rapid split, canned
+// cycle and reference return.
+void HandOutSplitPoint();
+void HandOutToolAxisMove();
+void HandOutCycleStep(bool changeStart);
+void HandOutSecondLeg();
+void InterpretReadBlock();
+
 // Reads and interprets lines until a block moves (start differs from end in
 // an axis, or the motion is an arc or a NURBS curve); returns early when no
 // line is left.

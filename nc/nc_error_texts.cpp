@@ -1,5 +1,5 @@
 // Alarm texts of the interpreter errors, in both languages. The texts of 104,
-// 105, 106 (message box), 107 and 108 carry a number or a character of the
+// 105, 106 (message box), 107, 108 and 109 carry a number or a character of the
 // error; 103 carries the controller's EOR character.
 #include "nc/nc_error_texts.h"
 
@@ -82,6 +82,11 @@ int FormatNcErrorText(int errorCode, int english, int forLog, std::string& text)
                               : "%s - 番号が範囲外です!(%d行目)",
                       gNcErrorDetail.word.c_str(), line);
         text = buffer;
+        return 1;
+    case kNcErrorOffsetQueueFull:
+        text = Formatted(english ? "Too many blocks without plane motion in radius offset!(%dLine)"
+                                 : "径補正中に平面移動のないブロックが多すぎます!(%d行目)",
+                         line);
         return 1;
     default:
         return 0;

@@ -1,8 +1,6 @@
 // The calls from the reader and the interpreter into the later NC stages.
-// The work offsets, scaling, NURBS and the plug-in tool definitions forward
-// to their stages; compensation and PRE READ still answer kNcNotActive and
-// leave every record as it is; a compensation asked for is noted, so that
-// the run refuses to go on without it.
+// The work offsets, scaling, NURBS, cutter radius compensation, the PRE READ
+// look-ahead and the plug-in tool definitions forward to their stages.
 #include "nc/nc_handover.h"
 
 #include "engine/plugin_tools.h"
@@ -13,6 +11,9 @@
 #include "plugins/plugin_host.h"
 #include "workpiece/nc_services.h"
 #include "workpiece/shell_services.h"
+#include "nc/preread_lookahead.h"
+#include "nc/radius_compensation.h"
+#include "settings/controller_settings.h"
 
 int gCompensationState = 0;
 int gCornerArcRequest = 0;
@@ -20,7 +21,6 @@ int gRadiusOffsetAlarm = 0;
 int gLookaheadActive = 0;
 double gLengthOffsetKept = 0.0;
 int gPreScanMode = 0;
-int gNotActiveStage = kNcStageNone;
 
 void ResetNcHandoverState() {
     gCompensationState = 0;
@@ -29,7 +29,8 @@ void ResetNcHandoverState() {
     gLookaheadActive = 0;
     gLengthOffsetKept = 0.0;
     gPreScanMode = 0;
-    gNotActiveStage = kNcStageNone;
+    gRadiusCompensation = RadiusCompensation{};
+    ResetPreReadLookahead();
 }
 
 int InitWorkOffsets() {
@@ -47,36 +48,43 @@ int ReadNurbsBlocks(int position, char knotLetter) {
 }
 
 int ResetCompensationRecords() {
-    return kNcNotActive;
+    ResetRadiusCompensation();
+    ResetPreReadLookahead();
+    return 1;
 }
 
 int NextMovePreRead() {
-    return kNcNotActive;
+    return NextMovePreReadLookahead();
 }
 
 int IsOffsetPathActive() {
-    return kNcNotActive;
+    return gCompensationState > 0 ? 1 : 0;
 }
 
 int ContinueOffsetPath() {
-    return kNcNotActive;
+    return ContinueCompensatedPath();
 }
 
 int StartOffsetPath() {
-    if (gNotActiveStage == kNcStageNone) gNotActiveStage = kNcStageCompensation;
-    return kNcNotActive;
+    if (gControllerSettings.preRead != 0) return kNcNotActive;
+    return StartCompensatedPath();
+}
+
+int FinishOffsetPath() {
+    return HandOutHeldElementAtEnd();
 }
 
 int PushMoveHistory() {
-    return kNcNotActive;
+    ShiftMoveHistory();
+    return 1;
 }
 
 int IsStopTestDeferred() {
-    return kNcNotActive;
+    return gControllerSettings.preRead != 0 ? IsStopTestDeferredByLookahead() : 0;
 }
 
 int IsMoveHeldByLookahead() {
-    return kNcNotActive;
+    return gControllerSettings.preRead != 0 ? IsMoveHeldByLookaheadQueue() : 0;
 }
 
 int ReadToolFromCommentLine() {

@@ -1,8 +1,7 @@
 // Calls from the NC reader, the block interpreter and the move generator into
-// the later stages: the run's work offsets, scaling, NURBS moves and plug-in
-// tool definitions (these forward to their stages), and cutter radius
-// compensation and PRE READ look-ahead (these answer kNcNotActive and change
-// nothing until built).
+// the later stages: the run's work offsets, scaling, NURBS moves, cutter
+// radius compensation, the PRE READ look-ahead and the plug-in tool
+// definitions (these forward to their stages).
 //
 // The few flags of those stages that the reader and the interpreter already
 // set or test live here too, so that the stages find them in place.
@@ -24,11 +23,6 @@ extern double gLengthOffsetKept;
 // PreScanMode: 1 while the NC selection or the report command pre-scans.
 extern int gPreScanMode;
 
-// The first stage not built yet that the program being run asked for
-// (kNcStageNone when none): a run must not go on without it.
-inline constexpr int kNcStageNone = 0;
-inline constexpr int kNcStageCompensation = 1; // G41/G42 switched compensation on
-extern int gNotActiveStage;
 
 // Puts the flags above back to their start values (for tests).
 void ResetNcHandoverState();
@@ -53,23 +47,26 @@ int ReadNurbsBlocks(int position, char knotLetter);
 // The snapshots, offset elements and corner queues back to their start.
 int ResetCompensationRecords();
 // The move generator's calls into the compensation stage. Each answers 1
-// when it produced the call's move (CurrentMove), kNcNotActive while the
-// stage is not built; NextMove then goes on as without compensation.
-// With PRE READ: the whole of NextMove.
+// when it produced the call's move (CurrentMove), kNcNotActive where the
+// stage does not take the call; NextMove then goes on as without
+// compensation. With PRE READ: the whole of NextMove.
 int NextMovePreRead();
-// 1 while an offset path is being followed (CompensationState above 0 and
-// the stage built), else 0.
+// 1 while an offset path is being followed (CompensationState above 0),
+// else 0.
 int IsOffsetPathActive();
 // CompensationState 1 or 2 when NextMove is called (the line is read for
 // state 1, not for state 2): the next move of the offset path.
 int ContinueOffsetPath();
-// The block just interpreted switched compensation on: the start-up. Until
-// built it notes kNcStageCompensation in gNotActiveStage.
+// The block just interpreted switched compensation on: the start-up.
 int StartOffsetPath();
+// The program ends while the path holds an offset element: 1 when it was
+// handed out (EndState 1 then lets the pending moves run out), else 0.
+int FinishOffsetPath();
 // A canned-cycle block shifts the compensation snapshots.
 int PushMoveHistory();
 // PRE READ: 1 while the look-ahead already holds the next block (the stop
-// test waits), and while it holds back the current move (the run skips it).
+// test waits), and while it holds back the current move (the run and the
+// pre-scan skip it); 0 otherwise and without PRE READ.
 int IsStopTestDeferred();
 int IsMoveHeldByLookahead();
 

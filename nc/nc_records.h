@@ -257,6 +257,7 @@ extern CycleStepList gCycleStepList;
 struct ToolAxisMove {
     double end = 0.0;            // tool-axis end value
     int32_t motion = kMoveRapid; // a MoveKind
+    int32_t line = 0;            // mainLine of the block (PRE READ)
 };
 
 // Tool-axis-only moves held between two compensated moves.

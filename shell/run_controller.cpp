@@ -102,16 +102,6 @@ int RefuseScribingWithoutReference() {
     return 1;
 }
 
-// A stage the program asked for that is not built. Returns 1 when the run
-// must stop.
-int RefuseStageNotBuilt() {
-    if (gNotActiveStage == kNcStageNone) return 0;
-    RefuseRun(gRunLoop.unattended != 0,
-              AtLine("Cutter radius compensation (G41/G42) is not active.", true),
-              AtLine("工具径補正(G41/G42)はまだ使えません。", false));
-    return 1;
-}
-
 bool IsArc(int motion) {
     return motion == kMoveArcCw || motion == kMoveArcCcw;
 }
@@ -644,10 +634,6 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
         NextMove();
     }
     if (run.runMode == 1 || run.runMode == 2) DrawNcLinePanes();
-    if (RefuseStageNotBuilt()) {
-        AbortRun();
-        return BlockEnd::end;
-    }
 
     // Block filters.
     if (gNcErrorCode > 0) {
@@ -775,17 +761,6 @@ bool MovePitchUsable() {
     return pitch > 0.0 && std::isfinite(pitch);
 }
 
-// The source of the NC program that is not built: PRE READ. 1 when the run
-// is refused.
-int RefuseSourceNotBuilt(bool unattended) {
-    if (gControllerSettings.preRead != 0) {
-        RefuseRun(unattended, "PRE READ of the controller file is not active.",
-                  "コントローラー定義ファイルのPRE READはまだ使えません。");
-        return 1;
-    }
-    return 0;
-}
-
 // Run start: the checks, the log, the mode, the files, the interpreter.
 // Returns 1 when the run starts; else 0 (the user cancelled) or the
 // command's answer, kCommandFailed or kNotActive, with its reason.
@@ -798,7 +773,6 @@ intptr_t StartRun(WindowHandle window, int command) {
         return NoteCommandFailure(kCommandFailed, "PITCH(MOVE) must be above 0.",
                                   "移動ピッチ PITCH(MOVE) が0以下です。");
     }
-    if (RefuseSourceNotBuilt(run.batchLevel >= 1)) return AnswerRefused(kNotActive);
     // The optimisation dialog is asked before anything of the run is opened.
     if (command == kCmdOptimisingRun && !run.noDisplay) {
         if (ShowOptimizeNcDialog(window) != 1) return 0;
@@ -867,7 +841,6 @@ intptr_t StartRun(WindowHandle window, int command) {
     // Interpreter and engine.
     if (gControllerSettings.runTypeMemory) LoadNcProgram();
     ResetNcState();
-    gNotActiveStage = kNcStageNone; // what the selection's pre-scan met is not this run's
     if (gIniSettings.cutWorkers > 0) StartCutWorkers();
     if (gIniSettings.syncDisplay > 0) run.syncDisplayCounter = 0;
 

@@ -31,8 +31,6 @@ const char kTools[] = "I1\nMAGAZINE1 FLAT 4,20\nLENGTH 50\n";
 const char kController[] = "PRODUCT = FANUC\nUNIT = 1/1000\n";
 const char kSlotProgram[] =
     "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nG01 Z-2. F500\nX15.\nG00 Z5.\nM30\n%\n";
-const char kCompensatedProgram[] = "%\nT1 M06\nG90 G00 X0. Y10. Z5.\nG01 Z-2. F500\n"
-                                   "G41 D1 X5.\nX15.\nG40 G00 Z5.\nM30\n%\n";
 
 class BatchFailuresTest : public ::testing::Test {
   protected:
@@ -51,7 +49,6 @@ class BatchFailuresTest : public ::testing::Test {
             "PROGRESS BAR=NO\nSOUND=OFF\nthreadnc=1\n");
         WriteFile(Path("mach.mtl"), "NAME TEST\nATC TYPE DIRECT\n");
         WriteFile(Path("slot.nc"), kSlotProgram);
-        WriteFile(Path("g41.nc"), kCompensatedProgram);
         WriteFile(Path("m.stl"), "solid m\nendsolid m\n");
         fs::create_directory(Path("adir.zoz")); // a file that cannot be written
         Settings(kTools, kController);
@@ -120,19 +117,6 @@ TEST_F(BatchFailuresTest, WorkNotDoneEndsWithCode255ALogLineAStderrLineAndNoOutp
          nullptr,
          Path("m.stl"),
          "を読み込めません。",
-         "out.zoz"},
-        // Stages and tools of a run.
-        {{"-X6", kStock, "g41.nc", "-O", "out.zoz"},
-         nullptr,
-         nullptr,
-         Path("g41.nc"),
-         "工具径補正(G41/G42)はまだ使えません。",
-         "out.zoz"},
-        {{"-X7", kStock, "slot.nc", "-O", "out.zoz"},
-         nullptr,
-         "PRODUCT = FANUC\nPRE READ = 5\n",
-         slot,
-         "コントローラー定義ファイルのPRE READはまだ使えません。",
          "out.zoz"},
         // Saves that fail.
         {{"-X6", kStock, "slot.nc", "-O", "missing/folder/x.zoz"},

@@ -1,8 +1,9 @@
 // Whole batch runs of the velmor program with drawing off: a small program
 // whose machined shape is known by construction, the optimising run with its
 // outputs, the same run on one and on all cutting workers, a stop mode that
-// must not hold an unattended run, an interference that aborts, and the
-// bundled sample set as the main job runs it.
+// must not hold an unattended run, an interference that aborts, a pocket
+// cut with cutter radius compensation, and the bundled sample set as the
+// main job runs it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -297,6 +298,40 @@ TEST_F(RunE2eTest, ARapidIntoTheMaterialAbortsWithCode255AndAnAlarmInTheLog) {
         << out.errors;
     // The workpiece of an aborted run is still saved.
     EXPECT_TRUE(fs::exists(Path("rapid.zoz")));
+}
+
+TEST_F(RunE2eTest, AG41PocketIsMachinedInsideItsContour) {
+    // The pocket 5 < X < 15, 5 < Y < 15 run counter-clockwise; D1 takes the
+    // tool's radius (2) when the D word is read.
+    WriteFile(Path("ctl.ctl"), "PRODUCT = FANUC\nUNIT = 1/1000\nD-CODE VALUE = AUTO\n");
+    const std::string contour = "X15.\nY15.\nX5.\nY5.\nX10.\n";
+    WriteFile(Path("g41.nc"), "%\nT1 M06\nG90 G00 X10. Y10. Z5.\nG01 Z-2. F500\n"
+                              "G41 D1 X10. Y5.\n" +
+                                  contour + "G40 X10. Y10.\nG00 Z5.\nM30\n%\n");
+    WriteFile(Path("plain.nc"), "%\nT1 M06\nG90 G00 X10. Y10. Z5.\nG01 Z-2. F500\n"
+                                "X10. Y5.\n" +
+                                    contour + "X10. Y10.\nG00 Z5.\nM30\n%\n");
+    const Outcome out = RunVelmor(folder, {"-X6", kStock, "g41.nc", "-O", "g41.zoz"});
+    ASSERT_EQ(out.exitCode, 0) << out.errors << Log();
+    ASSERT_EQ(RunVelmor(folder, {"-X6", kStock, "plain.nc", "-O", "plain.zoz"}).exitCode, 0);
+    EXPECT_FALSE(ReadFile(Path("g41.zoz")) == ReadFile(Path("plain.zoz")));
+    // One pitch outside the contour the material stands with G41 and is cut
+    // without it; one pitch inside both cut.
+    const SavedGrid g41 = LoadSaved(Path("g41.zoz"));
+    ASSERT_EQ(g41.loaded, 1);
+    EXPECT_NEAR(g41.At(10.0, 4.5), 0.0f, 1e-4);
+    EXPECT_NEAR(g41.At(15.5, 10.0), 0.0f, 1e-4);
+    EXPECT_NEAR(g41.At(10.0, 5.5), -2.0f, 1e-4);
+    EXPECT_NEAR(g41.At(14.5, 10.0), -2.0f, 1e-4);
+    const SavedGrid plain = LoadSaved(Path("plain.zoz"));
+    ASSERT_EQ(plain.loaded, 1);
+    EXPECT_NEAR(plain.At(10.0, 4.5), -2.0f, 1e-4);
+    EXPECT_NEAR(plain.At(15.5, 10.0), -2.0f, 1e-4);
+    // The PRE READ look-ahead machines the same workpiece.
+    WriteFile(Path("ctl.ctl"),
+              "PRODUCT = FANUC\nUNIT = 1/1000\nD-CODE VALUE = AUTO\nPRE READ = 5\n");
+    ASSERT_EQ(RunVelmor(folder, {"-X6", kStock, "g41.nc", "-O", "preread.zoz"}).exitCode, 0);
+    EXPECT_TRUE(ReadFile(Path("preread.zoz")) == ReadFile(Path("g41.zoz")));
 }
 
 TEST_F(RunE2eTest, TheBundledSamplesRunAsTheMainJobRunsThem) {

@@ -808,6 +808,8 @@ TEST_F(NcTest, EveryInterpreterErrorHasItsTexts) {
         {6, 1, "Over Offset - Reverse Arc!", "過剰オフセット - 円弧が反転!"},
         {7, 0, "Over Offset - Alarm(12Line)", "過剰オフセット - アラーム(12行目)"},
         {8, 0, "D-5 - Number out of range!(12Line)", "D-5 - 番号が範囲外です!(12行目)"},
+        {9, 0, "Too many blocks without plane motion in radius offset!(12Line)",
+         "径補正中に平面移動のないブロックが多すぎます!(12行目)"},
     };
     for (const Case& c : cases) {
         std::string english, japanese;
@@ -818,7 +820,7 @@ TEST_F(NcTest, EveryInterpreterErrorHasItsTexts) {
     }
     std::string text;
     EXPECT_EQ(FormatNcErrorText(0, 1, 0, text), 0);
-    EXPECT_EQ(FormatNcErrorText(9, 1, 0, text), 0);
+    EXPECT_EQ(FormatNcErrorText(10, 1, 0, text), 0);
     gNcErrorDetail.character = '\x81'; // a lead byte would break the message's UTF-8
     FormatNcErrorText(4, 1, 0, text);
     EXPECT_EQ(text, "7\"?\" - Invalid Character!");

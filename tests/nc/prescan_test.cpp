@@ -2,7 +2,8 @@
 // extents (all moves and cutting moves, work offset and tool shift applied,
 // arc boxes), lengths and times of rapids, straight moves and arcs, tool
 // changes by machine type and their stages, dwells, the kept G49, the used
-// codes, the start code, the code-map request and interpreter errors.
+// codes, the start code, the code-map request, interpreter errors and the
+// path of cutter radius compensation.
 #include "nc_test_support.h"
 
 #include <algorithm>
@@ -355,6 +356,26 @@ TEST_F(PreScanTest, FeedsAtRapidFeedrateAreNotCuttingMoves) {
     EXPECT_DOUBLE_EQ(s.maxFeed, 6000.0);
     EXPECT_DOUBLE_EQ(s.maxFeedBelowRapid, 3000.0);
     EXPECT_DOUBLE_EQ(s.minFeed, 3000.0);
+}
+
+TEST_F(PreScanTest, TheOffsetPathIsScannedWithAndWithoutPreRead) {
+    // G41 with D1 = 2 inside the square 0..20: the path runs at 2 from its
+    // edges, from the start-up to the cancel.
+    const double expected = std::hypot(10.0, 12.0) + 18.0 + 16.0 + 18.0 + std::hypot(10.0, 28.0);
+    for (int preRead = 0; preRead <= 1; ++preRead) {
+        SCOPED_TRACE(preRead);
+        ResetPreScan();
+        gControllerSettings.preRead = preRead;
+        gControllerSettings.offsetMemory.dGeometry[1] = 2.0f;
+        ASSERT_EQ(Scan("G90 G00 X-10. Y-10.\nG41 D1 G01 X0 Y0 F100.\nX20.\nY20.\nX0\n"
+                       "G40 X-10. Y-10.\n"),
+                  kPreScanDone);
+        const NcStatistics& s = gNcStatistics;
+        EXPECT_EQ(gNcErrorCode, 0);
+        EXPECT_NEAR(s.feedLength, expected, 1e-6);
+        ExpectTriple(s.cutMax, {18.0, 18.0, 0.0}, "cutMax");
+        ExpectTriple(s.cutMin, {-10.0, -10.0, 0.0}, "cutMin");
+    }
 }
 
 struct StartCodeCase {

@@ -817,7 +817,7 @@ TEST_F(RunControllerTest, ARunIsRefusedWithoutAMovePitchOrAProgram) {
     }
 }
 
-TEST_F(RunControllerTest, StagesAndToolsNotBuiltRefuseTheRunWithoutCuttingAndSaySo) {
+TEST_F(RunControllerTest, RunsThatCannotGoOnAreRefusedWithoutCuttingAndSaySo) {
     struct Case {
         const char* what;
         const char* program;
@@ -825,7 +825,6 @@ TEST_F(RunControllerTest, StagesAndToolsNotBuiltRefuseTheRunWithoutCuttingAndSay
         const char* said;
     };
     const Case cases[] = {
-        {"PRE READ", kSlotProgram, [] { gControllerSettings.preRead = 5; }, "PRE READ"},
         // A grid without undo copies whose start surface is lost before the
         // scribing tool's first move.
         {"a scribing tool without its start surface", kSlotProgram,
@@ -835,8 +834,6 @@ TEST_F(RunControllerTest, StagesAndToolsNotBuiltRefuseTheRunWithoutCuttingAndSay
              gRunHooks.onMove = [](void*) { ResetSpecialCutters(); };
          },
          "needs the surface of the run's start, which could not be kept (line 1)."},
-        {"G41", "G0 X5. Y10. Z15.|G41 D1 G1 Z7. F100|X35.|G40 G0 Z15.", [] {},
-         "compensation (G41/G42) is not active (line 2)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

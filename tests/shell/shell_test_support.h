@@ -91,7 +91,6 @@ inline void ResetAll() {
     gNcErrorCode = 0;
     gInterferenceStopFlags = InterferenceStopFlags{};
     gRadiusOffsetAlarm = 0;
-    gNotActiveStage = kNcStageNone;
     ClearCommandFailure();
     gProcessorCount = 1;
     gToolPosition = Vec3{};
