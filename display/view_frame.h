@@ -36,3 +36,11 @@ struct ViewRedrawFlags {
 };
 
 extern ViewRedrawFlags gViewRedrawFlags;
+
+// The screen box of the tool as last drawn. The incremental redraw widens it
+// by the repaired area so that the tool redraw's one copy restores both.
+struct ToolScreenRect {
+    int32_t maxX = -999999, maxY = -999999, minX = 999999, minY = 999999;
+};
+
+extern ToolScreenRect gToolScreenRect;

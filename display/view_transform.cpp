@@ -413,4 +413,5 @@ void ResetDisplayServices() {
     gDisplayMesh = DisplayMesh{};
     gViewFrame = ViewFrame{};
     gPickState = PickState{};
+    gViewRedrawFlags = ViewRedrawFlags{};
 }

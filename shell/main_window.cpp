@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "display/colour_resources.h"
+#include "display/grid_drawing.h"
 #include "display/view_frame.h"
 #include "display/view_transform.h"
 #include "engine/interference_records.h"
@@ -599,7 +600,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.paintView = ValidatingPaint;
     s.checkSettingFilesChanged = NotActiveWindow;
     s.fitViewToStock = FitViewToStock;
-    s.projectGrid = NotActive;
+    s.projectGrid = ProjectGrid;
     s.updateLightVector = UpdateLightVector;
     s.drawLightDirection = NotActiveInt;
     s.drawPositionPanes = NotActiveInt;

@@ -42,11 +42,18 @@ extern ViewState gViewState;
 
 // Screen point of every grid cell in two planes: x of cell k at points[k], y at
 // points[cellCount + k]; and the two side outlines. Allocated with the grid.
+// The display's names: screenX and screenY for the planes, the row outline
+// (the profile of the nearest row, then its two bottom corners) for sideX and
+// the column outline for sideY.
 struct GridScreenPoints {
     int16_t* points = nullptr;      // 2 * capacity entries
     int64_t capacity = 0;           // cells
     ScreenPoint32* sideX = nullptr; // nx + 2 points
     ScreenPoint32* sideY = nullptr; // ny + 2 points
+    // The stock's bottom corners at the floor: (0, 0), (0, last row),
+    // (last column, 0), (last column, last row). Filled by the display.
+    int16_t bottomX[4] = {0, 0, 0, 0};
+    int16_t bottomY[4] = {0, 0, 0, 0};
 };
 
 extern GridScreenPoints gGridScreenPoints;
