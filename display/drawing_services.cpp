@@ -2,7 +2,6 @@
 // drawing-off form: each returns at once and changes nothing.
 #include "workpiece/display_services.h"
 
-void RedrawDirtyRect(Canvas*, int) {}
 void RedrawTool(Canvas*, Canvas*, const double*) {}
 void DrawNcLinePanes() {}
 void DrawStatusPanel() {}

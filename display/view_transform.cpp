@@ -413,5 +413,6 @@ void ResetDisplayServices() {
     gDisplayMesh = DisplayMesh{};
     gViewFrame = ViewFrame{};
     gPickState = PickState{};
+    gToolScreenRect = ToolScreenRect{};
     gViewRedrawFlags = ViewRedrawFlags{};
 }

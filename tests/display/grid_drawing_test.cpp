@@ -198,6 +198,46 @@ TEST_F(QuadColourTest, EveryAttributeByteStaysInsideTheRampTable) {
     }
 }
 
+TEST_F(QuadColourTest, TheFartherTriangleIsDrawnFirstInEverySector) {
+    CanvasRecording calls;
+    Canvas canvas;
+    AttachRecordingCanvas(canvas, &calls, 100, 100);
+    // A fold: the two triangles face the viewer in different brushes.
+    const float h[4] = {2, 1, 1, 1.5f};
+    const uint8_t none[4] = {0, 0, 0, 0};
+    Corners(h, none);
+    for (float azimuth : {10.0f, 60.0f, 100.0f, 160.0f, 200.0f, 250.0f, 290.0f, 340.0f}) {
+        SCOPED_TRACE(azimuth);
+        gViewState.azimuthInput = azimuth;
+        gViewState.elevationInput = 20.0f;
+        SetViewAngles();
+        gViewState.scale = 20.0;
+        const WorkpieceGrid& g = gWorkpieceGrid;
+        for (int k : {5, 6, 9, 10})
+            ProjectToScreen(k % 4, k / 4, g.heights[k], &gGridScreenPoints.points[k],
+                            &gGridScreenPoints.points[g.cellCount + k]);
+        calls.calls.clear();
+        DrawGridCell(&canvas, 1, 1, 1, 1);
+        int triangles = 0; // both drawn alone, as triangles
+        for (const CanvasCall& c : calls.calls)
+            triangles += c.op == CanvasOp::polygon && c.args.size() == 6;
+        ASSERT_EQ(triangles, 2);
+        // Triangle 2 holds P11 (+X, +Y): it is the farther one when the eye
+        // lies towards -X -Y, that is when x + y of the view vector is below 0.
+        const double toward = gViewState.viewVector[0] + gViewState.viewVector[1];
+        const CanvasCall* first = nullptr;
+        for (const CanvasCall& c : calls.calls)
+            if (c.op == CanvasOp::polygon) {
+                first = &c;
+                break;
+            }
+        int16_t x11 = 0, y11 = 0;
+        ProjectToScreen(2.0, 2.0, 1.5, &x11, &y11);
+        const bool secondDrawnFirst = first->args[0] == x11 && first->args[1] == y11;
+        EXPECT_EQ(secondDrawnFirst, toward < 0.0);
+    }
+}
+
 TEST_F(GridDrawingTest, ProjectionFillsMeshPointsBoundsAndOutlines) {
     UsePixels(200, 150);
     MakeStock(21, 11, 1.0, 0.0, 5.0);
@@ -281,6 +321,13 @@ TEST_F(GridDrawingTest, GridOf65536By2PointsProjectsWithoutTruncation) {
     EXPECT_EQ(m.visMaxCol, 65535);
     EXPECT_EQ(m.visColFirst, 65534); // azimuth 0: columns far to near descend
     EXPECT_EQ(gGridScreenPoints.sideX[65535].x, Screen(655.35, 0.0, 1.0).x);
+    // The render walks every cell: the polygons reach the last column.
+    DrawShadedSurface(g.nx, g.ny, g.cellCount, g.lastCol, g.lastRow);
+    int rightmost = 0;
+    for (const RecordedPolygon& p : RecordedPolygons(recording))
+        for (const CanvasPoint& q : p.points)
+            rightmost = std::max(rightmost, int(q.x));
+    EXPECT_EQ(rightmost, Screen(655.35, 0.0, 1.0).x);
 }
 
 TEST_F(GridDrawingTest, DrawingOffDrawsAndProjectsNothing) {
@@ -293,6 +340,11 @@ TEST_F(GridDrawingTest, DrawingOffDrawsAndProjectsNothing) {
     ProjectGrid();
     EXPECT_EQ(gGridScreenPoints.points[0], 777);
     DrawGridCell(&gViewFrame.backCanvas, 0, 1, 0, 1);
+    DrawFlatBlock();
+    DrawShadedSurface(11, 11, 121, 10, 10);
+    DrawMeshLines();
+    gDirtyRect = DirtyRect{50, 50, 10, 10};
+    RedrawDirtyRect(&gViewFrame.backCanvas, 0);
     EXPECT_TRUE(recording.calls.empty());
 }
 
