@@ -141,11 +141,11 @@ inline void UseCutterTool(int t, float diameter, int ball, int pen) {
     ComputeClearanceMargins();
 }
 
-// Cuts along the line from a to b (workpiece coordinates) in steps of at
-// most `pitch` mm, in run mode 1 with drawing on: the screen points of the
-// lowered cells move and DirtyRect covers them after each position; the
-// last position's rectangle is left.
-inline void CutLine(const Vec3& a, const Vec3& b, double stepLength) {
+// Cuts along the line from a to b (workpiece coordinates) as one move in
+// steps of at most stepLength mm, with drawing on. In run mode 1 the screen
+// points of the lowered cells move and DirtyRect covers the last position's;
+// in mode 2 it covers the whole move; in mode 3 the screen points stay.
+inline void CutLine(const Vec3& a, const Vec3& b, double stepLength, int runMode = 1) {
     const WorkpieceGrid& g = gWorkpieceGrid;
     const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
                                     (b.z - a.z) * (b.z - a.z));
@@ -158,7 +158,7 @@ inline void CutLine(const Vec3& a, const Vec3& b, double stepLength) {
         gToolPosition = to;
         gCutPosition = Vec3{to.x - g.origin.x, to.y - g.origin.y, to.z};
         CutAtPosition(g.heights, g.attributes, g.lineNumbers, g.nx, g.ny, g.lastCol, g.lastRow,
-                      g.pitch, g.cellArea, 1, k, to.x - from.x, to.y - from.y, to.z - from.z);
+                      g.pitch, g.cellArea, runMode, k, to.x - from.x, to.y - from.y, to.z - from.z);
         from = to;
     }
 }

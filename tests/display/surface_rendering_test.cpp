@@ -283,6 +283,63 @@ TEST_F(DirtyRedrawTest, RepairsOnlyTheDirtyRectangleAndMatchesAFullRender) {
     EXPECT_LT(g.heights[40 * g.nx + 50], 10.0f);
 }
 
+TEST_F(DirtyRedrawTest, EachRunModeRedrawsItsWay) {
+    const std::vector<uint32_t> start = Pixels(bitmap);
+    // Mode 2: one rectangle for the whole move, one repair after it.
+    CutLine(Vec3{5.0, 11.0, 7.0}, Vec3{12.0, 11.0, 7.0}, 0.5, 2);
+    const UiRect r = GrownDirty();
+    ASSERT_LT(r.left, r.right);
+    EXPECT_GT(r.right - r.left, int(6.0 * gViewState.scale)); // the whole move
+    RedrawDirtyRect(&gViewFrame.backCanvas, 0);
+    const std::vector<uint32_t> repaired = Pixels(bitmap);
+    EXPECT_NE(repaired, start);
+    RenderFull();
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const size_t i = size_t(y) * size_t(bitmap.width) + size_t(x);
+            ASSERT_EQ(repaired[i], bitmap.pixels[i]) << x << "," << y;
+        }
+
+    // Mode 3: the cutter leaves the screen points and the rectangle alone;
+    // the end's projection and full render show the cut.
+    gDirtyRect = DirtyRect{};
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    const std::vector<int16_t> points(gGridScreenPoints.points,
+                                      gGridScreenPoints.points + 2 * g.cellCount);
+    const std::vector<uint32_t> before = Pixels(bitmap);
+    CutLine(Vec3{5.0, 4.0, 7.0}, Vec3{12.0, 4.0, 7.0}, 0.5, 3);
+    EXPECT_EQ(gDirtyRect.maxX, DirtyRect{}.maxX);
+    EXPECT_TRUE(std::equal(points.begin(), points.end(), gGridScreenPoints.points));
+    RedrawDirtyRect(&gViewFrame.backCanvas, 0);
+    EXPECT_EQ(Pixels(bitmap), before);
+    RenderFull();
+    EXPECT_NE(Pixels(bitmap), before);
+}
+
+TEST_F(DirtyRedrawTest, ACutThroughTheFrontEdgeKeepsTheSideFace) {
+    // At azimuth 315 the Y = 0 face is in front: a cut across the edge
+    // changes its outline, which the repair takes from the moved points.
+    CutLine(Vec3{9.0, 0.5, 7.0}, Vec3{10.0, 0.5, 7.0}, 1.0);
+    const UiRect r = GrownDirty();
+    RedrawDirtyRect(&gViewFrame.backCanvas, 0);
+    const std::vector<uint32_t> repaired = Pixels(bitmap);
+    RenderFull();
+    int differing = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const size_t i = size_t(y) * size_t(bitmap.width) + size_t(x);
+            differing += repaired[i] != bitmap.pixels[i];
+        }
+    EXPECT_EQ(differing, 0);
+    // The face shows below the notch, in the work ramp at its level.
+    const float n[3] = {0.0f, -1.0f, 0.0f};
+    int level = 0;
+    ComputeLightLevel(n, &level);
+    const CanvasPoint belowNotch = Screen(9.5, 0.0, 3.0);
+    EXPECT_EQ(repaired[size_t(belowNotch.y) * size_t(bitmap.width) + size_t(belowNotch.x)],
+              gShadeBrushTable.brushes[kRampWork + level].pixel);
+}
+
 TEST_F(DirtyRedrawTest, TheToolRedrawOrTheWindowGetsTheArea) {
     MemoryBitmap window;
     ASSERT_EQ(CreateMemoryBitmap(window, 320, 240), 1);
