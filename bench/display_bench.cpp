@@ -106,14 +106,15 @@ void BM_ProjectAndRender(benchmark::State& state) {
 // One position of a 10 mm flat end mill 2 mm into the pocket's rim, cut with
 // drawing on as run mode 1 cuts, then the repair of its dirty rectangle.
 void BM_IncrementalRedraw(benchmark::State& state) {
-    if (!SetUpScene(1)) {
+    if (!SetUpScene(int(state.range(0)))) {
         state.SkipWithError("no scene");
         return;
     }
     // The cut once; later runs of the benchmark repair the same rectangle.
-    static DirtyRect cutRect;
-    static bool cut = false;
-    if (!cut) {
+    static DirtyRect cutRect[2];
+    static bool cut[2] = {false, false};
+    const int thin = int(state.range(0)) ? 1 : 0;
+    if (!cut[thin]) {
         Render();
         ToolRecord& tool = gToolTable.tools[1];
         tool = ToolRecord{};
@@ -131,15 +132,16 @@ void BM_IncrementalRedraw(benchmark::State& state) {
         const WorkpieceGrid& g = gWorkpieceGrid;
         BindCutGrid(g.heights, g.attributes, g.lineNumbers, g.nx, g.ny, g.lastCol, g.lastRow,
                     g.cellArea);
-        gPreviousToolPosition = Vec3{30.0, 45.0, 25.0};
-        gToolPosition = Vec3{30.0, 45.0, 25.0};
+        const double x = thin ? 30.0 : 70.0; // a fresh place for each mesh
+        gPreviousToolPosition = Vec3{x, 45.0, 25.0};
+        gToolPosition = Vec3{x, 45.0, 25.0};
         gCutPosition = gToolPosition;
         CutAtPosition(g.heights, g.attributes, g.lineNumbers, g.nx, g.ny, g.lastCol, g.lastRow,
                       g.pitch, g.cellArea, 1, 1, 0.0, 0.0, -1.0);
-        cutRect = gDirtyRect;
-        cut = true;
+        cutRect[thin] = gDirtyRect;
+        cut[thin] = true;
     }
-    gDirtyRect = cutRect;
+    gDirtyRect = cutRect[thin];
     const DirtyRect d = gDirtyRect;
     if (d.minX > d.maxX) {
         state.SkipWithError("the cut changed nothing");
@@ -158,5 +160,5 @@ void BM_IncrementalRedraw(benchmark::State& state) {
 
 BENCHMARK(BM_FullRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectAndRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IncrementalRedraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IncrementalRedraw)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -45,6 +45,26 @@ inline int TriangleColour(int a, int b, int c) {
     return 0;
 }
 
+// The light level of a unit normal. 1-3: the diffuse part from the
+// steepness alone, then the highlight along r = 2n - L, c = V.r / |r|,
+// raised to the 8th power as (c^2)^4 so that no root is taken.
+inline int LightLevelOfUnitNormal(double nx, double ny, double nz) {
+    const ViewState& view = gViewState;
+    const double* l = view.lightVector;
+    const double* v = view.viewVector;
+    const int base = int(kDiffuseScale * nz);
+    int result = base;
+    const double rx = 2.0 * nx - l[0], ry = 2.0 * ny - l[1], rz = 2.0 * nz - l[2];
+    const double d = v[0] * rx + v[1] * ry + v[2] * rz;
+    const double r2 = rx * rx + ry * ry + rz * rz;
+    if (d > 0.0 && r2 > 0.0) {
+        const double c2 = d * d / r2;
+        const double c4 = c2 * c2;
+        result = int(base + (kMaxShadeLevel - base) * (c4 * c4));
+    }
+    return std::clamp(result, 0, kMaxShadeLevel);
+}
+
 // Facing value and brush of one triangle with the normal (nx, ny, nz), not
 // yet of unit length; attrs and heights of its three corners.
 void ShadeTriangle(float nx, float ny, float nz, const uint8_t* attrs, const float* heights,
@@ -66,8 +86,7 @@ void ShadeTriangle(float nx, float ny, float nz, const uint8_t* attrs, const flo
         *brush = kNoBrush;
         return;
     }
-    int level = 0;
-    ComputeLightLevel(n, &level);
+    const int level = LightLevelOfUnitNormal(n[0], n[1], n[2]);
     const IniSettings& ini = gIniSettings;
     int base = kRampWork;
     if (gRunState.cutSoundState == kAlarmSoundState) {
@@ -98,21 +117,7 @@ void ComputeLightLevel(const float normal[3], int* level) {
     if (!(length > 0.0) || !std::isfinite(length))
         for (int i = 0; i < 3; ++i)
             n[i] = view.lightVector[i];
-    // 1. The diffuse part from the steepness alone.
-    const int base = int(kDiffuseScale * n[2]);
-    int result = base;
-    // 2-3. The highlight along 2n - L.
-    const double r[3] = {2.0 * n[0] - view.lightVector[0], 2.0 * n[1] - view.lightVector[1],
-                         2.0 * n[2] - view.lightVector[2]};
-    const double d =
-        view.viewVector[0] * r[0] + view.viewVector[1] * r[1] + view.viewVector[2] * r[2];
-    const double rLength = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-    if (d > 0.0 && rLength > 0.0) {
-        const double c = d / rLength;
-        const double c2 = c * c, c4 = c2 * c2;
-        result = int(base + (kMaxShadeLevel - base) * (c4 * c4));
-    }
-    *level = std::clamp(result, 0, kMaxShadeLevel);
+    *level = LightLevelOfUnitNormal(n[0], n[1], n[2]);
 }
 
 void ComputeQuadColour(int col, int dCol, int row, int dRow, int* brush1, int* brush2,

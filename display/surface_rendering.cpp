@@ -4,6 +4,7 @@
 // its sides; the mesh as lines; and the incremental redraw of the screen
 // rectangle that a cut changed.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -76,41 +77,93 @@ void Append(int brush, std::initializer_list<CanvasPoint> points) {
     s.brush = brush;
 }
 
+// Screen x of grid point (i, j) where the projection's x does not depend on
+// the height (every parallel view): x = ai * i + aj * j + c, before the
+// truncation to whole pixels.
+struct ScreenXPlane {
+    bool valid = false;
+    double ai = 0.0, aj = 0.0, c = 0.0;
+};
+
+ScreenXPlane ParallelScreenX() {
+    const ViewState& v = gViewState;
+    const double a = v.azimuth;
+    const bool parallel = v.elevation == 0.0 || v.elevation == 90.0 || !v.perspective || a == 0.0 ||
+                          a == 90.0 || a == 180.0 || a == 270.0;
+    if (!parallel) return {};
+    const double k = v.scale, p = gWorkpieceGrid.pitch;
+    ScreenXPlane plane;
+    plane.ai = v.cosAzimuth * k * p;
+    plane.aj = -v.sinAzimuth * k * p;
+    plane.c = (-v.centre[0] * v.cosAzimuth + v.centre[1] * v.sinAzimuth) * k + v.screenOffsetX;
+    plane.valid = std::isfinite(plane.ai) && std::isfinite(plane.aj) && std::isfinite(plane.c);
+    return plane;
+}
+
+// The inner mesh cells of one outer line (grid indices outer0..outer1 on the
+// outer axis) that may reach the screen columns left..right: those outside
+// lie wholly left or right of them. `inner` is the x change per grid index
+// along the inner axis, `outer` along the outer one. Narrows lo..hi.
+void NarrowInnerRange(double inner, double outer, int outer0, int outer1, double c, int left,
+                      int right, int step, int* lo, int* hi) {
+    // Two pixels for the truncation, two mesh cells to spare.
+    constexpr double kSlack = 2.0;
+    if (std::fabs(inner) < 1e-6) return;
+    const double oMin = std::min(outer * outer0, outer * outer1);
+    const double oMax = std::max(outer * outer0, outer * outer1);
+    const double reachLeft = left - kSlack - c, reachRight = right + kSlack - c;
+    // The cell's far index must reach the bound below, its near index the one above.
+    const double below = inner > 0 ? (reachLeft - oMax) / inner : (reachRight - oMin) / inner;
+    const double above = inner > 0 ? (reachRight - oMin) / inner : (reachLeft - oMax) / inner;
+    const double first = std::floor(below / step) - 2.0, last = std::floor(above / step) + 1.0;
+    if (first > *lo) *lo = first > double(*hi) ? *hi + 1 : int(first);
+    if (last < *hi) *hi = last < double(*lo) ? *lo - 1 : int(last);
+}
+
 // The mesh cells of the visible window in painter's order, outer loop by the
-// azimuth sector, each given with its grid corner and width.
-template <typename Visit> void WalkVisibleWindow(Visit visit) {
+// azimuth sector, each given with its grid corner and width. With limit, in
+// a parallel view, the inner loop leaves out cells wholly left or right of
+// the limit's columns.
+template <typename Visit> void WalkVisibleWindow(Visit visit, const UiRect* limit = nullptr) {
     const DisplayMesh& m = gDisplayMesh;
     const WorkpieceGrid& g = gWorkpieceGrid;
     if (m.meshCols < 2 || m.meshRows < 2) return;
     const int colCount = (m.visColLast - m.visColFirst) * m.colDir + 1;
     const int rowCount = (m.visRowLast - m.visRowFirst) * m.rowDir + 1;
     if (colCount <= 0 || rowCount <= 0) return;
-    auto colOf = [&](int mc, int* col, int* dCol) {
-        *col = mc * m.step;
-        *dCol = mc == m.meshCols - 2 ? g.nx - 1 - *col : m.step;
+    auto spanOf = [&](int k, int lines, int points, int* first, int* width) {
+        *first = k * m.step;
+        *width = k == lines - 2 ? points - 1 - *first : m.step;
     };
-    auto rowOf = [&](int mr, int* row, int* dRow) {
-        *row = mr * m.step;
-        *dRow = mr == m.meshRows - 2 ? g.ny - 1 - *row : m.step;
-    };
+    const ScreenXPlane plane = limit ? ParallelScreenX() : ScreenXPlane{};
     const int sector = gViewState.azimuthSector;
     const bool colsOuter = (sector >= 2 && sector <= 4) || (sector >= 8 && sector <= 10);
-    int col = 0, dCol = 0, row = 0, dRow = 0;
-    if (colsOuter) {
-        for (int a = 0, mc = m.visColFirst; a < colCount; ++a, mc += m.colDir) {
-            colOf(mc, &col, &dCol);
-            for (int b = 0, mr = m.visRowFirst; b < rowCount; ++b, mr += m.rowDir) {
-                rowOf(mr, &row, &dRow);
-                visit(col, dCol, row, dRow);
-            }
-        }
-    } else {
-        for (int b = 0, mr = m.visRowFirst; b < rowCount; ++b, mr += m.rowDir) {
-            rowOf(mr, &row, &dRow);
-            for (int a = 0, mc = m.visColFirst; a < colCount; ++a, mc += m.colDir) {
-                colOf(mc, &col, &dCol);
-                visit(col, dCol, row, dRow);
-            }
+
+    // Outer and inner axes: mesh-cell windows in painter's order.
+    const int outerFirst = colsOuter ? m.visColFirst : m.visRowFirst;
+    const int outerDir = colsOuter ? m.colDir : m.rowDir;
+    const int outerCount = colsOuter ? colCount : rowCount;
+    const int innerFirst = colsOuter ? m.visRowFirst : m.visColFirst;
+    const int innerLast = colsOuter ? m.visRowLast : m.visColLast;
+    const int innerDir = colsOuter ? m.rowDir : m.colDir;
+    const int outerLines = colsOuter ? m.meshCols : m.meshRows;
+    const int innerLines = colsOuter ? m.meshRows : m.meshCols;
+    const int outerPoints = colsOuter ? g.nx : g.ny;
+    const int innerPoints = colsOuter ? g.ny : g.nx;
+    for (int a = 0, outer = outerFirst; a < outerCount; ++a, outer += outerDir) {
+        int o0 = 0, dOuter = 0;
+        spanOf(outer, outerLines, outerPoints, &o0, &dOuter);
+        int lo = std::min(innerFirst, innerLast), hi = std::max(innerFirst, innerLast);
+        if (plane.valid)
+            NarrowInnerRange(colsOuter ? plane.aj : plane.ai, colsOuter ? plane.ai : plane.aj, o0,
+                             o0 + dOuter, plane.c, limit->left, limit->right, m.step, &lo, &hi);
+        for (int inner = innerDir > 0 ? lo : hi; inner >= lo && inner <= hi; inner += innerDir) {
+            int i0 = 0, dInner = 0;
+            spanOf(inner, innerLines, innerPoints, &i0, &dInner);
+            if (colsOuter)
+                visit(o0, dOuter, i0, dInner);
+            else
+                visit(i0, dInner, o0, dOuter);
         }
     }
 }
@@ -387,11 +440,13 @@ void RedrawDirtyRect(Canvas* dc, int toolShown) {
         // in painter's order, one polygon call per cell.
         const int16_t* sx = gGridScreenPoints.points;
         const int16_t* sy = sx + g.cellCount;
-        WalkVisibleWindow([&](int col, int dCol, int row, int dRow) {
-            const CellCorners c = CornersOf(sx, sy, g.nx, col, dCol, row, dRow);
-            if (WhollyOutside(c, r.left, r.top, r.right, r.bottom)) return;
-            DrawGridCell(dc, col, dCol, row, dRow);
-        });
+        WalkVisibleWindow(
+            [&](int col, int dCol, int row, int dRow) {
+                const CellCorners c = CornersOf(sx, sy, g.nx, col, dCol, row, dRow);
+                if (WhollyOutside(c, r.left, r.top, r.right, r.bottom)) return;
+                DrawGridCell(dc, col, dCol, row, dRow);
+            },
+            &r);
 
         // 5-7. The side faces from the moved points, then no clip.
         RefreshSideOutlines();

@@ -283,6 +283,35 @@ TEST_F(DirtyRedrawTest, RepairsOnlyTheDirtyRectangleAndMatchesAFullRender) {
     EXPECT_LT(g.heights[40 * g.nx + 50], 10.0f);
 }
 
+TEST_F(DirtyRedrawTest, RepairMatchesAFullRenderFromEveryDirection) {
+    const struct {
+        float azimuth, elevation;
+        int perspective;
+    } views[] = {{315, 40, 0}, {60, 30, 0}, {200, 50, 0}, {250, 20, 0},
+                 {30, 45, 1},  {90, 45, 1}, {0, 0, 0},    {120, 90, 0}};
+    double x = 3.0;
+    for (const auto& v : views) {
+        SCOPED_TRACE(testing::Message() << v.azimuth << "/" << v.elevation << "/" << v.perspective);
+        LookAt(v.azimuth, v.elevation);
+        gViewState.perspective = v.perspective;
+        RenderFull();
+        CutLine(Vec3{x, 6.0, 7.5}, Vec3{x, 10.0, 7.5}, 0.5, 2);
+        x += 1.8;
+        const UiRect r = GrownDirty();
+        ASSERT_LT(r.left, r.right);
+        RedrawDirtyRect(&gViewFrame.backCanvas, 0);
+        const std::vector<uint32_t> repaired = Pixels(bitmap);
+        RenderFull();
+        int differing = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int xx = r.left; xx < r.right; ++xx) {
+                const size_t i = size_t(y) * size_t(bitmap.width) + size_t(xx);
+                differing += repaired[i] != bitmap.pixels[i];
+            }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(DirtyRedrawTest, EachRunModeRedrawsItsWay) {
     const std::vector<uint32_t> start = Pixels(bitmap);
     // Mode 2: one rectangle for the whole move, one repair after it.
