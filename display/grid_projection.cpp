@@ -108,6 +108,15 @@ void ShadeTriangle(float nx, float ny, float nz, const uint8_t* attrs, const flo
     *brush = base + level;
 }
 
+// Selects the brush unless the canvas holds it already.
+inline void UseBrush(Canvas& canvas, int index) {
+    const CanvasBrush& brush = gShadeBrushTable.brushes[index];
+    if (canvas.brush.pixel == brush.pixel && canvas.brush.null == brush.null &&
+        canvas.brush.colour == brush.colour)
+        return;
+    SelectBrush(canvas, brush);
+}
+
 } // namespace
 
 void ComputeLightLevel(const float normal[3], int* level) {
@@ -183,7 +192,7 @@ void DrawGridCell(Canvas* canvas, int col, int dCol, int row, int dRow) {
     // 2. One quadrilateral when both triangles face the viewer in one brush.
     if (brush1 == brush2 && brush1 != kNoBrush) {
         const CanvasPoint quad[4] = {p00, p10, p11, p01};
-        SelectBrush(*canvas, gShadeBrushTable.brushes[brush1]);
+        UseBrush(*canvas, brush1);
         Polygon(*canvas, quad, 4);
         return;
     }
@@ -194,7 +203,7 @@ void DrawGridCell(Canvas* canvas, int col, int dCol, int row, int dRow) {
         const bool second = (pass == 0) == secondFirst;
         const int brush = second ? brush2 : brush1;
         if (brush == kNoBrush) continue;
-        SelectBrush(*canvas, gShadeBrushTable.brushes[brush]);
+        UseBrush(*canvas, brush);
         Polygon(*canvas, second ? t2 : t1, 3);
     }
 }

@@ -120,10 +120,41 @@ void NarrowInnerRange(double inner, double outer, int outer0, int outer1, double
     if (last < *hi) *hi = last < double(*lo) ? *lo - 1 : int(last);
 }
 
+// Smallest and largest screen y of the mesh points first..last of a mesh
+// line (a row, or a column when alongColumn), widening minY and maxY.
+void LineRangeY(const int16_t* screenY, int nx, bool alongColumn, int line, int first, int last,
+                int lines, int points, int step, int* minY, int* maxY) {
+    int16_t lo = INT16_MAX, hi = INT16_MIN;
+    const int lastInner = std::min(last, lines - 2); // mesh lines at k * step
+    const int64_t stride = alongColumn ? int64_t(nx) * step : step;
+    const int16_t* p = screenY + (alongColumn ? int64_t(first) * step * nx + line
+                                              : int64_t(line) * nx + first * step);
+    if (stride == 1) {
+        // Contiguous: a loop the compiler turns into vector min and max.
+        for (int64_t k = 0, n = lastInner - first + 1; k < n; ++k) {
+            lo = std::min(lo, p[k]);
+            hi = std::max(hi, p[k]);
+        }
+    } else {
+        for (int k = first; k <= lastInner; ++k, p += stride) {
+            lo = std::min(lo, *p);
+            hi = std::max(hi, *p);
+        }
+    }
+    if (last > lines - 2) { // the last mesh line, the grid's last point
+        const int16_t y = screenY[alongColumn ? int64_t(points - 1) * nx + line
+                                              : int64_t(line) * nx + points - 1];
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    }
+    *minY = std::min(*minY, int(lo));
+    *maxY = std::max(*maxY, int(hi));
+}
+
 // The mesh cells of the visible window in painter's order, outer loop by the
 // azimuth sector, each given with its grid corner and width. With limit, in
 // a parallel view, the inner loop leaves out cells wholly left or right of
-// the limit's columns.
+// the limit's columns, and lines wholly above or below it are passed over.
 template <typename Visit> void WalkVisibleWindow(Visit visit, const UiRect* limit = nullptr) {
     const DisplayMesh& m = gDisplayMesh;
     const WorkpieceGrid& g = gWorkpieceGrid;
@@ -150,6 +181,7 @@ template <typename Visit> void WalkVisibleWindow(Visit visit, const UiRect* limi
     const int innerLines = colsOuter ? m.meshRows : m.meshCols;
     const int outerPoints = colsOuter ? g.nx : g.ny;
     const int innerPoints = colsOuter ? g.ny : g.nx;
+    const int16_t* screenY = gGridScreenPoints.points + g.cellCount;
     for (int a = 0, outer = outerFirst; a < outerCount; ++a, outer += outerDir) {
         int o0 = 0, dOuter = 0;
         spanOf(outer, outerLines, outerPoints, &o0, &dOuter);
@@ -157,6 +189,15 @@ template <typename Visit> void WalkVisibleWindow(Visit visit, const UiRect* limi
         if (plane.valid)
             NarrowInnerRange(colsOuter ? plane.aj : plane.ai, colsOuter ? plane.ai : plane.aj, o0,
                              o0 + dOuter, plane.c, limit->left, limit->right, m.step, &lo, &hi);
+        // A line whose mesh points all lie above or all below the limit has
+        // no cell that reaches it.
+        if (limit && lo <= hi) {
+            int minY = INT32_MAX, maxY = INT32_MIN;
+            for (int line : {o0, o0 + dOuter})
+                LineRangeY(screenY, g.nx, colsOuter, line, lo, hi + 1, innerLines, innerPoints,
+                           m.step, &minY, &maxY);
+            if (maxY < limit->top || minY > limit->bottom) continue;
+        }
         for (int inner = innerDir > 0 ? lo : hi; inner >= lo && inner <= hi; inner += innerDir) {
             int i0 = 0, dInner = 0;
             spanOf(inner, innerLines, innerPoints, &i0, &dInner);
