@@ -3,6 +3,7 @@
 // the bottom corners; the light level of a face; the brushes and facing
 // values of a cell's two triangles; and the drawing of one cell.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -133,6 +134,8 @@ void ComputeQuadColour(int col, int dCol, int row, int dRow, int* brush1, int* b
                        float* facing1, float* facing2) {
     const WorkpieceGrid& g = gWorkpieceGrid;
     const int nx = g.nx;
+    assert(col >= 0 && dCol >= 0 && col + dCol < g.nx && row >= 0 && dRow >= 0 &&
+           row + dRow < g.ny);
     const int64_t k00 = int64_t(row) * nx + col, k10 = k00 + dCol;
     const int64_t k01 = k00 + int64_t(dRow) * nx, k11 = k01 + dCol;
     const float h00 = g.heights[k00], h10 = g.heights[k10], h01 = g.heights[k01],

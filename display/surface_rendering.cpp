@@ -4,6 +4,7 @@
 // its sides; the mesh as lines; and the incremental redraw of the screen
 // rectangle that a cut changed.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -71,6 +72,7 @@ void FlushBatch(Canvas& canvas) {
 
 void Append(int brush, std::initializer_list<CanvasPoint> points) {
     RenderScratch& s = gScratch;
+    assert(s.used + points.size() <= s.points.size() && s.polygons < kBatchPolygons);
     for (const CanvasPoint& p : points)
         s.points[size_t(s.used++)] = p;
     s.counts[s.polygons++] = int(points.size());
