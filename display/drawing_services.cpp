@@ -2,15 +2,14 @@
 // drawing-off form: each returns at once and changes nothing.
 #include "workpiece/display_services.h"
 
-void RedrawDirtyRect(void*, int) {}
-void RedrawTool(void*, void*, const double*) {}
+void RedrawTool(Canvas*, Canvas*, const double*) {}
 void DrawNcLinePanes() {}
 void DrawStatusPanel() {}
 void DrawPickedPointPanes() {}
 void DrawWorkExtentPanes() {}
 void DrawReferenceDifferencePanes(int, double, double) {}
 void DrawCurrentMove() {}
-void DrawAxisTriad(void*) {}
+void DrawAxisTriad(Canvas*) {}
 void BeginViewDraw(uintptr_t) {}
 void EndViewDraw(uintptr_t) {}
 void AllocToolOutline() {}

@@ -8,16 +8,21 @@
 #include <limits>
 
 #include "display/view_frame.h"
+#include "display/view_transform.h"
 #include "settings/ini_settings.h"
 #include "workpiece/display_services.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
 
 ViewFrame gViewFrame;
+PickState gPickState;
 
 namespace {
 
 constexpr double kDegreesToRadians = 0.0174532925199433;
+constexpr double kRadiansToDegrees = 57.29577951308232;
+// Share of the view that a fitted stock box fills.
+constexpr double kFitShare = 0.9;
 // 10/9 as the mesh step rule has it.
 constexpr double kTenNinths = 1.1111111111111112;
 // Smallest eye distance the set-up gives the perspective view.
@@ -108,21 +113,36 @@ int RawMeshStep() {
 
 // Mesh lines along one axis of `points` grid points: every step-th line and the
 // last; the last mesh cell is `step` wide or the remainder.
-void SplitAxis(int32_t points, int step, uint16_t* meshLines, int* lastWidth) {
+void SplitAxis(int32_t points, int step, int32_t* meshLines, int* lastWidth) {
     const int32_t extent = points - 1;
     if (extent < 1) {
-        *meshLines = static_cast<uint16_t>(std::max(points, 0));
+        *meshLines = std::max(points, 0);
         *lastWidth = 1;
         return;
     }
-    const uint16_t q = static_cast<uint16_t>(extent / step);
-    const int32_t r = extent - int32_t(q) * step;
+    const int32_t q = extent / step;
+    const int32_t r = extent - q * step;
     if (r == 0) {
         *lastWidth = step;
-        *meshLines = static_cast<uint16_t>(q + 1);
+        *meshLines = q + 1;
     } else {
         *lastWidth = r;
-        *meshLines = static_cast<uint16_t>(q + 2);
+        *meshLines = q + 2;
+    }
+}
+
+// One axis of the visible window: the visible grid bounds as mesh-cell
+// indices, one mesh cell of margin on the low side, in painter's order.
+void VisibleAxis(int visMin, int visMax, int points, int meshLines, int meshFirst, int step,
+                 int* first, int* last) {
+    const int lo = visMin < 1 ? 0 : (visMin - step) / step;
+    const int hi = visMax == points - 1 ? meshLines - 2 : visMax / step;
+    if (meshFirst == 0) {
+        *first = lo;
+        *last = hi;
+    } else {
+        *first = hi;
+        *last = lo;
     }
 }
 
@@ -221,8 +241,8 @@ void UpdateDisplayStep(int thin) {
 
     // 1-4. Full resolution, or the thinned step cut to the grid.
     if (thin == 0) {
-        m.meshCols = static_cast<uint16_t>(g.nx);
-        m.meshRows = static_cast<uint16_t>(g.ny);
+        m.meshCols = g.nx;
+        m.meshRows = g.ny;
         m.lastColWidth = 1;
         m.lastRowWidth = 1;
         m.step = 1;
@@ -233,13 +253,13 @@ void UpdateDisplayStep(int thin) {
         SplitAxis(g.ny, m.step, &m.meshRows, &m.lastRowWidth);
     }
 
-    // 5. Derived counts (16 bits, as the renderers index with them), then the order.
-    m.meshCellsX = static_cast<uint16_t>(m.meshCols - 1);
-    m.lastMeshCellX = static_cast<uint16_t>(m.meshCols - 2);
-    m.meshColsPlus2 = static_cast<uint16_t>(m.meshCols + 2);
-    m.meshCellsY = static_cast<uint16_t>(m.meshRows - 1);
-    m.lastMeshCellY = static_cast<uint16_t>(m.meshRows - 2);
-    m.meshRowsPlus2 = static_cast<uint16_t>(m.meshRows + 2);
+    // 5. Derived counts, then the order.
+    m.meshCellsX = m.meshCols - 1;
+    m.lastMeshCellX = m.meshCols - 2;
+    m.meshColsPlus2 = m.meshCols + 2;
+    m.meshCellsY = m.meshRows - 1;
+    m.lastMeshCellY = m.meshRows - 2;
+    m.meshRowsPlus2 = m.meshRows + 2;
     SetDrawOrder();
 }
 
@@ -272,6 +292,100 @@ void CenterViewOnGridPoint(int col, int row) {
     view.centre[2] = g.heights[j * g.nx + i];
 }
 
+int FitViewToStock() {
+    if (gRunState.noDisplay) return 1;
+    ViewState& view = gViewState;
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    view.scale = 1.0;
+
+    // 2. The box in view coordinates: the stock, or the target area.
+    double lo[3] = {0.0, 0.0, g.origin.z};
+    double hi[3] = {g.gridMax[0] - g.origin.x, g.gridMax[1] - g.origin.y, g.topZ};
+    if (view.targetAreaOn) {
+        const double* t = view.targetArea;
+        lo[0] = t[0] - g.origin.x, lo[1] = t[1] - g.origin.y, lo[2] = t[2];
+        hi[0] = t[3] - g.origin.x, hi[1] = t[4] - g.origin.y, hi[2] = t[5];
+    }
+
+    // 3. The screen extent of its eight corners. Full-width points, so that a
+    // box far beyond 16 bits of pixels still measures its true size.
+    int64_t minX = std::numeric_limits<int64_t>::max(), maxX = std::numeric_limits<int64_t>::min();
+    int64_t minY = minX, maxY = maxX;
+    for (int corner = 0; corner < 8; ++corner) {
+        int32_t sx = 0, sy = 0;
+        ProjectToScreenInt(corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1],
+                           corner & 4 ? hi[2] : lo[2], &sx, &sy);
+        minX = std::min<int64_t>(minX, sx), maxX = std::max<int64_t>(maxX, sx);
+        minY = std::min<int64_t>(minY, sy), maxY = std::max<int64_t>(maxY, sy);
+    }
+    const double w = double(std::max<int64_t>(1, maxX - minX));
+    const double h = double(std::max<int64_t>(1, maxY - minY));
+
+    // 4-5. The smaller ratio wins; the height's on a tie.
+    const double byWidth = kFitShare * gViewFrame.viewWidth / w;
+    const double byHeight = kFitShare * gViewFrame.viewHeight / h;
+    view.scale = byWidth < byHeight ? byWidth : byHeight;
+    UpdateDisplayStep(1);
+    return 1;
+}
+
+int ComputeVisibleWindow() {
+    if (gRunState.noDisplay) return 1;
+    DisplayMesh& m = gDisplayMesh;
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    VisibleAxis(m.visMinCol, m.visMaxCol, g.nx, m.meshCols, m.meshColFirst, m.step, &m.visColFirst,
+                &m.visColLast);
+    VisibleAxis(m.visMinRow, m.visMaxRow, g.ny, m.meshRows, m.meshRowFirst, m.step, &m.visRowFirst,
+                &m.visRowLast);
+    return 1;
+}
+
+int CenterViewOnPickedPoint() {
+    if (gRunState.noDisplay) return 1;
+    for (int i = 0; i < 3; ++i)
+        gViewState.centre[i] = gPickState.pickedPoint[i];
+    return 1;
+}
+
+int UpdateLightVector(int mode) {
+    if (gRunState.noDisplay) return 1;
+    ViewState& view = gViewState;
+    double* l = view.lightVector;
+    if (mode == 1) {
+        const double la = view.lightAzimuth * kDegreesToRadians;
+        const double le = view.lightElevation * kDegreesToRadians;
+        l[0] = std::cos(la) * std::sin(le);
+        l[1] = std::sin(la) * std::sin(le);
+        l[2] = std::cos(le);
+        return 1;
+    }
+
+    // 1-3. Turned about (cos a, sin a, 0) by the tilt b within the plane
+    // across that axis.
+    const double a = view.lightTurn * kDegreesToRadians;
+    const double b = view.lightTilt * kDegreesToRadians;
+    const double p = view.lightAlong, r = view.lightRadius;
+    const double x = p * std::cos(a) - r * std::sin(b) * std::sin(a);
+    const double y = p * std::sin(a) + r * std::sin(b) * std::cos(a);
+    const double z = r * std::cos(b);
+    const double length = std::sqrt(x * x + y * y + z * z);
+    // A light of no length keeps its direction.
+    if (!(length > 0.0) || !std::isfinite(length)) return 1;
+    l[0] = x / length, l[1] = y / length, l[2] = z / length;
+
+    // 4. The angles of the new vector.
+    const double h = std::sqrt(l[0] * l[0] + l[1] * l[1]);
+    if (h == 0.0) {
+        view.lightAzimuth = view.lightElevation = 0.0;
+        return 1;
+    }
+    double azimuth = std::acos(std::clamp(l[0] / h, -1.0, 1.0)) * kRadiansToDegrees;
+    if (l[1] < 0.0) azimuth = 360.0 - azimuth;
+    view.lightAzimuth = azimuth;
+    view.lightElevation = std::asin(std::clamp(h, -1.0, 1.0)) * kRadiansToDegrees;
+    return 1;
+}
+
 // The workpiece set-up's steps on the view and the discoloration band run
 // with drawing off too: they only set values.
 void SetEyeDistanceForStock(double topZ, double floorZ) {
@@ -298,4 +412,7 @@ void ResetDisplayServices() {
     gDirtyRect = DirtyRect{};
     gDisplayMesh = DisplayMesh{};
     gViewFrame = ViewFrame{};
+    gPickState = PickState{};
+    gToolScreenRect = ToolScreenRect{};
+    gViewRedrawFlags = ViewRedrawFlags{};
 }

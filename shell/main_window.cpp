@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/colour_resources.h"
+#include "display/grid_drawing.h"
 #include "display/view_frame.h"
+#include "display/view_transform.h"
 #include "engine/interference_records.h"
 #include "nc/nc_handover.h"
 #include "platform/canvas.h"
@@ -31,7 +34,6 @@
 MainWindowTimers gMainWindowTimers;
 TimerInputState gTimerInputState;
 FrameMetrics gFrameMetrics;
-ViewRedrawFlags gViewRedrawFlags;
 MainWindowSurface gMainWindowSurface;
 int gDroppedFilePending = 0;
 std::string gNcOutputFileName;
@@ -234,9 +236,11 @@ intptr_t OnCreate(WindowHandle window) {
     // 7. The back buffer at the desktop's size, never made again; its view
     // filled with the background.
     s.backRect = GetDesktopRect();
-    if (CreateMemoryBitmap(s.backBuffer, Width(s.backRect), Height(s.backRect)))
+    if (CreateMemoryBitmap(s.backBuffer, Width(s.backRect), Height(s.backRect))) {
         FillBitmapRect(s.backBuffer, s.viewRect,
                        ColourToPixel(gColourTable.colours[kColourBackground]));
+        AttachCanvas(gViewFrame.backCanvas, s.backBuffer);
+    }
     // 8-10.
     SetViewAngles();
     gNcOutputFileName = "velmor";
@@ -590,19 +594,19 @@ MainWindowServices DefaultMainWindowServices() {
     s.initPlugins = CallInitPlugins;
     s.updateMenuChecks = NotActiveMenu;
     s.createPaneFont = NotActive;
-    s.resetCustomColours = NotActive;
+    s.resetCustomColours = ResetCustomColours;
     s.createCommandPalette = NoCompanion;
     s.createToolPanel = NoCompanion;
     s.paintView = ValidatingPaint;
     s.checkSettingFilesChanged = CheckSettingFilesChanged;
-    s.fitViewToStock = NotActive;
-    s.projectGrid = NotActive;
-    s.updateLightVector = NotActiveInt;
+    s.fitViewToStock = FitViewToStock;
+    s.projectGrid = ProjectGrid;
+    s.updateLightVector = UpdateLightVector;
     s.drawLightDirection = NotActiveInt;
     s.drawPositionPanes = NotActiveInt;
     s.drawJogPanesRaised = NotActive;
     s.setWaitCursor = NotActive;
-    s.setModeCursor = NotActive;
+    s.setModeCursor = SetModeCursor;
     s.restoreCursorAndKillTimer = KillTimerOnly;
     s.placeProgress = NotActiveWindow;
     s.runTimerTick = RunTimerTick;
@@ -771,6 +775,7 @@ void ResetMainWindow() {
     gTimerInputState = TimerInputState{};
     gFrameMetrics = FrameMetrics{};
     gViewRedrawFlags = ViewRedrawFlags{};
+    gViewFrame.backCanvas = Canvas{};
     FreeMemoryBitmap(gMainWindowSurface.backBuffer);
     gMainWindowSurface = MainWindowSurface{};
     gDroppedFilePending = 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "display/view_frame.h"
 #include "platform/ui.h"
 
 // Timer ids of the main window.
@@ -52,15 +53,7 @@ struct FrameMetrics {
 
 extern FrameMetrics gFrameMetrics;
 
-// What the next paint draws (the display reads and clears these).
-struct ViewRedrawFlags {
-    int fullRender = 0;   // re-render the back buffer
-    int viewOnly = 0;     // skip the status panel
-    int statusForced = 0; // draw the status panel even with viewOnly
-    int zoomedIn = 0, zoomedOut = 0, viewDragged = 0;
-};
-
-extern ViewRedrawFlags gViewRedrawFlags;
+// ViewRedrawFlags, what the next paint draws, belongs to the display.
 
 // The drawing surfaces the window makes: the client and view rectangles, the
 // view's clip rectangle, and the back buffer at the desktop's size.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "display/view_frame.h"
 #include "engine/active_tool.h"
 #include "engine/plugin_tools.h"
 #include "nc/alarms.h"
@@ -188,8 +189,8 @@ void RepaintToolPanel() {
 void RedrawToolAndTriad() {
     if (gRunState.noDisplay) return;
     const double at[3] = {gToolPosition.x, gToolPosition.y, gToolPosition.z};
-    RedrawTool(nullptr, nullptr, at);
-    DrawAxisTriad(nullptr);
+    RedrawTool(gViewFrame.windowCanvas, &gViewFrame.backCanvas, at);
+    DrawAxisTriad(gViewFrame.windowCanvas);
 }
 
 // The grid pitch for the box. ChooseGridPitch works on the grid's own box

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "display/view_frame.h"
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
 #include "engine/interference_records.h"
@@ -148,7 +149,7 @@ void DrawPositionPanes(int step) {
 void DrawToolAt(const Vec3& position) {
     if (gRunState.runMode > 2 || !gIniSettings.toolDisplay) return;
     const double at[3] = {position.x, position.y, position.z};
-    RedrawTool(nullptr, nullptr, at);
+    RedrawTool(gViewFrame.windowCanvas, &gViewFrame.backCanvas, at);
 }
 
 // The whole grid projected and rendered, for Tab and a shared workpiece.
@@ -332,7 +333,7 @@ void WriteInterferenceEntry() {
 }
 
 void RedrawPosition() {
-    RedrawDirtyRect(nullptr, gIniSettings.toolDisplay);
+    RedrawDirtyRect(&gViewFrame.backCanvas, gIniSettings.toolDisplay);
     DrawToolAt(gToolPosition);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/active_tool.h"
+#include "display/view_frame.h"
 #include "engine/cutter.h"
 #include "engine/interference_records.h"
 #include "engine/worker_pool.h"
@@ -270,8 +271,8 @@ intptr_t FinishRun(WindowHandle window) {
     }
     if (!run.noDisplay && gIniSettings.toolDisplay) {
         const double at[3] = {gToolPosition.x, gToolPosition.y, gToolPosition.z};
-        RedrawTool(nullptr, nullptr, at);
-        DrawAxisTriad(nullptr);
+        RedrawTool(gViewFrame.windowCanvas, &gViewFrame.backCanvas, at);
+        DrawAxisTriad(gViewFrame.windowCanvas);
     }
     EndViewDraw(uintptr_t(window));
 

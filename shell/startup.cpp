@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "display/colour_resources.h"
 #include "engine/cutter.h"
 #include "engine/worker_pool.h"
 #include "nc/move_generator.h"
@@ -47,9 +48,6 @@ constexpr size_t kClassNameBuffer = 11; // the class name is loaded into 11 char
 int StepNotActive() {
     return kNotActive;
 }
-int StepNotActiveInstance(uintptr_t) {
-    return kNotActive;
-}
 // A step over a function that answers nothing: done.
 template <void (*Fn)()> int StepDone() {
     Fn();
@@ -71,11 +69,11 @@ int StepQueryDwmComposition() {
     QueryDwmComposition(nullptr, nullptr);
     return 1;
 }
-// Without the display's resources the back buffer, which the window made,
-// is released here.
+// The display's objects, then the back buffer, which the window made.
 int StepDeleteGdiResources() {
+    DeleteGdiResources();
     FreeMemoryBitmap(gMainWindowSurface.backBuffer);
-    return kNotActive;
+    return 1;
 }
 
 // The main window's placement for the INI writer.
@@ -191,7 +189,7 @@ StartupServices DefaultStartupServices() {
     s.readControllerFile = ReadControllerFile;
     s.readMachineFile = StepDone<ReadMachineFile>;
     s.loadSounds = StepNotActive;
-    s.createGdiResources = StepNotActiveInstance;
+    s.createGdiResources = CreateGdiResources;
     s.queryDwmComposition = StepQueryDwmComposition;
     s.allocWorkerTables = AllocWorkerTables;
     s.allocStrokeBuffers = StepNotActive;

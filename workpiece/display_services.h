@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct Canvas;
+
 struct ScreenPoint32 {
     int32_t x = 0;
     int32_t y = 0;
@@ -32,7 +34,7 @@ struct ViewState {
     double lightTurn = 0.0, lightRelAzimuth = 0.0, lightAlong = 0.0, lightAcross = 0.0;
     double lightRadius = 0.0, lightTilt = 0.0;
     int dragSteps = 0, dragKind = 0;
-    int targetAreaOn = 0;           // INI "TARGET AREA"
+    int targetAreaOn = 0;                      // INI "TARGET AREA"
     double targetArea[6] = {0, 0, 0, 0, 0, 0}; // x0, y0, z0, x1, y1, z1
 };
 
@@ -40,11 +42,18 @@ extern ViewState gViewState;
 
 // Screen point of every grid cell in two planes: x of cell k at points[k], y at
 // points[cellCount + k]; and the two side outlines. Allocated with the grid.
+// The display's names: screenX and screenY for the planes, the row outline
+// (the profile of the nearest row, then its two bottom corners) for sideX and
+// the column outline for sideY.
 struct GridScreenPoints {
     int16_t* points = nullptr;      // 2 * capacity entries
     int64_t capacity = 0;           // cells
     ScreenPoint32* sideX = nullptr; // nx + 2 points
     ScreenPoint32* sideY = nullptr; // ny + 2 points
+    // The stock's bottom corners at the floor: (0, 0), (0, last row),
+    // (last column, 0), (last column, last row). Filled by the display.
+    int16_t bottomX[4] = {0, 0, 0, 0};
+    int16_t bottomY[4] = {0, 0, 0, 0};
 };
 
 extern GridScreenPoints gGridScreenPoints;
@@ -68,9 +77,10 @@ extern DirtyRect gDirtyRect;
 struct DisplayMesh {
     int step = 1;
     int lastRenderedStep = 1;
-    uint16_t meshCols = 0, meshRows = 0;
-    uint16_t meshCellsX = 0, lastMeshCellX = 0, meshColsPlus2 = 0;
-    uint16_t meshCellsY = 0, lastMeshCellY = 0, meshRowsPlus2 = 0;
+    // Counts in 32 bits: a grid of more than 65,535 points a side keeps them.
+    int32_t meshCols = 0, meshRows = 0;
+    int32_t meshCellsX = 0, lastMeshCellX = 0, meshColsPlus2 = 0;
+    int32_t meshCellsY = 0, lastMeshCellY = 0, meshRowsPlus2 = 0;
     int lastColWidth = 1, lastRowWidth = 1;
     int colDir = 1, rowDir = 1;
     int colFirst = 0, colLast = 0, rowFirst = 0, rowLast = 0;
@@ -102,16 +112,21 @@ void ShiftViewCentre(double dx, double dy);
 // height, unless the INI's discoloration mode is on.
 void ResetDiscolorationBand(double floorZ, double topZ);
 
-// Drawing calls of the core; with drawing off they return at once.
-void RedrawDirtyRect(void* drawingContext, int toolShown);
-void RedrawTool(void* windowContext, void* backBufferContext, const double position[3]);
+// Drawing calls of the core; with drawing off they return at once. The
+// contexts are the canvases of the view (display/view_frame.h): the back
+// buffer and the window; a null canvas draws nothing.
+// Repaints the cells under DirtyRect into the canvas (normally the back
+// buffer) and brings the area to the window, or, with the tool shown, hands
+// it to the tool redraw through its screen rectangle.
+void RedrawDirtyRect(Canvas* drawingContext, int toolShown);
+void RedrawTool(Canvas* windowContext, Canvas* backBufferContext, const double position[3]);
 void DrawNcLinePanes();
 void DrawStatusPanel();
 void DrawPickedPointPanes();
 void DrawWorkExtentPanes();
 void DrawReferenceDifferencePanes(int kind, double a, double b);
 void DrawCurrentMove();
-void DrawAxisTriad(void* drawingContext);
+void DrawAxisTriad(Canvas* drawingContext);
 void BeginViewDraw(uintptr_t window);
 void EndViewDraw(uintptr_t window);
 void AllocToolOutline();
@@ -148,10 +163,9 @@ enum ColourIndex : int {
 
 struct ColourTable {
     uint32_t colours[kColourTableSize] = {
-        0xFF7F7F, 0x00FF00, 0x00FFFF, 0xC0C0C0, 0x00BFBF, 0xBF00BF, 0xBFBF00, 0x7F00FF,
-        0xFF007F, 0xB5B56A, 0xFF7F00, 0x007FFF, 0xFF80FF, 0x8000FF, 0x8000FF, 0xC08080,
-        0x008000, 0x808000, 0x0000FF, 0x0080FF, 0xFF00FF, 0x00FFFF, 0x00FFFF, 0x0000FF,
-        0xFFFFFF};
+        0xFF7F7F, 0x00FF00, 0x00FFFF, 0xC0C0C0, 0x00BFBF, 0xBF00BF, 0xBFBF00, 0x7F00FF, 0xFF007F,
+        0xB5B56A, 0xFF7F00, 0x007FFF, 0xFF80FF, 0x8000FF, 0x8000FF, 0xC08080, 0x008000, 0x808000,
+        0x0000FF, 0x0080FF, 0xFF00FF, 0x00FFFF, 0x00FFFF, 0x0000FF, 0xFFFFFF};
 };
 
 extern ColourTable gColourTable;
@@ -167,12 +181,30 @@ struct ColourWorkingSet {
 extern ColourWorkingSet gColourWorkingSet;
 
 // ColourTable index of each working-set entry.
-inline constexpr int kWorkingSetColourIndex[kColourWorkingSetSize] = {
-    kColourWork,         1, 2, 3, 4, 5, 6, 7,
-    kColourWork2,        kColourPaint,       kColourVerticalCut, kColourUpCut,
-    kColourDownCut,      kColourToolTop,     kColourToolSide,    kColourArbor,
-    kColourAttachment,   kColourTopPath,     kColourControlPath, kColourCutPath,
-    kColourConstruction, kColourPlus,        kColourMinus,       kColourBackground};
+inline constexpr int kWorkingSetColourIndex[kColourWorkingSetSize] = {kColourWork,
+                                                                      1,
+                                                                      2,
+                                                                      3,
+                                                                      4,
+                                                                      5,
+                                                                      6,
+                                                                      7,
+                                                                      kColourWork2,
+                                                                      kColourPaint,
+                                                                      kColourVerticalCut,
+                                                                      kColourUpCut,
+                                                                      kColourDownCut,
+                                                                      kColourToolTop,
+                                                                      kColourToolSide,
+                                                                      kColourArbor,
+                                                                      kColourAttachment,
+                                                                      kColourTopPath,
+                                                                      kColourControlPath,
+                                                                      kColourCutPath,
+                                                                      kColourConstruction,
+                                                                      kColourPlus,
+                                                                      kColourMinus,
+                                                                      kColourBackground};
 
 // "COLOR MODE": 0 cut cells in their tool's pen colour, 1 in their cutting
 // direction's colour. "TOOL-TOP COLOR MODE": 0 the tool top in the active

@@ -2,10 +2,13 @@
 // the mesh step and the centring of the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "display/view_frame.h"
+#include "display/view_transform.h"
 #include "settings/ini_settings.h"
 #include "workpiece/display_services.h"
 #include "workpiece/shell_services.h"
@@ -108,7 +111,10 @@ TEST_F(ViewTransformTest, SixteenBitPointsSaturateWhereFullWidthDoesNot) {
 }
 
 TEST_F(ViewTransformTest, ScreenToWorldInvertsTheParallelProjection) {
-    gViewFrame = ViewFrame{10, 20, 201, 100}; // centre pixel (110, 70)
+    gViewFrame.viewLeft = 10; // centre pixel (110, 70)
+    gViewFrame.viewTop = 20;
+    gViewFrame.viewWidth = 201;
+    gViewFrame.viewHeight = 100;
     SetView(30, 60, 0);
     gViewState.centre[0] = 5.0;
     gViewState.centre[1] = 6.0;
@@ -321,6 +327,167 @@ TEST_F(ViewTransformTest, DrawingOffLeavesTheViewAlone) {
     EXPECT_DOUBLE_EQ(gViewState.centre[1], before.centre[1]);
     EXPECT_DOUBLE_EQ(gViewState.centre[2], before.centre[2]);
     EXPECT_EQ(gDisplayMesh.colDir, 7);
+}
+
+TEST_F(ViewTransformTest, FitFillsNineTenthsOfTheView) {
+    ASSERT_EQ(DefineStockGrid(Vec3{10, 20, -5}, Vec3{110, 70, 15}, 1.0), 1); // 100 x 50 x 20
+    gViewFrame.viewWidth = 400;
+    gViewFrame.viewHeight = 300;
+    struct {
+        const char* name;
+        float azimuth, elevation;
+        int targetArea;
+    } const cases[] = {
+        {"plan", 0, 0, 0}, {"oblique", 315, 45, 0}, {"side", 30, 90, 0}, {"target area", 0, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetView(c.azimuth, c.elevation, 0);
+        gViewState.targetAreaOn = c.targetArea;
+        const double area[6] = {10, 20, -5, 30, 30, 0}; // 20 x 10 in plan
+        for (int i = 0; i < 6; ++i)
+            gViewState.targetArea[i] = area[i];
+        ASSERT_EQ(FitViewToStock(), 1);
+        // The box's screen extent at the new scale: one side at 0.9 of the
+        // view, the other within it.
+        const double lo[3] = {0.0, 0.0, -5.0};
+        const double hi[3] = {c.targetArea ? 20.0 : 100.0, c.targetArea ? 10.0 : 50.0,
+                              c.targetArea ? 0.0 : 15.0};
+        int minX = 1 << 30, maxX = -(1 << 30), minY = minX, maxY = maxX;
+        for (int k = 0; k < 8; ++k) {
+            int32_t sx = 0, sy = 0;
+            ProjectToScreenInt(k & 1 ? hi[0] : lo[0], k & 2 ? hi[1] : lo[1], k & 4 ? hi[2] : lo[2],
+                               &sx, &sy);
+            minX = std::min<int>(minX, sx), maxX = std::max<int>(maxX, sx);
+            minY = std::min<int>(minY, sy), maxY = std::max<int>(maxY, sy);
+        }
+        const double w = maxX - minX, h = maxY - minY;
+        // The fit measures whole pixels at scale 1: within 2 % of 0.9.
+        EXPECT_LE(w, 0.9 * 400 * 1.02);
+        EXPECT_LE(h, 0.9 * 300 * 1.02);
+        EXPECT_TRUE(std::abs(w - 360) <= 7 || std::abs(h - 270) <= 6) << w << " x " << h;
+    }
+    // The mesh step follows the new scale.
+    EXPECT_GE(gDisplayMesh.meshCols, 2);
+}
+
+TEST_F(ViewTransformTest, FitOfABoxSeenAsAPointStaysFinite) {
+    ASSERT_EQ(DefineStockGrid(Vec3{0, 0, 0}, Vec3{1, 1, 1}, 1.0), 1);
+    gViewFrame.viewWidth = 100;
+    gViewFrame.viewHeight = 80;
+    SetView(0, 0, 0);
+    gWorkpieceGrid.gridMax[0] = gWorkpieceGrid.origin.x; // a box of no size
+    gWorkpieceGrid.gridMax[1] = gWorkpieceGrid.origin.y;
+    FitViewToStock();
+    EXPECT_DOUBLE_EQ(gViewState.scale, 72.0); // 0.9 * 80 / 1: the height wins
+}
+
+TEST_F(ViewTransformTest, VisibleWindowFromTheVisibleBounds) {
+    gWorkpieceGrid.nx = 101;
+    gWorkpieceGrid.ny = 51;
+    gIniSettings.optimizeDrawingState = 0;
+    UpdateDisplayStep(0);
+    const struct {
+        const char* name;
+        int step; // 0: full resolution
+        double azimuth;
+        int minCol, maxCol, minRow, maxRow;
+        int colFirst, colLast, rowFirst, rowLast;
+    } cases[] = {
+        {"all, ascending", 0, 200, 0, 100, 0, 50, 0, 99, 0, 49},
+        {"all, descending", 0, 45, 0, 100, 0, 50, 99, 0, 49, 0},
+        {"inner part", 0, 200, 10, 40, 5, 20, 9, 40, 4, 20},
+        {"inner part, step 5", 5, 200, 10, 40, 5, 20, 1, 8, 0, 4},
+        {"low edge 1", 5, 200, 1, 100, 1, 50, 0, 19, 0, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gViewState.azimuth = c.azimuth;
+        if (c.step) {
+            gIniSettings.optimizeDrawingState = 2;
+            gIniSettings.optimizeDots = 5.0f;
+            gWorkpieceGrid.pitch = 1.0;
+            gViewState.scale = 0.9; // 5 / (0.9 * 10 / 9) + 0.5 -> 5
+            UpdateDisplayStep(1);
+            ASSERT_EQ(gDisplayMesh.step, 5);
+        } else {
+            UpdateDisplayStep(0);
+        }
+        DisplayMesh& m = gDisplayMesh;
+        m.visMinCol = c.minCol, m.visMaxCol = c.maxCol, m.visMinRow = c.minRow,
+        m.visMaxRow = c.maxRow;
+        ComputeVisibleWindow();
+        EXPECT_EQ(m.visColFirst, c.colFirst);
+        EXPECT_EQ(m.visColLast, c.colLast);
+        EXPECT_EQ(m.visRowFirst, c.rowFirst);
+        EXPECT_EQ(m.visRowLast, c.rowLast);
+    }
+}
+
+TEST_F(ViewTransformTest, MeshCountsHoldGridsWiderThanSixteenBits) {
+    gWorkpieceGrid.nx = 65536;
+    gWorkpieceGrid.ny = 2;
+    UpdateDisplayStep(0);
+    EXPECT_EQ(gDisplayMesh.meshCols, 65536);
+    EXPECT_EQ(gDisplayMesh.lastMeshCellX, 65534);
+    EXPECT_EQ(gDisplayMesh.meshColsPlus2, 65538);
+    gWorkpieceGrid.nx = 200001;
+    gWorkpieceGrid.pitch = 1.0;
+    gViewState.scale = 0.9;
+    gIniSettings.optimizeDrawingState = 2;
+    gIniSettings.optimizeDots = 2.0f;
+    gWorkpieceGrid.ny = 3;
+    UpdateDisplayStep(1); // step cut to ny - 1 = 2
+    EXPECT_EQ(gDisplayMesh.step, 2);
+    EXPECT_EQ(gDisplayMesh.meshCols, 100001);
+}
+
+TEST_F(ViewTransformTest, LightFromItsAnglesAndFromATiltDrag) {
+    gViewState.lightAzimuth = 90.0;
+    gViewState.lightElevation = 30.0;
+    ASSERT_EQ(UpdateLightVector(1), 1);
+    EXPECT_NEAR(gViewState.lightVector[0], 0.0, 1e-12);
+    EXPECT_NEAR(gViewState.lightVector[1], 0.5, 1e-12);
+    EXPECT_NEAR(gViewState.lightVector[2], std::sqrt(0.75), 1e-12);
+
+    // A tilt of 30 degrees about the X axis (turn 0) from straight above.
+    ViewState& v = gViewState;
+    v.lightTurn = 0.0;
+    v.lightAlong = 0.0;
+    v.lightRadius = 1.0;
+    v.lightTilt = 30.0;
+    UpdateLightVector(2);
+    EXPECT_NEAR(v.lightVector[0], 0.0, 1e-12);
+    EXPECT_NEAR(v.lightVector[1], 0.5, 1e-12);
+    EXPECT_NEAR(v.lightVector[2], std::sqrt(0.75), 1e-12);
+    EXPECT_NEAR(v.lightAzimuth, 90.0, 1e-9);
+    EXPECT_NEAR(v.lightElevation, 30.0, 1e-9);
+    // Tilted the other way the azimuth lies below the X axis.
+    v.lightTilt = -30.0;
+    UpdateLightVector(2);
+    EXPECT_NEAR(v.lightAzimuth, 270.0, 1e-9);
+    // Straight up: no horizontal part, angles 0.
+    v.lightTilt = 0.0;
+    UpdateLightVector(2);
+    EXPECT_DOUBLE_EQ(v.lightAzimuth, 0.0);
+    EXPECT_DOUBLE_EQ(v.lightElevation, 0.0);
+    // A light of no length keeps its direction rather than turning NaN.
+    v.lightRadius = 0.0;
+    UpdateLightVector(2);
+    EXPECT_DOUBLE_EQ(v.lightVector[2], 1.0);
+}
+
+TEST_F(ViewTransformTest, CentreOnThePickedPoint) {
+    gPickState.pickedPoint[0] = 1.5;
+    gPickState.pickedPoint[1] = -2.0;
+    gPickState.pickedPoint[2] = 7.0;
+    CenterViewOnPickedPoint();
+    EXPECT_DOUBLE_EQ(gViewState.centre[0], 1.5);
+    EXPECT_DOUBLE_EQ(gViewState.centre[1], -2.0);
+    EXPECT_DOUBLE_EQ(gViewState.centre[2], 7.0);
+    gRunState.noDisplay = 1;
+    gPickState.pickedPoint[0] = 9.0;
+    CenterViewOnPickedPoint();
+    EXPECT_DOUBLE_EQ(gViewState.centre[0], 1.5);
 }
 
 } // namespace

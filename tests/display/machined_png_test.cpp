@@ -1,0 +1,87 @@
+// Machined workpieces rendered headless and kept as PNG images in the build
+// folder (display_artifacts/): a block machined here with a pocket, a slot
+// and a plunge, and the main job's out/machined.zoz when it has been made.
+// The pictures are for looking at; the checks only sample a few pixels.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "display/png_image.h"
+#include "tests/display/display_test_support.h"
+#include "workpiece/io/dmfz_file.h"
+
+namespace {
+
+using namespace displaytest;
+
+class MachinedPngTest : public SurfaceTest {
+  protected:
+    static std::string ArtefactPath(const char* name) {
+        const std::filesystem::path folder =
+            std::filesystem::path(VELMOR_BINARY_DIR) / "display_artifacts";
+        std::filesystem::create_directories(folder);
+        return (folder / name).string();
+    }
+    // The whole buffer written as a PNG file, read back for its size.
+    void WriteArtefact(const char* name) {
+        const std::string path = ArtefactPath(name);
+        ASSERT_EQ(SaveWindowAsPng(path.c_str(), &gViewFrame.backCanvas, 0, 0, bitmap.width,
+                                  bitmap.height),
+                  1);
+        EXPECT_GT(std::filesystem::file_size(path), 1000u);
+    }
+    uint32_t Background() const { return ColourToPixel(gColourTable.colours[kColourBackground]); }
+};
+
+TEST_F(MachinedPngTest, BlockWithPocketSlotAndPlunge) {
+    UsePixels(800, 600);
+    MakeStock(301, 201, 0.2, 0.0, 20.0); // 60 x 40 x 20
+    LookAt(315, 45);
+
+    // A pocket 5 deep with a 10 mm flat end mill (pen 1), in passes 4 apart.
+    UseCutterTool(1, 10.0f, 0, 1);
+    for (int pass = 0; pass <= 5; ++pass) {
+        const double y = 12.0 + pass * 4.0;
+        CutLine(Vec3{12.0, y, 15.0}, Vec3{32.0, y, 15.0}, 0.2);
+    }
+    // A slot 3 deep with a 6 mm ball (pen 2) and a plunge of the flat tool.
+    UseCutterTool(2, 6.0f, 1, 2);
+    CutLine(Vec3{40.0, 6.0, 17.0}, Vec3{54.0, 34.0, 17.0}, 0.2);
+    UseCutterTool(1, 10.0f, 0, 1);
+    CutLine(Vec3{46.0, 10.0, 21.0}, Vec3{46.0, 10.0, 12.0}, 0.2);
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    ASSERT_EQ(g.surfaceState, 2);
+    ASSERT_FLOAT_EQ(g.heights[100 * g.nx + 110], 15.0f); // (22, 20): the pocket floor
+
+    RenderFull();
+    WriteArtefact("machined_block.png");
+
+    // The pocket floor in pen 1's ramp, the top in the work ramp, both at the
+    // level of a horizontal face; the background around the block.
+    const int flat = gDisplayMesh.flatLevel;
+    const CanvasPoint floor = Screen(22.0, 22.0, 15.0), top = Screen(5.0, 35.0, 20.0);
+    EXPECT_EQ(PixelAt(bitmap, floor.x, floor.y), gShadeBrushTable.brushes[100 + flat].pixel);
+    EXPECT_EQ(PixelAt(bitmap, top.x, top.y), gShadeBrushTable.brushes[kRampWork + flat].pixel);
+    EXPECT_EQ(PixelAt(bitmap, 2, 2), Background());
+    // The pocket's far wall (y = 37, facing the viewer) is darker than its floor.
+    const CanvasPoint wall = Screen(22.0, 36.9, 17.5);
+    EXPECT_LT(Brightness(PixelAt(bitmap, wall.x, wall.y)),
+              Brightness(PixelAt(bitmap, floor.x, floor.y)));
+}
+
+TEST_F(MachinedPngTest, MainJobWorkpiece) {
+    const std::string zoz = std::string(VELMOR_TEST_DATA) + "/../../out/machined.zoz";
+    if (!std::filesystem::exists(zoz)) GTEST_SKIP() << "no " << zoz << " (run scripts/run-main.sh)";
+    UsePixels(1024, 768);
+    ASSERT_EQ(LoadWorkpieceFile(zoz.c_str()), 1);
+    LookAt(315, 45);
+    RenderFull();
+    WriteArtefact("machined.png");
+    EXPECT_EQ(PixelAt(bitmap, 2, 2), Background());
+    const CanvasPoint centre =
+        Screen(gViewState.centre[0], gViewState.centre[1], gWorkpieceGrid.topZ);
+    EXPECT_NE(PixelAt(bitmap, centre.x, centre.y), Background());
+}
+
+} // namespace
