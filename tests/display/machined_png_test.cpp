@@ -1,6 +1,7 @@
 // Machined workpieces rendered headless and kept as PNG images in the build
 // folder (display_artifacts/): a block machined here with a pocket, a slot
-// and a plunge, and the main job's out/machined.zoz when it has been made.
+// and a plunge, and the sample program machined by velmor as the main job
+// machines it.
 // The pictures are for looking at; the checks only sample a few pixels.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "display/png_image.h"
+#include "tests/app/velmor_process.h"
 #include "tests/display/display_test_support.h"
 #include "workpiece/io/dmfz_file.h"
 
@@ -71,8 +73,19 @@ TEST_F(MachinedPngTest, BlockWithPocketSlotAndPlunge) {
 }
 
 TEST_F(MachinedPngTest, MainJobWorkpiece) {
-    const std::string zoz = std::string(VELMOR_TEST_DATA) + "/../../out/machined.zoz";
-    if (!std::filesystem::exists(zoz)) GTEST_SKIP() << "no " << zoz << " (run scripts/run-main.sh)";
+    // The sample set machined by velmor in a folder of its own, as the main job does.
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(VELMOR_BINARY_DIR) / "display_artifacts" / "main_job";
+    std::error_code error;
+    fs::remove_all(folder, error);
+    fs::create_directories(folder / "out");
+    fs::copy(fs::path(VELMOR_TEST_DATA) / ".." / ".." / "samples", folder / "samples");
+    const velmor_process::Outcome out =
+        velmor_process::RunVelmor((folder / "samples").string(),
+                                  {"-X7", "-D(100,80,30,0,0,-30)", "sample.nc", "-O",
+                                   "../out/machined.zoz"});
+    ASSERT_EQ(out.exitCode, 0) << out.errors;
+    const std::string zoz = (folder / "out" / "machined.zoz").string();
     UsePixels(1024, 768);
     ASSERT_EQ(LoadWorkpieceFile(zoz.c_str()), 1);
     LookAt(315, 45);
