@@ -17,7 +17,8 @@
 
 namespace velmor_process {
 
-inline constexpr int kTimeLimitSeconds = 60;
+// Generous: a sanitizer build on a busy machine runs the sample job in 40 s.
+inline constexpr int kTimeLimitSeconds = 180;
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
