@@ -1,20 +1,28 @@
 // Whole headless runs through the run controller: a one-million-line 3-D
 // raster finish on a 2000 x 2000 grid, on the calling thread and on every
-// processor; a small zig-zag raster pocket with a ball end mill cut on a
+// worker, on an idle machine and beside as many busy processes as there are
+// processors (started and stopped by the benchmark), with the ratios printed
+// at the end; a small zig-zag raster pocket with a ball end mill cut on a
 // fresh stock per iteration; and the pocket program followed move by move
 // without cutting, which costs the reader, interpreter, move generator and
 // transforms alone.
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "engine/worker_pool.h"
+#include "platform/system_info.h"
 #include "settings/ini_settings.h"
 #include "settings/tool_table.h"
 #include "tests/nc/run_driver.cpp"
@@ -35,6 +43,33 @@ constexpr double kRasterGridPitch = 0.1;
 
 std::string gBenchFolder; // removed at the end of main
 std::string gRasterPath;
+
+// Seconds of the raster runs: [busy][all workers].
+double gRasterSeconds[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+int gRasterWorkers = 0;
+
+// Processes that keep one processor each busy while they live.
+std::vector<pid_t> StartBusyProcesses(int count) {
+    std::vector<pid_t> pids;
+    for (int k = 0; k < count; ++k) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            volatile unsigned long spin = 0;
+            for (;;)
+                spin = spin + 1;
+        }
+        if (pid > 0) pids.push_back(pid);
+    }
+    return pids;
+}
+
+void StopBusyProcesses(std::vector<pid_t>& pids) {
+    for (pid_t pid : pids)
+        ::kill(pid, SIGKILL);
+    for (pid_t pid : pids)
+        ::waitpid(pid, nullptr, 0);
+    pids.clear();
+}
 
 // A folder of its own for the programs, made once.
 const std::string& BenchFolder() {
@@ -125,22 +160,36 @@ void RunIterations(benchmark::State& state, const std::string& path,
     ResetRunRecords();
 }
 
-// Arg 0: the calling thread alone; 1: the workers of "threadnc=YES".
+// Arg 0: 0 the calling thread alone, 1 the workers of "threadnc=YES";
+// arg 1: 1 with a busy process beside the run for every processor.
 void BM_Raster3dMillionLines(benchmark::State& state) {
     RunDriverOptions options;
-    const int processors = int(std::thread::hardware_concurrency());
+    const int processors = CountUsableProcessors();
     // As many workers as "threadnc=YES" starts: every processor but two.
     options.workers = state.range(0) == 0 ? 0 : std::max(1, processors - 2);
+    const int busy = int(state.range(1));
+    RasterPath();
     RunDriverResult result;
+    std::vector<pid_t> busyPids;
+    if (busy) busyPids = StartBusyProcesses(CountOnlineProcessors());
+    const auto start = std::chrono::steady_clock::now();
     RunIterations(state, RasterPath(), options, kRasterSize, kRasterGridPitch, 6.0f, result);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    StopBusyProcesses(busyPids);
+    gRasterSeconds[busy][state.range(0) ? 1 : 0] = seconds / double(state.iterations());
+    if (state.range(0)) gRasterWorkers = options.workers;
     state.counters["workers"] = double(options.workers);
+    state.counters["busy"] = double(busy ? CountOnlineProcessors() : 0);
     state.counters["positions"] = double(result.positions);
     state.counters["positions_per_s"] = benchmark::Counter(
         double(result.positions) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Raster3dMillionLines)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
@@ -171,6 +220,15 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The raster runs side by side.
+    for (int busy = 0; busy < 2; ++busy) {
+        const double one = gRasterSeconds[busy][0], all = gRasterSeconds[busy][1];
+        if (one <= 0.0 || all <= 0.0) continue;
+        std::printf("raster 3-D, 1,000,000 lines at 0.1 mm%s: 1 thread %.2f s, %d workers "
+                    "%.2f s, %.2f times as fast\n",
+                    busy ? ", beside one busy process a processor" : ", idle machine", one,
+                    gRasterWorkers, all, one / all);
+    }
     if (!gBenchFolder.empty()) {
         std::remove(ProgramPath().c_str());
         if (!gRasterPath.empty()) std::remove(gRasterPath.c_str());

@@ -21,6 +21,7 @@
 #endif
 
 #include "engine/active_tool.h"
+#include "engine/height_maxima.h"
 #include "engine/interference_checks.h"
 #include "engine/special_cutters.h"
 #include "engine/worker_pool.h"
@@ -148,6 +149,10 @@ struct CellContext {
 
 CellContext gCell;
 CutMoveReader gMoveReader = nullptr;
+// What the bands of this thread read: the bound position, or a queued one
+// while a batch is cut.
+thread_local const CellContext* tCell = &gCell;
+thread_local const CutPositionParams* tParams = &gCutPositionParams;
 
 // The values of one row of the footprint.
 struct RowState {
@@ -224,7 +229,7 @@ EnvelopeShape BuildShape(double z, double c) {
 // measures them.
 float CellEnvelope(double rSq, double adx, double ady, int* zone) {
     const ToolEnvelope& e = gToolEnvelope;
-    const CellContext& g = gCell;
+    const CellContext& g = *tCell;
     if (rSq <= e.holderLimitSq) {
         *zone = rSq <= e.neckLimitSq ? kZoneCutting : kZoneHolder;
         return ToolEnvelopeHeight(g.z, g.shape.c, std::sqrt(rSq), rSq);
@@ -593,7 +598,7 @@ __attribute__((always_inline)) inline uint8_t CutCellAttribute(uint8_t old, uint
 // screen point.
 __attribute__((noinline)) void CutCellExtras(CutBandResults& b, RowState& row, int i, int k,
                                              float old, float h, double rSq) {
-    const CellContext& g = gCell;
+    const CellContext& g = *tCell;
 
     // Radius-offset gaps painted ("CHECK RADIUS OFFSET" "PENKI"); the marks
     // are set once every band is done.
@@ -624,7 +629,7 @@ __attribute__((noinline)) void CutCellExtras(CutBandResults& b, RowState& row, i
 // measures it, rSq its squared distance. The caller sets materialCut.
 inline void CutCell(CutBandResults& b, RowState& row, int i, float old, float h, double rSq,
                     double cdx, double cdy) {
-    const CellContext& g = gCell;
+    const CellContext& g = *tCell;
     const int k = row.base + i;
 
     g.attributes[k] = CutCellAttribute(g.attributes[k], g.penByte, g.fastRun, g.vertical, g.mx,
@@ -637,7 +642,7 @@ inline void CutCell(CutBandResults& b, RowState& row, int i, float old, float h,
 // The offset of cell i from the tool axis and its squared distance.
 inline void CellOffset(const RowState& row, int i, int sweep, double* cdx, double* cdy,
                        double* rSq) {
-    const CellContext& g = gCell;
+    const CellContext& g = *tCell;
     if (sweep == kSweepAcrossDy) {
         *cdx = 0.0;
         *cdy = row.dy;
@@ -659,7 +664,7 @@ inline void CellOffset(const RowState& row, int i, int sweep, double* cdx, doubl
 // a cell not above the last envelope height is skipped without its distance,
 // the walk ends at the first cell beyond the body.
 void WalkHalfRow(CutBandResults& b, RowState& row, int from, int to, int dir, int sweep) {
-    const CellContext& g = gCell;
+    const CellContext& g = *tCell;
     const ToolEnvelope& e = gToolEnvelope;
     float prev = g.tipZf;
     double lastRSq = row.dySq;
@@ -716,7 +721,7 @@ void WalkHalfRow(CutBandResults& b, RowState& row, int from, int to, int dir, in
 int WalkCellsWithin(const RowState& row, int from, int dir, int n, int sweep, double limitSq) {
     if (!(limitSq < kNoLimit)) return n;
     if (sweep == kSweepAcrossDy) return row.dySq <= limitSq ? n : 0;
-    const CellContext& g = gCell;
+    const CellContext& g = *tCell;
     const double dySq = sweep == kSweepAcrossDx ? 0.0 : row.dySq;
     auto within = [&](int w) {
         const double d = g.x - g.coords[from + dir * w];
@@ -845,7 +850,7 @@ __attribute__((target("avx2"))) void CutRunsOfFourAvx2(const CutLoopValues& v,
 // bit m), in walk order, with the envelope heights env.
 void CutLowerCells(CutBandResults& b, RowState& row, int lo, int n, int dir, int sweep,
                    const float* env, const uint32_t* words) {
-    const CellContext& g = gCell;
+    const CellContext& g = *tCell;
     CutLoopValues v;
     v.heights = g.heights + row.base;
     v.attributes = g.attributes + row.base;
@@ -899,20 +904,20 @@ void CutLowerCells(CutBandResults& b, RowState& row, int lo, int n, int dir, int
 }
 
 void ThreePassHalfRow(CutBandResults& b, RowState& row, int from, int to, int dir, int sweep) {
-    const CellContext& g = gCell;
+    const CellContext& g = *tCell;
     const ToolEnvelope& e = gToolEnvelope;
     const int count = dir > 0 ? to - from + 1 : from - to + 1;
     if (count <= 0) return;
     const int n = WalkCellsWithin(row, from, dir, count, sweep, g.cutLimitSq);
     if (n == 0) return;
     const int lo = dir > 0 ? from : from - n + 1;
-    float* env = b.envelope.data();
+    float* env = b.scratch->envelope.data();
 
     // The envelope height of every cell, whether it rises along the walk,
     // and the cells that lie above it. Where the envelope falls back along
     // the walk the shortcut of the walk decides differently: such a
     // half-row is walked cell by cell.
-    uint32_t* words = b.lowerWords.data();
+    uint32_t* words = b.scratch->lowerWords.data();
     if (sweep == kSweepAcrossDy) {
         int zone = kZoneNone;
         const float h = CellEnvelope(row.dySq, 0.0, std::fabs(row.dy), &zone);
@@ -961,15 +966,15 @@ void ThreePassHalfRow(CutBandResults& b, RowState& row, int from, int to, int di
 }
 
 void CutHalfRow(CutBandResults& b, RowState& row, int from, int to, int dir, int sweep) {
-    if (gCell.walkEveryCell)
+    if (tCell->walkEveryCell)
         WalkHalfRow(b, row, from, to, dir, sweep);
     else
         ThreePassHalfRow(b, row, from, to, dir, sweep);
 }
 
 void CutRow(CutBandResults& b, int j) {
-    const CellContext& g = gCell;
-    const CutPositionParams& p = gCutPositionParams;
+    const CellContext& g = *tCell;
+    const CutPositionParams& p = *tParams;
     RowState row;
     row.j = j;
     row.base = j * g.nx;
@@ -997,7 +1002,6 @@ void CutRow(CutBandResults& b, int j) {
 
 void StartBandResults(CutBandResults& b) {
     b.flags = CutResultFlags{};
-    b.directionSummary = -1;
     b.directionCodes = 0;
     b.dirty = DirtyRect{};
     b.extremes = BandInterference{};
@@ -1013,12 +1017,9 @@ void StartBandResults(CutBandResults& b) {
 void CutBandRows(const CutWorkerRecord& band) {
     CutBandResults& b = *band.results;
     StartBandResults(b);
+    b.scratch = band.scratch;
     for (int j = band.firstRow; j <= band.lastRow; ++j)
         CutRow(b, j);
-    // The summary of the band's codes; which cell came first does not matter.
-    for (int code = 0; code <= kCodeDownCut; ++code)
-        if (b.directionCodes & (1u << code))
-            b.directionSummary = ApplyDirectionCode(b.directionSummary, code);
 }
 
 // The footprint radius at tip height z: the widest part of the body that
@@ -1177,6 +1178,7 @@ void BindCutGrid(float* heights, uint8_t* attributes, int32_t* lineNumbers, int 
     b.lastCol = lastCol;
     b.lastRow = lastRow;
     b.cellArea = cellArea;
+    TrackHeightMaxima(heights, nx, ny);
 }
 
 void BindCutPosition(int runMode, int leftHalf, int rightHalf, int firstColumn, int lastColumn,
@@ -1263,59 +1265,77 @@ double CutFootprintRadius(double tipZ, int clearanceTest) {
 }
 
 int CutBand(CutWorkerRecord* band) {
-    if (band->isWorker) {
-        while (AwaitBandWork(band) == kBandRun)
-            CutBandRows(*band);
-        return 0;
-    }
     CutBandRows(*band);
     return 0;
 }
 
-void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, int nx, int ny,
+namespace {
+
+// The rows and columns of a bound position's footprint.
+struct Footprint {
+    int firstCol = 0, lastCol = -1, firstRow = 0, lastRow = -1;
+};
+
+// The trim mode of a pure axis step at constant height in the XY plane.
+int PositionTrimMode(const CutMoveFacts& facts, double dx, double dy, double dz) {
+    if ((facts.motion != kMotionRapid && facts.motion != kMotionLine) ||
+        (facts.planeCode != kPlaneXY && facts.planeCode != -kPlaneXY) || dz != 0.0)
+        return 0;
+    if (dy == 0.0 && dx > 0.0) return 1;
+    if (dy == 0.0 && dx < 0.0) return -1;
+    if (dx == 0.0 && dy > 0.0) return 2;
+    if (dx == 0.0 && dy < 0.0) return -2;
+    return 0;
+}
+
+// The radius mill and the scribing tool cut by cutters of their own, which
+// reset the results themselves; a scribing tool cuts nothing on a rapid.
+// Returns 1 when the position was theirs.
+int CutSpecialTool(float* heights, uint8_t* attributes, int32_t* lineNumbers, int nx, int ny,
                    int lastCol, int lastRow, double pitch, double cellArea, int runMode,
                    int stepNumber, double dx, double dy, double dz) {
-    (void)heights;
-    (void)attributes;
-    (void)lineNumbers;
-    (void)cellArea;
+    const int type = gActiveTool.tool.type;
+    if (type != kToolRadiusMill && type != kToolScribing) return 0;
+    const CutMoveFacts facts = ReadMoveFacts();
+    if (type == kToolRadiusMill) {
+        CutRadiusMill(heights, attributes, lineNumbers, nx, ny, lastCol, lastRow, pitch, cellArea,
+                      runMode, stepNumber, PositionTrimMode(facts, dx, dy, dz), dx, dy);
+        return 1;
+    }
+    if (facts.motion != kMotionRapid) {
+        CutScribeTool(heights, attributes, lineNumbers, runMode, stepNumber);
+        return 1;
+    }
+    ResetPositionResults();
+    return 1;
+}
+
+// Steps 1 to 13 of a position: the trim mode, the footprint and the bound
+// parameters and contexts. With reset the per-position results (and the
+// dirty rectangle of the run mode) start afresh on the way. Returns 0 when
+// the position cuts nothing.
+int PreparePosition(int nx, int ny, int lastCol, int lastRow, double pitch, int runMode,
+                    int stepNumber, double dx, double dy, double dz, bool reset, Footprint& fp) {
     const CutMoveFacts facts = ReadMoveFacts();
     const ToolEnvelope& e = gToolEnvelope;
     const ActiveTool& at = gActiveTool;
     const RunState& run = gRunState;
 
-    // The trim mode of a pure axis step at constant height in the XY plane.
-    int trimMode = 0;
-    if ((facts.motion == kMotionRapid || facts.motion == kMotionLine) &&
-        (facts.planeCode == kPlaneXY || facts.planeCode == -kPlaneXY) && dz == 0.0) {
-        if (dy == 0.0 && dx > 0.0) trimMode = 1;
-        if (dy == 0.0 && dx < 0.0) trimMode = -1;
-        if (dx == 0.0 && dy > 0.0) trimMode = 2;
-        if (dx == 0.0 && dy < 0.0) trimMode = -2;
-    }
+    const int trimMode = PositionTrimMode(facts, dx, dy, dz);
 
-    // The radius mill and the scribing tool have cutters of their own, which
-    // reset the results themselves; a scribing tool cuts nothing on a rapid.
-    if (at.tool.type == kToolRadiusMill) {
-        CutRadiusMill(heights, attributes, lineNumbers, nx, ny, lastCol, lastRow, pitch, cellArea,
-                      runMode, stepNumber, trimMode, dx, dy);
-        return;
-    }
-    if (at.tool.type == kToolScribing && facts.motion != kMotionRapid) {
-        CutScribeTool(heights, attributes, lineNumbers, runMode, stepNumber);
-        return;
-    }
-    ResetPositionResults();
-    if (at.tool.type == kToolScribing) return;
+    // Fresh results. The radius mill and the scribing tool have cutters of
+    // their own (CutSpecialTool); they cut nothing here.
+    if (reset) ResetPositionResults();
+    if (at.tool.type == kToolScribing || at.tool.type == kToolRadiusMill) return 0;
 
     // A fresh dirty rectangle per position in run mode 1 and per move in run
     // mode 2.
-    if (runMode == 1 || (runMode == 2 && stepNumber == 1)) gDirtyRect = DirtyRect{};
+    if (reset && (runMode == 1 || (runMode == 2 && stepNumber == 1))) gDirtyRect = DirtyRect{};
 
     const CutGridBinding& bind = gCutGridBinding;
     if (!bind.heights || !bind.attributes || !gWorkpieceGrid.gridCoords || bind.nx != nx ||
         bind.ny != ny || bind.lastCol != lastCol || bind.lastRow != lastRow)
-        return;
+        return 0;
 
     // The position in grid coordinates; the tool axis loses the shift.
     double position[3] = {gCutPosition.x + gTotalWorkOffset.x, gCutPosition.y + gTotalWorkOffset.y,
@@ -1329,7 +1349,7 @@ void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
         run.fluteLengthCheckMode > 0 ? float(tipZ + at.tool.fluteLength) : 0.0f;
 
     // A tip above the stock cuts nothing.
-    if (tipZ > gWorkpieceGrid.topZ) return;
+    if (tipZ > gWorkpieceGrid.topZ) return 0;
 
     // The clearance test.
     const int clearanceTest = run.optimizing || (facts.motion == kMotionRapid && !run.fastRun &&
@@ -1340,12 +1360,12 @@ void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
     int firstCol = 0, lastColumn = 0, firstRow = 0, lastRowOfFootprint = 0;
     if (!FootprintIndexRange(position, radius, pitch, nx, ny, trimMode, dx, dy, &firstCol,
                              &lastColumn, &firstRow, &lastRowOfFootprint))
-        return;
+        return 0;
     firstCol = std::max(firstCol, 0);
     firstRow = std::max(firstRow, 0);
     if (lastColumn >= nx) lastColumn = lastCol;
     if (lastRowOfFootprint >= ny) lastRowOfFootprint = lastRow;
-    if (firstCol > lastColumn || firstRow > lastRowOfFootprint) return;
+    if (firstCol > lastColumn || firstRow > lastRowOfFootprint) return 0;
 
     // The half-rows, walked outward from the centre column.
     const int c = ColumnOf(position[0], pitch, nx);
@@ -1357,9 +1377,31 @@ void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
     BindCutPosition(runMode, leftHalf, rightHalf, firstCol, lastColumn, leftStart, rightStart,
                     clearanceTest, position, tipZ + e.cornerCentreHeight, trimMode, fluteLimitZ);
     PrepareCellContext(facts, runMode);
+    fp = Footprint{firstCol, lastColumn, firstRow, lastRowOfFootprint};
+    return 1;
+}
+
+} // namespace
+
+void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, int nx, int ny,
+                   int lastCol, int lastRow, double pitch, double cellArea, int runMode,
+                   int stepNumber, double dx, double dy, double dz) {
+    (void)heights;
+    (void)attributes;
+    (void)lineNumbers;
+    (void)cellArea;
+    if (CutSpecialTool(heights, attributes, lineNumbers, nx, ny, lastCol, lastRow, pitch, cellArea,
+                       runMode, stepNumber, dx, dy, dz))
+        return;
+    Footprint fp;
+    if (!PreparePosition(nx, ny, lastCol, lastRow, pitch, runMode, stepNumber, dx, dy, dz, true,
+                         fp))
+        return;
+    const RunState& run = gRunState;
+    const ActiveTool& at = gActiveTool;
 
     // The rows, in bands.
-    const int rows = lastRowOfFootprint - firstRow + 1;
+    const int rows = fp.lastRow - fp.firstRow + 1;
     if (gCell.removal) {
         try {
             if (gCutRowSums.volume.size() < size_t(rows)) {
@@ -1369,22 +1411,343 @@ void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
         } catch (...) {
             return; // memory short: nothing is cut
         }
-        gCutRowSums.firstRow = firstRow;
+        gCutRowSums.firstRow = fp.firstRow;
         gCutRowSums.rows = rows;
         std::fill(gCutRowSums.volume.begin(), gCutRowSums.volume.begin() + rows, 0.0);
         std::fill(gCutRowSums.moment.begin(), gCutRowSums.moment.begin() + rows, 0.0);
     }
-    const int64_t cells = int64_t(rows) * (lastColumn - firstCol + 1);
-    CutRowsInBands(firstRow, lastRowOfFootprint, cells);
+    const int64_t cells = int64_t(rows) * (fp.lastCol - fp.firstCol + 1);
+    // The holder requirements of a row depend on what the rows before it
+    // recorded: such a footprint is cut in one chunk.
+    const int splittable = !(run.holderCheckMode == 1 && (at.length.kind >= 2 || at.arbor.defined));
+    CutRowsInBands(fp.firstRow, fp.lastRow, cells, splittable);
 
-    if (gCutResultFlags.materialCut) gWorkpieceGrid.surfaceState = 2;
+    if (gCutResultFlags.materialCut) {
+        gWorkpieceGrid.surfaceState = 2;
+        MarkHeightMaximaCut(fp.firstCol, fp.lastCol, fp.firstRow, fp.lastRow);
+    }
 }
 
-int PrepareCutBand(CutBandResults& results) {
+// --- Batches of positions ---------------------------------------------------------
+
+namespace {
+
+// Rows of a tile of the batch: every thread cuts whole tiles, each for every
+// position of the batch in order.
+constexpr int kBatchTileRows = 4;
+
+// A position waiting in the batch, with everything its bands read.
+struct QueuedPosition {
+    CellContext cell;
+    CutPositionParams params;
+    InterferenceCheckContext checks;
+    Footprint fp;      // lastRow < firstRow: cuts nothing
+    int firstTile = 0; // tiles of its rows
+    int lastTile = -1;
+    int firstRecord = 0; // its records in its batch's records, one a tile
+};
+
+// Positions of one batch with the records of their results.
+struct CutBatch {
+    std::vector<QueuedPosition> positions;
+    int count = 0;
+    int64_t cells = 0; // of the footprints queued
+    int cut = 0;       // 1 cut (or being cut) on the pool, 2 to be cut position by position
+    std::vector<CutBandResults> records;
+    int firstTile = 0;
+    // Positions that may hit: each record keeps the cells of its rectangle as
+    // they were before the position, so that the positions after a hit can
+    // be taken back and cut again once the hit's marks are set.
+    int keepUndo = 0;
+    std::vector<size_t> undoOffset; // per record, into undo
+    std::vector<uint8_t> undo;
+    int individualFrom = 0; // positions from here on are cut one by one when taken
+};
+
+// Two batches: one filling while the other is cut.
+struct CutBatches {
+    CutBatch batch[2];
+    int filling = 0;
+    int launched = -1; // the batch handed to the cut, -1 none
+    int started = 0;   // it is being cut on the workers
+    std::vector<CutBandResults*> merge;
+};
+
+CutBatches gCutBatches;
+
+// Whether a bound position may wait in a batch: its cells depend only on
+// the cells and on the position, and it leaves nothing in other rows or in
+// the run's records that a later position of the batch would read.
+// Whether the checks of the bound position can hit (and mark cells in other
+// rows).
+bool PositionMayHit() {
+    const CellContext& g = gCell;
+    const InterferenceCheckContext& c = gInterferenceCheckContext;
+    return g.holderMode >= 3 || c.fluteLengthCheckMode >= 2 ||
+           (c.chipCheckMode >= 2 && gToolEnvelope.chipLimitSq > 0.0);
+}
+
+// Whether a bound position may wait in a batch: its cells depend only on
+// the cells and on the position, and it leaves nothing in other rows or in
+// the run's records that a later position of the batch would read; with
+// undo also positions that may hit, whose later positions are then taken
+// back.
+bool PositionMayWait(int undo) {
+    const CellContext& g = gCell;
+    const InterferenceCheckContext& c = gInterferenceCheckContext;
+    if (g.removal || !g.noDisplay || g.penkiMarks || g.clearanceTest || g.fastRun) return false;
+    if (g.holderMode == 1 || c.rapidCheck) return false;
+    return undo || !PositionMayHit();
+}
+
+// Bytes a cell takes in the undo copy: height, attribute and line number.
+size_t UndoCellBytes() {
+    return sizeof(float) + sizeof(uint8_t) + (gCell.lineNumbers ? sizeof(int32_t) : 0);
+}
+
+// Copies the rectangle of a record (rows first..last of the position's
+// columns) to (save) or from its undo copy.
+void CopyUndo(CutBatch& b, const QueuedPosition& q, int record, int first, int last, bool save) {
+    const CellContext& g = q.cell;
+    const int cols = q.fp.lastCol - q.fp.firstCol + 1;
+    uint8_t* at = b.undo.data() + b.undoOffset[size_t(record)];
+    auto copy = [&](void* cells, size_t bytes) {
+        if (save)
+            std::memcpy(at, cells, bytes);
+        else
+            std::memcpy(cells, at, bytes);
+        at += bytes;
+    };
+    for (int j = first; j <= last; ++j) {
+        const size_t base = size_t(j) * size_t(g.nx) + size_t(q.fp.firstCol);
+        copy(g.heights + base, size_t(cols) * sizeof(float));
+        copy(g.attributes + base, size_t(cols));
+        if (g.lineNumbers) copy(g.lineNumbers + base, size_t(cols) * sizeof(int32_t));
+    }
+}
+
+// Tile t of the batch: the rows of every queued position inside it, in
+// position order.
+void CutBatchTile(int task, CutScratch& scratch) {
+    CutBatch& b = gCutBatches.batch[gCutBatches.launched];
+    const int t = b.firstTile + task;
+    const int tileFirst = t * kBatchTileRows, tileLast = tileFirst + kBatchTileRows - 1;
+    for (int k = 0; k < b.count; ++k) {
+        const QueuedPosition& q = b.positions[size_t(k)];
+        if (t < q.firstTile || t > q.lastTile) continue;
+        tCell = &q.cell;
+        tParams = &q.params;
+        UseInterferenceCheckContext(&q.checks);
+        CutWorkerRecord record;
+        record.firstRow = std::max(tileFirst, q.fp.firstRow);
+        record.lastRow = std::min(tileLast, q.fp.lastRow);
+        const int index = q.firstRecord + t - q.firstTile;
+        record.results = &b.records[size_t(index)];
+        record.scratch = &scratch;
+        if (b.keepUndo) CopyUndo(b, q, index, record.firstRow, record.lastRow, true);
+        CutBand(&record);
+    }
+    tCell = &gCell;
+    tParams = &gCutPositionParams;
+    UseInterferenceCheckContext(nullptr);
+}
+
+} // namespace
+
+int QueueCutPosition(int nx, int ny, int lastCol, int lastRow, double pitch, int runMode,
+                     int stepNumber, double dx, double dy, double dz, int undo) {
+    // The radius mill and the scribing tool are cut on their own.
+    const int type = gActiveTool.tool.type;
+    if (type == kToolRadiusMill || type == kToolScribing) return 0;
+    CutBatch& b = gCutBatches.batch[gCutBatches.filling];
+    Footprint fp;
+    const int cuts = PreparePosition(nx, ny, lastCol, lastRow, pitch, runMode, stepNumber, dx, dy,
+                                     dz, false, fp);
+    if (cuts && !PositionMayWait(undo)) return 0;
+    if (b.count == 0) {
+        b.keepUndo = 0;
+        b.cells = 0;
+    }
+    if (cuts && undo && PositionMayHit()) b.keepUndo = 1;
+    try {
+        if (b.positions.size() <= size_t(b.count)) b.positions.resize(size_t(b.count) + 1);
+    } catch (...) {
+        return 0;
+    }
+    QueuedPosition& q = b.positions[size_t(b.count)];
+    q.fp = cuts ? fp : Footprint{};
+    if (cuts) {
+        b.cells += int64_t(fp.lastCol - fp.firstCol + 1) * (fp.lastRow - fp.firstRow + 1);
+        q.cell = gCell;
+        q.params = gCutPositionParams;
+        q.checks = gInterferenceCheckContext;
+    }
+    ++b.count;
+    return 1;
+}
+
+int QueuedCutPositions() {
+    return gCutBatches.batch[gCutBatches.filling].count;
+}
+
+int64_t QueuedCutCells() {
+    const CutBatch& b = gCutBatches.batch[gCutBatches.filling];
+    return b.count > 0 ? b.cells : 0;
+}
+
+int LaunchQueuedPositions() {
+    CutBatches& all = gCutBatches;
+    if (all.launched >= 0) return 0;
+    CutBatch& b = all.batch[all.filling];
+    if (b.count == 0) return 0;
+    all.launched = all.filling;
+    all.filling = 1 - all.filling;
+    all.batch[all.filling].count = 0;
+    all.started = 0;
+    b.cut = 1;
+    // The tiles of each position and the records of its results.
+    int firstTile = std::numeric_limits<int>::max(), lastTile = -1, records = 0;
+    for (int k = 0; k < b.count; ++k) {
+        QueuedPosition& q = b.positions[size_t(k)];
+        q.firstRecord = records;
+        if (q.fp.lastRow < q.fp.firstRow) {
+            q.firstTile = 0;
+            q.lastTile = -1;
+            continue;
+        }
+        q.firstTile = q.fp.firstRow / kBatchTileRows;
+        q.lastTile = q.fp.lastRow / kBatchTileRows;
+        records += q.lastTile - q.firstTile + 1;
+        firstTile = std::min(firstTile, q.firstTile);
+        lastTile = std::max(lastTile, q.lastTile);
+    }
+    if (lastTile < 0) return b.count;
+    const int tiles = lastTile - firstTile + 1;
+    try {
+        if (b.records.size() < size_t(records)) b.records.resize(size_t(records));
+    } catch (...) {
+        b.cut = 2; // memory short: each position is cut on its own when taken
+        return b.count;
+    }
+    if (tiles > 0xFFFF) {
+        b.cut = 2; // more tiles than a job holds
+        return b.count;
+    }
+    b.individualFrom = b.count;
+    if (b.keepUndo) {
+        size_t bytes = 0;
+        const size_t cell = UndoCellBytes();
+        try {
+            b.undoOffset.resize(size_t(records));
+            for (int k = 0; k < b.count; ++k) {
+                const QueuedPosition& q = b.positions[size_t(k)];
+                const size_t cols = size_t(q.fp.lastCol - q.fp.firstCol + 1);
+                for (int t = q.firstTile; t <= q.lastTile; ++t) {
+                    const int first = std::max(t * kBatchTileRows, q.fp.firstRow);
+                    const int last =
+                        std::min(t * kBatchTileRows + kBatchTileRows - 1, q.fp.lastRow);
+                    b.undoOffset[size_t(q.firstRecord + t - q.firstTile)] = bytes;
+                    bytes += size_t(last - first + 1) * cols * cell;
+                }
+            }
+            if (b.undo.size() < bytes) b.undo.resize(bytes);
+        } catch (...) {
+            b.cut = 2; // memory short: each position on its own
+            return b.count;
+        }
+    }
+    b.firstTile = firstTile;
+    all.started = StartCutPoolJob(tiles, CutBatchTile);
+    if (!all.started) RunCutPoolJob(tiles, CutBatchTile);
+    return b.count;
+}
+
+int FinishQueuedPositions() {
+    CutBatches& all = gCutBatches;
+    if (all.launched < 0) return 0;
+    if (all.started) FinishCutPoolJob();
+    all.started = 0;
+    return all.batch[all.launched].count;
+}
+
+void CutQueuedPositions() {
+    if (gCutBatches.launched >= 0) return;
+    LaunchQueuedPositions();
+    FinishQueuedPositions();
+}
+
+void TakeQueuedPositionResults(int k) {
+    CutBatches& all = gCutBatches;
+    assert(all.launched >= 0 && !all.started);
+    CutBatch& b = all.batch[all.launched];
+    assert(k >= 0 && k < b.count);
+    ResetPositionResults();
+    const QueuedPosition& q = b.positions[size_t(k)];
+    if (q.fp.lastRow < q.fp.firstRow) return;
+    const int n = q.lastTile - q.firstTile + 1;
+    if (b.cut == 1 && k < b.individualFrom - 1) {
+        // A hit or a mark: the later positions cut with the batch are taken
+        // back, last first, and cut one by one after this one's marks.
+        bool crosses = false;
+        for (int t = 0; t < n; ++t) {
+            const CutBandResults& r = b.records[size_t(q.firstRecord + t)];
+            const CutResultFlags& f = r.flags;
+            crosses |= f.arborHit || f.holderHit || f.attachmentHit || f.fluteHit || f.chipHit ||
+                       r.marked || r.deferredMarks;
+        }
+        if (crosses) {
+            assert(b.keepUndo);
+            for (int later = b.individualFrom - 1; later > k; --later) {
+                const QueuedPosition& l = b.positions[size_t(later)];
+                for (int t = l.firstTile; t <= l.lastTile; ++t) {
+                    const int first = std::max(t * kBatchTileRows, l.fp.firstRow);
+                    const int last =
+                        std::min(t * kBatchTileRows + kBatchTileRows - 1, l.fp.lastRow);
+                    CopyUndo(b, l, l.firstRecord + t - l.firstTile, first, last, false);
+                }
+            }
+            b.individualFrom = k + 1;
+        }
+    }
+    if (b.cut == 2 || k >= b.individualFrom) {
+        // Not cut with the batch: cut now, as the position was bound.
+        gCell = q.cell;
+        gCutPositionParams = q.params;
+        gInterferenceCheckContext = q.checks;
+        CutRowsInBands(q.fp.firstRow, q.fp.lastRow, 0, 1);
+    } else {
+        all.merge.resize(size_t(n));
+        for (int t = 0; t < n; ++t)
+            all.merge[size_t(t)] = &b.records[size_t(q.firstRecord + t)];
+        MergeCutBandResults(all.merge.data(), n);
+    }
+    if (gCutResultFlags.materialCut) {
+        gWorkpieceGrid.surfaceState = 2;
+        MarkHeightMaximaCut(q.fp.firstCol, q.fp.lastCol, q.fp.firstRow, q.fp.lastRow);
+    }
+}
+
+void ReleaseQueuedPositions() {
+    CutBatches& all = gCutBatches;
+    if (all.launched < 0) return;
+    FinishQueuedPositions();
+    all.batch[all.launched].count = 0;
+    all.batch[all.launched].cut = 0;
+    all.launched = -1;
+}
+
+void ClearQueuedPositions() {
+    ReleaseQueuedPositions();
+    CutBatches& all = gCutBatches;
+    all.batch[0].count = all.batch[1].count = 0;
+    all.batch[0].cut = all.batch[1].cut = 0;
+}
+
+int PrepareCutScratch(CutScratch& scratch) {
     const size_t cells = size_t(gCutGridBinding.nx) + 8;
     try {
-        if (results.envelope.size() < cells) results.envelope.resize(cells);
-        if (results.lowerWords.size() < cells / 32 + 2) results.lowerWords.resize(cells / 32 + 2);
+        if (scratch.envelope.size() < cells) scratch.envelope.resize(cells);
+        if (scratch.lowerWords.size() < cells / 32 + 2) scratch.lowerWords.resize(cells / 32 + 2);
     } catch (...) {
         return 0;
     }
@@ -1404,4 +1767,6 @@ void ResetCutter() {
     gCutKernelMode = 0;
     gCell = CellContext{};
     gMoveReader = nullptr;
+    ResetHeightMaxima();
+    ClearQueuedPositions();
 }

@@ -125,6 +125,13 @@ extern RemovalAccumulators gRemovalAccumulators;
 // vertical, 2 up-cut, 3 down-cut, 0 general), 0 once the codes disagree.
 extern int gCutDirectionSummary;
 
+// Scratch of the half-row walk of one thread: envelope heights and the
+// cells below them, for one row of the bound grid.
+struct CutScratch {
+    std::vector<float> envelope;
+    std::vector<uint32_t> lowerWords;
+};
+
 // The nearest and farthest interference of one band, with the tool number.
 struct BandInterference : InterferenceDistances {
     int interferenceTool = -1;
@@ -137,8 +144,7 @@ struct alignas(64) CutBandResults {
     // The first cache line holds what the caller reads of every band; the
     // records after it are read only when a flag here says so.
     CutResultFlags flags;
-    int directionSummary = -1;
-    uint32_t directionCodes = 0; // bit c: a cell of code c was cut
+    uint32_t directionCodes = 0; // bit c: a cell of code c was cut (the merge makes the summary)
     DirtyRect dirty;
     uint8_t marked = 0; // a paint mark was set: markLevel becomes 2
     uint8_t watchPointCut = 0;
@@ -149,9 +155,7 @@ struct alignas(64) CutBandResults {
     RequiredToolDimensions required; // started from the values before the position
     // Cells whose neighbours get the paint mark once every band is done.
     std::vector<int32_t> markCells;
-    // Scratch of the half-row walk: envelope heights and cells below them.
-    std::vector<float> envelope;
-    std::vector<uint32_t> lowerWords;
+    CutScratch* scratch = nullptr; // of the thread cutting the band
 };
 
 // Per-row removal sums of the footprint rows of a position.
@@ -183,8 +187,8 @@ void BindCutPosition(int runMode, int leftHalf, int rightHalf, int firstColumn, 
                      int leftStart, int rightStart, int clearanceTest, const double position[3],
                      double cornerZ, int trimMode, float fluteLimitZ);
 
-// Cuts the rows firstRow..lastRow of the band; on a worker the thread routine
-// that waits for each band in turn until it is asked to return. Returns 0.
+// Cuts the rows firstRow..lastRow of the band into its results, with its
+// scratch. Returns 0.
 int CutBand(CutWorkerRecord* band);
 
 // The index rectangle of a footprint of the given radius about position,
@@ -194,9 +198,39 @@ int FootprintIndexRange(const double position[3], double radius, double pitch, i
                         int trimMode, double dx, double dy, int* firstCol, int* lastCol,
                         int* firstRow, int* lastRow);
 
-// Grows the scratch of a band for rows of the bound grid (on the calling
-// thread, before the band is handed out); 0 when memory is short.
-int PrepareCutBand(CutBandResults& results);
+// Positions cut together. QueueCutPosition takes the position that
+// CutAtPosition would cut now (the same arguments, less the arrays) and keeps
+// everything its cut reads; it returns 0, queuing nothing, when the position
+// must be cut on its own (its cells or results would depend on what the
+// positions before it leave beyond the cells). LaunchQueuedPositions hands
+// the queued positions to the cut and starts a new queue: the grid's rows in
+// tiles, each tile for every position in queue order, so every cell sees the
+// positions in the order they came; on the workers it returns at once, so
+// the next positions can be queued meanwhile (it returns 0 while a launched
+// batch is not released, and the count of positions launched).
+// FinishQueuedPositions waits for the launched batch to be cut;
+// TakeQueuedPositionResults(k) then leaves the per-position results of its
+// position k as CutAtPosition would have left them, which the run takes in
+// order; ReleaseQueuedPositions lets the next batch be launched. With undo a
+// position whose checks may hit waits too: when one hits, the positions
+// after it in its batch are taken back and cut one by one as they are
+// taken, so the grid is that of a run that stopped at the hit.
+// CutQueuedPositions launches and finishes at once; ClearQueuedPositions
+// forgets every queued position.
+int QueueCutPosition(int nx, int ny, int lastCol, int lastRow, double pitch, int runMode,
+                     int stepNumber, double dx, double dy, double dz, int undo = 0);
+int QueuedCutPositions();
+int64_t QueuedCutCells(); // footprint cells of the queued positions
+int LaunchQueuedPositions();
+int FinishQueuedPositions();
+void CutQueuedPositions();
+void TakeQueuedPositionResults(int k);
+void ReleaseQueuedPositions();
+void ClearQueuedPositions();
+
+// Grows a thread's scratch for rows of the bound grid (on the calling
+// thread, before any band is handed out); 0 when memory is short.
+int PrepareCutScratch(CutScratch& scratch);
 
 // Sets the paint mark (bit 0) of the cell and of its up to eight neighbours.
 void MarkPointAndNeighbours(int index, int column, int row);

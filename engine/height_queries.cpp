@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/active_tool.h"
+#include "engine/height_maxima.h"
 #include "settings/controller_settings.h"
 #include "settings/ini_settings.h"
 #include "workpiece/nc_services.h"
@@ -63,6 +64,13 @@ double OffsetY() {
 }
 double OffsetToolAxis() {
     return OffsetAt(gControllerSettings.axisAssignment.programZSlot);
+}
+
+// 1 when the height maxima of the run's grid answer for the cells: only in
+// a run, where nothing but the cutter changes the heights.
+bool UseHeightMaxima() {
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    return gRunState.runMode > 0 && HeightMaximaTrack(g.heights, g.nx, g.ny);
 }
 
 float HeightAt(int col, int row) {
@@ -136,14 +144,26 @@ int EnvelopeRise(double r, double dx, double dy, double& rise) {
 // One half-row of the contact query: the columns from col towards end (step
 // +1 or -1), outward from the tool axis. z is raised where a point stands
 // above the envelope.
-void ContactHalfRow(double x, double y, int row, int col, int end, int step, double& z) {
+void ContactHalfRow(double x, double y, int row, int col, int end, int step, double& z,
+                    bool maxima) {
     const WorkpieceGrid& g = gWorkpieceGrid;
     const ToolEnvelope& e = gToolEnvelope;
     const double margin = gClearanceMargins.cutterMargin;
     const int holderMode = gRunState.holderCheckMode;
     const double dy = y - g.gridCoords[row];
+    const int blockStart = step > 0 ? 0 : kMaximaTile - 1; // where the walk enters a block
     double threshold = z;
     for (; step > 0 ? col <= end : col >= end; col += step) {
+        // A whole block no higher than the threshold passes over at once, as
+        // its points would one by one.
+        if (maxima && col % kMaximaTile == blockStart) {
+            const int last = col + step * (kMaximaTile - 1);
+            if ((step > 0 ? last <= end : last >= end) &&
+                double(MaxHeightOfRowBlock(row, col / kMaximaTile)) <= threshold) {
+                col = last;
+                continue;
+            }
+        }
         const double h = HeightAt(col, row);
         if (h <= threshold) continue;
         const double dx = x - g.gridCoords[col];
@@ -215,9 +235,10 @@ float ToolContactHeight(const std::array<double, 3>& p) {
     const bool hasRight = centre + 1.0 <= double(g.lastCol);
     const int leftStart = hasLeft ? int(std::min(centre, double(g.lastCol))) : 0;
     const int rightStart = hasRight ? int(std::max(centre + 1.0, 0.0)) : 0;
+    const bool maxima = UseHeightMaxima();
     for (int row = rect.row0; row <= rect.row1; ++row) {
-        if (hasLeft) ContactHalfRow(x, y, row, leftStart, rect.col0, -1, z);
-        if (hasRight) ContactHalfRow(x, y, row, rightStart, rect.col1, +1, z);
+        if (hasLeft) ContactHalfRow(x, y, row, leftStart, rect.col0, -1, z, maxima);
+        if (hasRight) ContactHalfRow(x, y, row, rightStart, rect.col1, +1, z, maxima);
     }
     return float(z);
 }
@@ -239,6 +260,8 @@ float MaxHeightAlongMove(const std::array<double, 3>& start, const std::array<do
         if (!(steps >= 1.0)) steps = 1.0;
         steps = std::min(steps, kMaxSamples);
         const long n = long(steps);
+        const bool maxima = UseHeightMaxima();
+        const double reach = ToolReachRadius();
         double m = kNoHeightFound;
         for (long i = 0; i <= n; ++i) {
             std::array<double, 3> q{sx, sy, m};
@@ -249,6 +272,12 @@ float MaxHeightAlongMove(const std::array<double, 3>& start, const std::array<do
                 q[0] = sx + double(i) * (ex - sx) / double(n);
                 q[1] = sy + double(i) * (ey - sy) / double(n);
             }
+            // Nothing in reach above m: the contact query would pass over
+            // every point and answer m.
+            GridRect rect;
+            if (maxima && RectRange(q[0] - reach, q[0] + reach, q[1] - reach, q[1] + reach, rect) &&
+                double(MaxHeightInRect(rect.col0, rect.col1, rect.row0, rect.row1, 1)) <= m)
+                continue;
             m = std::max(m, double(ToolContactHeight(q)));
         }
         if (m == kNoHeightFound) return float(higherEnd);
@@ -262,6 +291,9 @@ float MaxHeightAlongMove(const std::array<double, 3>& start, const std::array<do
                    std::max(sy, ey) + reach, rect))
         return float(higherEnd);
     double highest = kNoHeightFound;
+    if (UseHeightMaxima())
+        return float(std::max(
+            highest, double(MaxHeightInRect(rect.col0, rect.col1, rect.row0, rect.row1, 0))));
     for (int row = rect.row0; row <= rect.row1; ++row) {
         for (int col = rect.col0; col <= rect.col1; ++col)
             highest = std::max(highest, double(HeightAt(col, row)));

@@ -14,11 +14,14 @@ InterferenceCheckContext gInterferenceCheckContext;
 
 namespace {
 
+thread_local const InterferenceCheckContext* tChecks = &gInterferenceCheckContext;
+
 constexpr double kNearClearance = 0.1; // optimising run: material this close below counts
 
 // The nearest and farthest distance of d widened by one cell, and the tool
 // position.
-void WidenExtremes(InterferenceDistances& d, double rSq, double height, double tipZ) {
+void WidenExtremes(InterferenceDistances& d, double rSq, double height, double tipZ,
+                   const double* position) {
     const double r = std::sqrt(rSq);
     if (r < d.nearestDistance) {
         d.nearestDistance = r;
@@ -28,13 +31,13 @@ void WidenExtremes(InterferenceDistances& d, double rSq, double height, double t
         d.farthestDistance = r;
         d.farthestHeight = height - tipZ;
     }
-    d.interferencePosition[0] = gToolPosition.x;
-    d.interferencePosition[1] = gToolPosition.y;
-    d.interferencePosition[2] = gToolPosition.z;
+    d.interferencePosition[0] = position[0];
+    d.interferencePosition[1] = position[1];
+    d.interferencePosition[2] = position[2];
 }
 
 void Record(CutBandResults& b, double rSq, double height) {
-    RecordBandInterference(b, rSq, height, gInterferenceCheckContext.tipZ);
+    RecordBandInterference(b, rSq, height, tChecks->tipZ);
 }
 
 // Holder zone in HolderCheckMode 1: the under-neck length, the taper length
@@ -43,7 +46,7 @@ float HolderZoneRequirement(CutBandResults& b, double rSq, double r, float old, 
     const ToolEnvelope& e = gToolEnvelope;
     const ToolLengthRecord& length = gActiveTool.length;
     RequiredToolDimensions& q = b.required;
-    const double z = gInterferenceCheckContext.tipZ;
+    const double z = tChecks->tipZ;
     const double v2 = length.values[1];
     const double v3 = length.values[2];
     const double firstAngle = length.values[3];
@@ -130,21 +133,25 @@ void PrepareInterferenceChecks(int rapidMove) {
     c.tipZ = p.position[2];
     c.cornerZ = p.cornerZ;
     c.fluteLimitZ = p.fluteLimitZ;
+    c.toolPosition[0] = gToolPosition.x;
+    c.toolPosition[1] = gToolPosition.y;
+    c.toolPosition[2] = gToolPosition.z;
 }
 
 void RecordInterferenceExtremes(double rSq, double height, double tipZ) {
     gInterferenceExtremes.interferenceTool = gActiveTool.toolNumber;
-    WidenExtremes(gInterferenceDistances, rSq, height, tipZ);
+    const double position[3] = {gToolPosition.x, gToolPosition.y, gToolPosition.z};
+    WidenExtremes(gInterferenceDistances, rSq, height, tipZ, position);
 }
 
 void RecordBandInterference(CutBandResults& b, double rSq, double height, double tipZ) {
     b.extremes.interferenceTool = gActiveTool.toolNumber;
-    WidenExtremes(b.extremes, rSq, height, tipZ);
+    WidenExtremes(b.extremes, rSq, height, tipZ, tChecks->toolPosition);
     b.recorded = 1;
 }
 
 void CheckCutCellInterference(CutBandResults& b, int k, double rSq, float old, float h) {
-    const InterferenceCheckContext& c = gInterferenceCheckContext;
+    const InterferenceCheckContext& c = *tChecks;
     const ToolEnvelope& e = gToolEnvelope;
 
     if (rSq <= e.neckLimitSq) {
@@ -191,7 +198,7 @@ void CheckCutCellInterference(CutBandResults& b, int k, double rSq, float old, f
 }
 
 int TestClearanceAt(CutBandResults& b, double rSq, double distance, float old) {
-    const InterferenceCheckContext& c = gInterferenceCheckContext;
+    const InterferenceCheckContext& c = *tChecks;
     const ToolEnvelope& e = gToolEnvelope;
     const double m = distance - gClearanceMargins.cutterMargin;
     const double mSq = m > 0.0 ? m * m : 0.0;
@@ -227,6 +234,10 @@ float UpdateHolderRequirementAt(CutBandResults& b, int holderZone, double rSq, d
                                         double(old) - double(h) + gToolEnvelope.arborStepHeight[1]);
     b.requiredTouched = 1;
     return h1;
+}
+
+void UseInterferenceCheckContext(const InterferenceCheckContext* context) {
+    tChecks = context ? context : &gInterferenceCheckContext;
 }
 
 void ResetInterferenceChecks() {

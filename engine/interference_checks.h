@@ -18,9 +18,14 @@ struct InterferenceCheckContext {
     double tipZ = 0.0;
     double cornerZ = 0.0;
     float fluteLimitZ = 0.0f;
+    double toolPosition[3] = {0.0, 0.0, 0.0}; // ToolPosition at the position, for the records
 };
 
 extern InterferenceCheckContext gInterferenceCheckContext;
+
+// The context the checks of the calling thread read: a queued position's
+// while a batch is cut (null: gInterferenceCheckContext again).
+void UseInterferenceCheckContext(const InterferenceCheckContext* context);
 
 // Sets the context for the position bound in gCutPositionParams; rapidMove
 // is 1 for a rapid or a feed at or above the rapid feedrate.

@@ -188,7 +188,7 @@ void CutMillCell(CutBandResults& b, MillRow& row, int i, int zone, float old, fl
             code = cross < 0.0 ? kCodeUpCut : cross > 0.0 ? kCodeDownCut : 0;
             directionClass = cross < 0.0 ? kClassUpCut : cross > 0.0 ? kClassDownCut : 0;
         }
-        b.directionSummary = ApplyDirectionCode(b.directionSummary, code);
+        b.directionCodes |= 1u << code;
         m.attributes[k] = CutAttribute(m.attributes[k], m.penByte, directionClass);
     }
     if (m.lineNumbers) m.lineNumbers[k] = m.lineValue;
@@ -299,7 +299,6 @@ void ResetMillResults() {
 // The start state of the one band.
 void StartMillBand(CutBandResults& b) {
     b.flags = CutResultFlags{};
-    b.directionSummary = -1;
     b.directionCodes = 0;
     b.dirty = DirtyRect{};
     b.extremes = BandInterference{};

@@ -1,8 +1,10 @@
-// The cutting worker pool and the worker tables. Each position hands every
-// worker its band with one store on the worker's state word (and a wake-up
-// only for a worker that already parked); a worker spins on its state word
-// for a short while after its band, which covers the gap between two
-// positions, and then parks on it with std::atomic::wait.
+// The cutting worker pool and the worker tables. A job (the chunks of one
+// position, or the tiles of a batch of positions) is published as one word
+// that holds the job's number, its task count and the next task to claim;
+// every thread, the caller included, claims tasks with a compare-and-swap on
+// it until none is left, so no task waits for a thread that is not running.
+// The caller then waits only for the tasks that other threads are still on;
+// the chunk results are merged in chunk order.
 #include "engine/worker_pool.h"
 
 #include <algorithm>
@@ -17,20 +19,42 @@
 
 WorkerTables gWorkerTables;
 CutPool gCutPool;
+std::atomic<int32_t> gCutWorkersHeld{0};
 
 namespace {
 
-// How long a worker spins for its next band before it parks: longer than
-// the run controller's work between two steps of a move, short against a
-// redraw or a pause.
+// How long a worker spins for its next job before it parks: longer than
+// the run controller's work between two positions, short against a redraw
+// or a pause.
 constexpr auto kWorkerSpin = std::chrono::microseconds(50);
-// Spins of the caller waiting for a band before it yields the processor.
-constexpr int kCallerSpinsBeforeYield = 1 << 16;
-// Processors left to the window thread and the rest of the system.
+// Spins of the caller waiting for chunks before it yields the processor.
+constexpr int kCallerSpinsBeforeYield = 1 << 12;
+// Processors left to the rest of the system, besides the caller's own.
 constexpr int kProcessorsKept = 2;
 
-// The caller's own record when a position is cut in one band.
-CutWorkerRecord gCallerBand;
+// The job word: job number (32 bits), task count (16), next task (16).
+constexpr int kJobShift = 32;
+constexpr int kCountShift = 16;
+constexpr uint64_t kFieldMask = 0xFFFF;
+
+// The job being cut, shared by every thread of the pool.
+struct CutJob {
+    alignas(64) std::atomic<uint64_t> word{0};
+    alignas(64) std::atomic<int32_t> done{0}; // tasks finished by the workers
+    alignas(64) std::atomic<int32_t> sleepers{0};
+    std::atomic<int32_t> exit{0};
+    std::atomic<int32_t> ready{0};  // workers that have set themselves up
+    int firstRow = 0, lastRow = -1; // of the position whose chunks are cut
+    void (*work)(int task, CutScratch& scratch) = nullptr;
+    uint32_t number = 0;  // of the last job published
+    uint32_t started = 0; // the job started and not finished yet, 0 none
+    int startedCount = 0;
+};
+
+CutJob gJob;
+
+// The caller's own scratch and results when a position is cut in one chunk.
+CutScratch gCallerScratch;
 CutBandResults gCallerResults;
 
 inline void RelaxProcessor() {
@@ -43,31 +67,91 @@ inline void RelaxProcessor() {
 
 int ProcessorCount() {
     if (gCutPool.processorCount > 0) return gCutPool.processorCount;
-    return std::max(1, int(std::thread::hardware_concurrency()));
+    return std::max(1, CountUsableProcessors());
 }
 
-// Waits until the first `count` workers have reported their bands done and
-// parks them. Each pass looks at every state word, so that the reads of
-// words that other cores wrote overlap.
-void WaitForBandsDone(CutWorkerRecord* bands, int count) {
-    for (int spins = 0;; ++spins) {
-        int done = 0;
-        for (int k = 0; k < count; ++k)
-            done += bands[k].state.load(std::memory_order_acquire) == kBandDone;
-        if (done == count) break;
-        if (spins < kCallerSpinsBeforeYield)
-            RelaxProcessor();
-        else
-            std::this_thread::yield();
+inline uint32_t JobOf(uint64_t word) {
+    return uint32_t(word >> kJobShift);
+}
+inline int CountOf(uint64_t word) {
+    return int((word >> kCountShift) & kFieldMask);
+}
+inline int NextOf(uint64_t word) {
+    return int(word & kFieldMask);
+}
+
+// Claims the next task of job `job`; -1 when none is left or the job is
+// over.
+int ClaimChunk(uint32_t job) {
+    uint64_t word = gJob.word.load(std::memory_order_acquire);
+    for (;;) {
+        if (JobOf(word) != job || NextOf(word) >= CountOf(word)) return -1;
+        if (gJob.word.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel,
+                                            std::memory_order_acquire))
+            return NextOf(word);
     }
-    for (int k = 0; k < count; ++k)
-        bands[k].state.store(kBandParked, std::memory_order_relaxed);
+}
+
+// Cuts chunk k of the published position into its own results record.
+void CutChunk(int k, CutScratch& scratch) {
+    const int n = CountOf(gJob.word.load(std::memory_order_relaxed));
+    CutWorkerRecord record;
+    SplitBandRows(gJob.firstRow, gJob.lastRow, n, k, &record.firstRow, &record.lastRow);
+    record.results = &gWorkerTables.chunkResults[size_t(k)];
+    record.scratch = &scratch;
+    CutBand(&record);
+}
+
+// A worker: waits for a job, cuts the chunks it can claim, and again, until
+// it is asked to return.
+void RunCutWorker(CutWorkerSlot* slot) {
+    uint32_t seen = JobOf(gJob.word.load(std::memory_order_acquire));
+    for (;;) {
+        // A short spin for the next job: it usually comes at once.
+        uint64_t word = gJob.word.load(std::memory_order_acquire);
+        const auto deadline = std::chrono::steady_clock::now() + kWorkerSpin;
+        for (int spins = 0; JobOf(word) == seen && !gJob.exit.load(std::memory_order_relaxed);
+             ++spins) {
+            RelaxProcessor();
+            if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= deadline) break;
+            word = gJob.word.load(std::memory_order_acquire);
+        }
+        // Then park without using the processor. Both sides store before
+        // they look: the caller stores the job word and then reads sleepers.
+        while (JobOf(word) == seen && !gJob.exit.load()) {
+            slot->sleeping.store(1, std::memory_order_relaxed);
+            gJob.sleepers.fetch_add(1);
+            word = gJob.word.load();
+            if (JobOf(word) == seen && !gJob.exit.load()) gJob.word.wait(word);
+            gJob.sleepers.fetch_sub(1);
+            slot->sleeping.store(0, std::memory_order_relaxed);
+            word = gJob.word.load(std::memory_order_acquire);
+        }
+        if (gJob.exit.load()) return;
+        seen = JobOf(word);
+        if (gCutWorkersHeld.load(std::memory_order_relaxed)) continue;
+        for (int k = ClaimChunk(seen); k >= 0; k = ClaimChunk(seen)) {
+            gJob.work(k, slot->scratch);
+            gJob.done.fetch_add(1, std::memory_order_release);
+        }
+    }
 }
 
 void ApplyMarksOfBand(const CutBandResults& b) {
     const int nx = gCutGridBinding.nx;
     for (int32_t k : b.markCells)
         MarkPointAndNeighbours(k, k % nx, k / nx);
+}
+
+// Every slot's scratch, and the caller's, for rows of the bound grid.
+int PrepareAllScratch() {
+    WorkerTables& t = gWorkerTables;
+    const size_t cells = size_t(gCutGridBinding.nx) + 8;
+    if (t.scratchCells >= cells) return 1;
+    for (CutWorkerSlot& slot : t.slots)
+        if (!PrepareCutScratch(slot.scratch)) return 0;
+    t.scratchCells = cells;
+    return 1;
 }
 
 } // namespace
@@ -82,18 +166,17 @@ int AllocWorkerTables() {
     try {
         std::vector<std::thread>(threads).swap(t.threads);
         std::vector<int32_t>(threads, 0).swap(t.exitCodes);
-        std::vector<CutWorkerRecord>(bands).swap(t.bands);
-        std::vector<CutBandResults>(bands).swap(t.bandResults);
-        std::vector<CutBandResults*>(bands, nullptr).swap(t.mergeOrder);
+        std::vector<CutWorkerSlot>(bands).swap(t.slots);
+        std::vector<CutBandResults>(bands > 0 ? kMaxCutChunks : 0).swap(t.chunkResults);
+        std::vector<CutBandResults*>(t.chunkResults.size(), nullptr).swap(t.mergeOrder);
         std::vector<OffsetSlice>(offsets).swap(t.offsetSlices);
     } catch (...) {
         FreeWorkerTables();
         return 0;
     }
-    for (int k = 0; k < bands; ++k) {
-        t.bands[k].results = &t.bandResults[k];
-        t.mergeOrder[k] = &t.bandResults[k];
-    }
+    for (size_t k = 0; k < t.chunkResults.size(); ++k)
+        t.mergeOrder[k] = &t.chunkResults[k];
+    t.scratchCells = 0;
     t.allocated = 1;
     return 1;
 }
@@ -103,16 +186,17 @@ void FreeWorkerTables() {
     WorkerTables& t = gWorkerTables;
     std::vector<std::thread>().swap(t.threads);
     std::vector<int32_t>().swap(t.exitCodes);
-    std::vector<CutWorkerRecord>().swap(t.bands);
-    std::vector<CutBandResults>().swap(t.bandResults);
+    std::vector<CutWorkerSlot>().swap(t.slots);
+    std::vector<CutBandResults>().swap(t.chunkResults);
     std::vector<CutBandResults*>().swap(t.mergeOrder);
     std::vector<OffsetSlice>().swap(t.offsetSlices);
+    t.scratchCells = 0;
     t.allocated = 0;
 }
 
 void StartCutWorkers() {
     WorkerTables& t = gWorkerTables;
-    const int bands = std::min(gIniSettings.cutBands, int(t.bands.size()));
+    const int bands = std::min(gIniSettings.cutBands, int(t.slots.size()));
     if (bands <= 0) {
         StopCutWorkers();
         return;
@@ -122,49 +206,46 @@ void StartCutWorkers() {
     if (gCutPool.running && gCutPool.workers == wanted) return; // parked and ready
     StopCutWorkers();
 
-    // The workers; a thread that cannot be created leaves fewer bands.
+    // The workers; a thread that cannot be created leaves fewer.
+    gJob.exit.store(0);
+    gJob.ready.store(0);
     int started = 0;
     for (int k = 0; k < wanted; ++k) {
-        CutWorkerRecord& band = t.bands[k];
         if (gCutPool.startFailAfter >= 0 && k >= gCutPool.startFailAfter) break;
-        band.isWorker = 1;
-        band.sleeping.store(0);
-        band.state.store(kBandRun);
+        CutWorkerSlot* slot = &t.slots[size_t(k)];
+        slot->sleeping.store(0);
         try {
             // A worker must not inherit the main thread's processor pin.
-            t.threads[k] = std::thread([&band] {
+            t.threads[size_t(k)] = std::thread([slot] {
                 UnpinCurrentThread();
-                CutBand(&band);
+                gJob.ready.fetch_add(1);
+                RunCutWorker(slot);
             });
         } catch (...) {
-            band.isWorker = 0;
-            band.state.store(kBandParked);
             break;
         }
         ++started;
     }
-    for (int k = started; k < bands; ++k)
-        t.bands[k].isWorker = 0;
     gCutPool.workers = started;
     gCutPool.running = 1;
-
-    // Wait until every worker has reported in, and park it.
-    WaitForBandsDone(t.bands.data(), started);
+    // Every worker has its affinity before the first position.
+    while (gJob.ready.load() < started)
+        std::this_thread::yield();
 }
 
 void StopCutWorkers() {
     WorkerTables& t = gWorkerTables;
     if (!gCutPool.running) return;
-    for (int k = 0; k < gCutPool.workers; ++k) {
-        CutWorkerRecord& band = t.bands[k];
-        band.state.store(kBandExit);
-        band.state.notify_one();
-    }
-    for (int k = 0; k < gCutPool.workers; ++k) {
-        if (t.threads[k].joinable()) t.threads[k].join();
-        t.bands[k].isWorker = 0;
-        t.bands[k].state.store(kBandParked);
-    }
+    FinishCutPoolJob();
+    gJob.exit.store(1);
+    // A new job number wakes every parked worker, which then sees the exit.
+    const uint64_t word = gJob.word.load();
+    gJob.word.store((uint64_t(JobOf(word) + 1) << kJobShift));
+    gJob.word.notify_all();
+    for (int k = 0; k < gCutPool.workers; ++k)
+        if (t.threads[size_t(k)].joinable()) t.threads[size_t(k)].join();
+    gJob.number = JobOf(gJob.word.load());
+    gJob.exit.store(0);
     gCutPool.workers = 0;
     gCutPool.running = 0;
 }
@@ -180,84 +261,94 @@ void SplitBandRows(int f, int l, int n, int k, int* first, int* last) {
     *last = int(f + span * (k + 1) / n);
 }
 
-int32_t AwaitBandWork(CutWorkerRecord* band) {
-    band->state.store(kBandDone, std::memory_order_release);
-    // A short spin: the next position usually comes at once.
-    const auto deadline = std::chrono::steady_clock::now() + kWorkerSpin;
-    for (int spins = 0;; ++spins) {
-        const int32_t s = band->state.load(std::memory_order_acquire);
-        if (s == kBandRun || s == kBandExit) return s;
-        RelaxProcessor();
-        if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= deadline) break;
-    }
-    // Then park without using the processor. The sleeping flag tells the
-    // caller that a wake-up is needed; both sides store before they look.
-    for (;;) {
-        band->sleeping.store(1);
-        const int32_t s = band->state.load();
-        if (s == kBandRun || s == kBandExit) {
-            band->sleeping.store(0, std::memory_order_relaxed);
-            return s;
-        }
-        band->state.wait(s);
-        band->sleeping.store(0, std::memory_order_relaxed);
-    }
+int CutChunkCount(int rows, int64_t cells) {
+    if (!gCutPool.running || gCutPool.workers == 0 || gRunState.fastRun) return 1;
+    if (cells < gCutPool.parallelCells || rows <= 1) return 1;
+    // A few chunks a thread, so that a thread that runs late finds the rest
+    // taken; none smaller than parallelCells cells.
+    int64_t n = int64_t(gCutPool.workers + 1) * 4;
+    if (gCutPool.parallelCells > 0) n = std::min<int64_t>(n, cells / gCutPool.parallelCells);
+    n = std::min<int64_t>({n, rows, kMaxCutChunks});
+    return int(std::max<int64_t>(1, n));
 }
 
-void CutRowsInBands(int f, int l, int64_t cells) {
+void CutRowsInBands(int f, int l, int64_t cells, int splittable) {
     WorkerTables& t = gWorkerTables;
-    int n = 1;
-    if (gCutPool.running && !gRunState.fastRun && cells >= gCutPool.parallelCells) {
-        n = gCutPool.workers + 1;
-        // Every band gets at least parallelCells cells of the footprint.
-        if (gCutPool.parallelCells > 0)
-            n = int(std::min<int64_t>(n, std::max<int64_t>(1, cells / gCutPool.parallelCells)));
-    }
+    const int n = splittable ? CutChunkCount(l - f + 1, cells) : 1;
 
-    // One band: the caller cuts every row itself.
+    // One chunk: the caller cuts every row itself.
     if (n == 1) {
-        gCallerBand.firstRow = f;
-        gCallerBand.lastRow = l;
-        gCallerBand.isWorker = 0;
-        gCallerBand.results = &gCallerResults;
-        if (!PrepareCutBand(gCallerResults)) return;
-        CutBand(&gCallerBand);
+        CutWorkerRecord record;
+        record.firstRow = f;
+        record.lastRow = l;
+        record.results = &gCallerResults;
+        record.scratch = &gCallerScratch;
+        if (!PrepareCutScratch(gCallerScratch)) return;
+        CutBand(&record);
         CutBandResults* one[1] = {&gCallerResults};
         MergeCutBandResults(one, 1);
         return;
     }
-
-    // The first n - 1 workers take the first bands; the caller cuts the last
-    // one in the record after the workers', which no thread owns.
-    const int callerIndex = gCutPool.workers;
-    for (int k = 0; k < n; ++k) {
-        const int index = k < n - 1 ? k : callerIndex;
-        CutWorkerRecord& band = t.bands[index];
-        SplitBandRows(f, l, n, k, &band.firstRow, &band.lastRow);
-        if (!PrepareCutBand(*band.results)) return;
-        t.mergeOrder[k] = &t.bandResults[index];
-    }
-    // Hand out the workers' bands, then cut the last one here. One fence
-    // after all the stores: a worker that parked after its last look at the
-    // state word shows it in its sleeping flag, and only that one is woken.
-    for (int k = 0; k < n - 1; ++k)
-        t.bands[k].state.store(kBandRun, std::memory_order_release);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    for (int k = 0; k < n - 1; ++k) {
-        CutWorkerRecord& band = t.bands[k];
-        if (band.sleeping.load(std::memory_order_relaxed)) band.state.notify_one();
-    }
-    t.bands[callerIndex].isWorker = 0;
-    CutBand(&t.bands[callerIndex]);
-    WaitForBandsDone(t.bands.data(), n - 1);
+    if (!PrepareAllScratch()) return;
+    gJob.firstRow = f;
+    gJob.lastRow = l;
+    RunCutPoolJob(n, CutChunk);
     MergeCutBandResults(t.mergeOrder.data(), n);
+}
+
+int StartCutPoolJob(int count, void (*work)(int task, CutScratch& scratch)) {
+    assert(gJob.started == 0);
+    if (count <= 1 || !gCutPool.running || gCutPool.workers == 0 || !PrepareAllScratch()) return 0;
+    // Publish the job: its work first, then the word that hands it out.
+    gJob.work = work;
+    gJob.done.store(0, std::memory_order_relaxed);
+    const uint32_t job = ++gJob.number;
+    gJob.started = job;
+    gJob.startedCount = count;
+    gJob.word.store((uint64_t(job) << kJobShift) | (uint64_t(count) << kCountShift));
+    if (gJob.sleepers.load() > 0) gJob.word.notify_all();
+    return 1;
+}
+
+void FinishCutPoolJob() {
+    if (gJob.started == 0) return;
+    WorkerTables& t = gWorkerTables;
+    const uint32_t job = gJob.started;
+    // The caller claims what is left, with the last slot's scratch.
+    CutScratch& scratch = t.slots[size_t(gCutPool.workers)].scratch;
+    int byCaller = 0;
+    for (int k = ClaimChunk(job); k >= 0; k = ClaimChunk(job)) {
+        gJob.work(k, scratch);
+        ++byCaller;
+    }
+    // Then waits for the tasks other threads are still on.
+    const int byWorkers = gJob.startedCount - byCaller;
+    for (int spins = 0; gJob.done.load(std::memory_order_acquire) < byWorkers; ++spins) {
+        if (spins < kCallerSpinsBeforeYield)
+            RelaxProcessor();
+        else
+            std::this_thread::yield();
+    }
+    gCutPool.chunksCutByWorkers += byWorkers;
+    gJob.started = 0;
+}
+
+void RunCutPoolJob(int count, void (*work)(int task, CutScratch& scratch)) {
+    if (count <= 0) return;
+    if (StartCutPoolJob(count, work)) {
+        FinishCutPoolJob();
+        return;
+    }
+    if (!PrepareCutScratch(gCallerScratch)) return;
+    for (int k = 0; k < count; ++k)
+        work(k, gCallerScratch);
 }
 
 void MergeCutBandResults(CutBandResults* const* bands, int count) {
     CutResultFlags& flags = gCutResultFlags;
     RequiredToolDimensions& req = gRequiredToolDimensions;
     InterferenceDistances& dist = gInterferenceDistances;
-    int summary = -1;
+    uint32_t codes = 0;
     int marked = 0, watchPointCut = 0;
     for (int k = 0; k < count; ++k) {
         const CutBandResults& b = *bands[k];
@@ -268,14 +359,14 @@ void MergeCutBandResults(CutBandResults* const* bands, int count) {
         flags.attachmentHit |= b.flags.attachmentHit;
         flags.materialCut |= b.flags.materialCut;
         if (b.flags.clearanceCode != 0) flags.clearanceCode = b.flags.clearanceCode;
-        if (b.directionSummary != -1) summary = ApplyDirectionCode(summary, b.directionSummary);
+        codes |= b.directionCodes;
 
         gDirtyRect.maxX = std::max(gDirtyRect.maxX, b.dirty.maxX);
         gDirtyRect.maxY = std::max(gDirtyRect.maxY, b.dirty.maxY);
         gDirtyRect.minX = std::min(gDirtyRect.minX, b.dirty.minX);
         gDirtyRect.minY = std::min(gDirtyRect.minY, b.dirty.minY);
 
-        // Extremes: an earlier band wins a tie.
+        // Extremes: an earlier chunk wins a tie, as an earlier row does.
         const BandInterference& x = b.extremes;
         if (b.recorded) {
             if (x.nearestDistance < dist.nearestDistance) {
@@ -306,16 +397,21 @@ void MergeCutBandResults(CutBandResults* const* bands, int count) {
         req.requiredSlope = std::max(req.requiredSlope, r.requiredSlope);
         req.requiredLt = ltFinal ? -1.0 : std::max(req.requiredLt, r.requiredLt);
     }
+    // The summary of every code cut at the position, in code order: which
+    // chunk cut a code first does not matter.
+    int summary = -1;
+    for (int code = 0; code <= 3; ++code)
+        if (codes & (1u << code)) summary = ApplyDirectionCode(summary, code);
     gCutDirectionSummary = summary;
     if (marked) gWorkpieceGrid.markLevel = 2;
     if (watchPointCut) gWatchPointCut = 1;
 
-    // Neighbour marks go on once every band has cut its rows, so that no
-    // mark depends on which band cut a cell first.
+    // Neighbour marks go on once every chunk has cut its rows, so that no
+    // mark depends on which chunk cut a cell first.
     for (int k = 0; k < count; ++k)
         if (bands[k]->deferredMarks) ApplyMarksOfBand(*bands[k]);
 
-    // Removal: row by row in row order, whatever the bands were.
+    // Removal: row by row in row order, whatever the chunks were.
     const CutRowSums& rows = gCutRowSums;
     double volume = 0.0, moment = 0.0;
     for (int j = 0; j < rows.rows; ++j) {

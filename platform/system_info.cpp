@@ -19,6 +19,16 @@ namespace {
 // The user address space of a 64-bit process, when no limit is set.
 constexpr uint64_t kUserAddressSpace = uint64_t(1) << 47;
 
+// The process's affinity as it started, before main could pin a thread;
+// empty when the system did not answer.
+cpu_set_t ProcessAffinityAtStart() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) CPU_ZERO(&set);
+    return set;
+}
+const cpu_set_t gProcessAffinity = ProcessAffinityAtStart();
+
 // The value of KEY=VALUE with its quotes removed.
 std::string Unquote(std::string value) {
     while (!value.empty() && (value.back() == '\r' || value.back() == ' '))
@@ -71,12 +81,18 @@ int PinCurrentThreadToProcessor(int processor) {
     return ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set) == 0 ? 1 : 0;
 }
 
+int CountUsableProcessors() {
+    const int count = CPU_COUNT(&gProcessAffinity);
+    return count >= 1 ? count : CountOnlineProcessors();
+}
+
 int UnpinCurrentThread() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int count = std::min(CountOnlineProcessors(), int(CPU_SETSIZE));
-    for (int k = 0; k < count; ++k)
-        CPU_SET(k, &set);
+    cpu_set_t set = gProcessAffinity;
+    if (CPU_COUNT(&set) == 0) {
+        const int count = std::min(CountOnlineProcessors(), int(CPU_SETSIZE));
+        for (int k = 0; k < count; ++k)
+            CPU_SET(k, &set);
+    }
     return ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set) == 0 ? 1 : 0;
 }
 

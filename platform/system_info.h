@@ -22,12 +22,16 @@ inline constexpr const char* kOsReleasePath = "/etc/os-release";
 
 // Processors online, at least 1.
 int CountOnlineProcessors();
+// Processors the process may run on (its affinity when it started, before
+// any thread was pinned), at least 1.
+int CountUsableProcessors();
 
 // Keeps the calling thread on one processor (its affinity). 1 done, 0 when
 // the processor is out of range or the system refuses.
 int PinCurrentThreadToProcessor(int processor);
-// Lets the calling thread run on every online processor again (a thread
-// inherits the affinity of the thread that started it). 1 done, 0 refused.
+// Lets the calling thread run on every processor the process may use again
+// (a thread inherits the affinity of the thread that started it). 1 done, 0
+// refused.
 int UnpinCurrentThread();
 
 // Memory figures in bytes. Virtual means the process's address space: its

@@ -3,6 +3,7 @@
 #include "shell/run_controller.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -268,8 +269,9 @@ void FeedOptimizedOutput(int step) {
     OnCutSegment(cutting ? 1 : 0, step);
 }
 
-// The sound state after a position that did not interfere.
-void UpdateSoundState() {
+// The sound state after a position of a move of the motion that did not
+// interfere.
+void UpdateSoundState(int motion) {
     RunState& run = gRunState;
     const CutResultFlags& f = gCutResultFlags;
     if (f.materialCut || f.clearanceCode > 0) {
@@ -277,7 +279,7 @@ void UpdateSoundState() {
             if (SoundsPlay()) StartLoopingSound("cutting1");
             run.cutSoundState = 1;
         }
-    } else if (gCurrentMove.motion != kMoveRapid) {
+    } else if (motion != kMoveRapid) {
         if (run.cutSoundState != 2) {
             if (SoundsPlay()) StartLoopingSound("aircut1");
             run.cutSoundState = 2;
@@ -288,9 +290,181 @@ void UpdateSoundState() {
     }
 }
 
+// Positions cut together at most when the hooks leave it to the run.
+constexpr int kPositionsPerBatch = 256;
+// Footprint cells of a batch at most: a batch of positions that may hit
+// keeps a copy of every cell it cuts (9 bytes a cell).
+constexpr int64_t kCellsPerBatch = int64_t(1) << 21;
+
+// The positions that wait to be cut together: what the run takes of each
+// once it is cut, in the order they came. An entry of kind summaryReset is a
+// block start, which clears the direction summary between two positions.
+struct WaitingPosition {
+    int motion = 0; // of the position's move, for the sound state
+    int summaryReset = 0;
+    // Where the tool was, and the step of the move (steps 0 for a NURBS
+    // step), for the checks of a position that may hit.
+    Vec3 toolPosition, previousToolPosition;
+    int step = 0, steps = 0;
+};
+
+int InterferenceEnds(int step, int steps);
+
+// Whether a check can make a position hit: the batches then end with their
+// move, and the positions after a hit are taken back.
+bool HitsPossible() {
+    const RunState& run = gRunState;
+    return run.holderCheckMode >= 3 || run.fluteLengthCheckMode >= 2 || run.chipCheckMode >= 2;
+}
+
+// The entries of the batch being filled and of the batch launched before it,
+// whose results the run has not taken yet.
+std::vector<WaitingPosition> gWaitingPositions;
+std::vector<WaitingPosition> gLaunchedPositions;
+
+void AddWaitingEntry(const WaitingPosition& entry) {
+    gWaitingPositions.push_back(entry);
+}
+
+// Forgets every waiting position: the run ended before them.
+void DropWaitingPositions() {
+    ClearQueuedPositions();
+    gLaunchedPositions.clear();
+    gWaitingPositions.clear();
+}
+
+// Takes the results of the launched batch in order, once it is cut, as the
+// step loop takes a position's: the count, the interference and its checks,
+// the sound. Returns 1 when a position's interference ends the run there;
+// the tool then stays at that position and the positions after it are
+// forgotten.
+int TakeLaunchedPositions() {
+    if (gLaunchedPositions.empty()) return 0;
+    RunState& run = gRunState;
+    const int count = FinishQueuedPositions();
+    if (count > 1) gRunCounters.positionsCutTogether += count;
+    const Vec3 here = gToolPosition, before = gPreviousToolPosition;
+    int k = 0;
+    for (const WaitingPosition& w : gLaunchedPositions) {
+        if (w.summaryReset) {
+            gCutDirectionSummary = -1;
+            continue;
+        }
+        TakeQueuedPositionResults(k++);
+        ++gRunCounters.positions;
+        // A waiting position's move let no rapid or spindle check apply and
+        // no load limit: only a hit makes it interfere.
+        const CutResultFlags& f = gCutResultFlags;
+        const bool hit = (f.materialCut || f.clearanceCode > 0) &&
+                         (f.arborHit || f.holderHit || f.attachmentHit || f.fluteHit || f.chipHit ||
+                          run.overloadFlag != 0);
+        if (!hit) {
+            UpdateSoundState(w.motion);
+            continue;
+        }
+        run.cutSoundState = 4;
+        ++gRunCounters.interferences;
+        gToolPosition = w.toolPosition;
+        gPreviousToolPosition = w.previousToolPosition;
+        const bool ends =
+            w.steps > 0 ? InterferenceEnds(w.step, w.steps) != 0 : EvaluateStopChecks() != 0;
+        if (ends) {
+            DropWaitingPositions();
+            return 1;
+        }
+    }
+    gToolPosition = here;
+    gPreviousToolPosition = before;
+    ReleaseQueuedPositions();
+    gLaunchedPositions.clear();
+    return 0;
+}
+
+// Hands the batch being filled to the cut; the run goes on filling the next
+// one while the workers cut it. Returns 1 when the batch launched before
+// ended the run.
+int LaunchWaitingPositions() {
+    if (TakeLaunchedPositions()) return 1;
+    if (gWaitingPositions.empty()) return 0;
+    LaunchQueuedPositions();
+    gLaunchedPositions.swap(gWaitingPositions);
+    gWaitingPositions.clear();
+    return 0;
+}
+
+// Positions the run cuts together at most now: one wherever the run looks
+// at a position's results before the next one is known (drawing, sounds,
+// stops, the optimised output, load limits, instance sync, a rapid split
+// that asks the grid).
+int PositionsPerBatch() {
+    const RunState& run = gRunState;
+    int limit = gRunHooks.positionsPerBatch;
+    if (limit == 0) limit = CutBandCount() > 1 ? kPositionsPerBatch : 1;
+    if (limit <= 1) return 1;
+    if (run.runMode != 3 || !run.noDisplay || run.optimizing || run.fastRun || run.stopMode != 0 ||
+        run.syncMode != 0 || SoundsPlay() || gControllerSettings.g00Mode == kG00Unknown)
+        return 1;
+    const int tool = gActiveTool.toolNumber;
+    const std::vector<ToolLimitKind>& kinds = gToolTable.limitKinds;
+    if (tool >= 0 && size_t(tool) < kinds.size() && kinds[size_t(tool)].kind != 0) return 1;
+    return limit;
+}
+
+// Whether the run's own checks could make the position interfere whatever
+// it cuts: then it is cut on its own.
+bool MoveMayInterfere() {
+    const RunState& run = gRunState;
+    return (run.rapidCheckMode > 0 && RapidMoveKind() != 0) ||
+           (run.spindleCheckMode > 0 && SpindleCheckKind() != 0) || run.overloadFlag != 0 ||
+           run.cutSoundState == 4;
+}
+
+// What CutHere did with the position.
+enum class CutOutcome { cut, interferes, queued, runEnds };
+
+// Queues the position at ToolPosition when it may wait: queued, runEnds
+// when taking the batch before it ended the run, else cut (nothing done).
+CutOutcome QueueHere(int stepNumber, int step, int steps) {
+    if (PositionsPerBatch() <= 1 || MoveMayInterfere()) return CutOutcome::cut;
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    const double* v = gRunLoop.stepVector;
+    const int undo = HitsPossible() ? 1 : 0;
+    // A batch that ends with its move gains nothing from a move of one step.
+    if (undo && steps == 1) return CutOutcome::cut;
+    if (!QueueCutPosition(g.nx, g.ny, g.lastCol, g.lastRow, g.pitch, gRunState.runMode, stepNumber,
+                          v[0], v[1], v[2], undo))
+        return CutOutcome::cut;
+    WaitingPosition w;
+    w.motion = gCurrentMove.motion;
+    w.toolPosition = gToolPosition;
+    w.previousToolPosition = gPreviousToolPosition;
+    w.step = step;
+    w.steps = steps;
+    AddWaitingEntry(w);
+    const bool full =
+        QueuedCutPositions() >= PositionsPerBatch() || QueuedCutCells() >= kCellsPerBatch;
+    if (full && LaunchWaitingPositions()) return CutOutcome::runEnds;
+    return CutOutcome::queued;
+}
+
+// The direction summary cleared at a block start, after the positions that
+// wait.
+void ClearDirectionSummary() {
+    if (gWaitingPositions.empty() && gLaunchedPositions.empty()) {
+        gCutDirectionSummary = -1;
+        return;
+    }
+    WaitingPosition w;
+    w.summaryReset = 1;
+    AddWaitingEntry(w);
+}
+
 // Cuts at ToolPosition and runs the measures, the output, the interference
-// state and the sound of the position. Returns 1 when it interferes.
-int CutHere(int step) {
+// state and the sound of the position (step of steps in its move; steps 0
+// for a NURBS step). A position that may wait is queued instead, and the run
+// takes its results, with its checks, when the batch is cut; taking a batch
+// may end the run at one of its positions.
+CutOutcome CutHere(int step, int steps) {
     const WorkpieceGrid& g = gWorkpieceGrid;
     RunState& run = gRunState;
     gCutPosition =
@@ -298,6 +472,9 @@ int CutHere(int step) {
     if (run.pumpDuringWork) PumpMessagesSlowly();
     const int stepNumber = run.runMode == 3 ? 0 : step;
     if (run.runMode != 3) DrawPositionPanes(step);
+    const CutOutcome queued = QueueHere(stepNumber, step, steps);
+    if (queued != CutOutcome::cut) return queued;
+    if (CutWaitingPositions()) return CutOutcome::runEnds;
     const double* v = gRunLoop.stepVector;
     CutAtPosition(g.heights, g.attributes, g.lineNumbers, g.nx, g.ny, g.lastCol, g.lastRow, g.pitch,
                   g.cellArea, run.runMode, stepNumber, v[0], v[1], v[2]);
@@ -307,10 +484,10 @@ int CutHere(int step) {
     if (PositionInterferes()) {
         run.cutSoundState = 4;
         ++gRunCounters.interferences;
-        return 1;
+        return CutOutcome::interferes;
     }
-    UpdateSoundState();
-    return 0;
+    UpdateSoundState(gCurrentMove.motion);
+    return CutOutcome::cut;
 }
 
 // After an interfering position: the second report (steps > 0) and the stop
@@ -368,7 +545,8 @@ BlockEnd CutNurbsMove(WindowHandle window) {
                                        (to[1] - from[1]) * (to[1] - from[1]) +
                                        (to[2] - from[2]) * (to[2] - from[2]));
         gStepMeasure.stepLength = chord > 0.0 ? chord : gIniSettings.movePitch;
-        CutHere(step + 2);
+        const CutOutcome cut = CutHere(step + 2, 0);
+        if (cut == CutOutcome::runEnds) return BlockEnd::end;
         ++step;
         more = NextNurbsStepPoint(cursor, point) != 0;
         const bool last = !more;
@@ -377,12 +555,16 @@ BlockEnd CutNurbsMove(WindowHandle window) {
         } else if ((run.runMode == 1 || run.runMode == 2) && (last || run.cutSoundState == 4)) {
             RedrawPosition();
         }
-        if (run.cutSoundState == 4 && EvaluateStopChecks()) return BlockEnd::end;
+        // A waiting position's checks come when its batch is taken.
+        if (cut != CutOutcome::queued && run.cutSoundState == 4 && EvaluateStopChecks())
+            return BlockEnd::end;
         if (EscapeRequested(window)) {
+            if (CutWaitingPositions()) return BlockEnd::end;
             AbortRun();
             return BlockEnd::end;
         }
     }
+    if (HitsPossible() && CutWaitingPositions()) return BlockEnd::end;
     if (run.abortRun) return BlockEnd::end;
     if (run.cutSoundState == 4 && EvaluateStopChecks()) return BlockEnd::end;
     move.motion = kMoveRapid;
@@ -395,9 +577,10 @@ BlockEnd AirMove() {
     RunState& run = gRunState;
     if (run.runMode != 3) DrawPositionPanes(1);
     if (run.optimizing) OnCutSegment(0, 1);
+    CutWaitingPositions();
     gCutResultFlags.materialCut = 0;
     gCutResultFlags.clearanceCode = 0;
-    UpdateSoundState();
+    UpdateSoundState(gCurrentMove.motion);
     DrawToolAt(ToVec3(gCurrentMove.transformedEnd));
     return BlockEnd::next;
 }
@@ -511,7 +694,8 @@ BlockEnd CutMove(WindowHandle window) {
             }
         }
         gToolPosition = ToVec3(at);
-        CutHere(k);
+        const CutOutcome cut = CutHere(k, n);
+        if (cut == CutOutcome::runEnds) return BlockEnd::end;
         if (run.runMode == 1) {
             if (run.cutSoundState == 1 || run.cutSoundState == 4) RedrawPosition();
         } else if (run.runMode == 2) {
@@ -521,12 +705,16 @@ BlockEnd CutMove(WindowHandle window) {
                 continue;
             }
         }
-        if (InterferenceEnds(k, n)) return BlockEnd::end;
+        // A waiting position's checks come when its batch is taken.
+        if (cut != CutOutcome::queued && InterferenceEnds(k, n)) return BlockEnd::end;
         if (EscapeRequested(window)) {
+            if (CutWaitingPositions()) return BlockEnd::end;
             AbortRun();
             return BlockEnd::end;
         }
     }
+    // Positions that may hit wait no longer than their move.
+    if (HitsPossible() && CutWaitingPositions()) return BlockEnd::end;
     return FinishMoveChecks();
 }
 
@@ -642,11 +830,14 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
         return BlockEnd::end;
     }
     if (modal.endState >= 2 && move.produced == 0) return BlockEnd::next;
-    gCutDirectionSummary = -1;
+    ClearDirectionSummary();
     if (modal.startCodeState == 0 || gLineConsumed) return BlockEnd::next;
     if (gControllerSettings.preRead != 0 && IsMoveHeldByLookahead() == 1) return BlockEnd::next;
 
-    if (modal.modalTool != 0) ChangeTool(window);
+    if (modal.modalTool != 0) {
+        CutWaitingPositions();
+        ChangeTool(window);
+    }
 
     // Blocks that do not move the tool.
     if (modal.gWord == 92 ||
@@ -879,6 +1070,11 @@ int ResumeCommandOfRun() {
     return (gRunState.fastRun ? kCmdOptimizeDrawing : kCmdVerifyReport) + gRunState.runMode;
 }
 
+int CutWaitingPositions() {
+    if (LaunchWaitingPositions()) return 1;
+    return TakeLaunchedPositions();
+}
+
 intptr_t OnRunCommand(WindowHandle window, int command) {
     RunState& run = gRunState;
     WorkpieceGrid& g = gWorkpieceGrid;
@@ -919,6 +1115,7 @@ intptr_t OnRunCommand(WindowHandle window, int command) {
 
 void ResetRunController() {
     gRunRefusal = RunRefusal{};
+    DropWaitingPositions();
     gRunLoop = RunLoopState{};
     gRunCounters = RunCounters{};
     gRunHooks = RunHooks{};

@@ -22,10 +22,11 @@ extern RunLoopState gRunLoop;
 
 // Counts of the current or last run, for the tests and the benchmark.
 struct RunCounters {
-    int64_t moves = 0;     // moves handed to the cutters or the path display
-    int64_t positions = 0; // CutAtPosition calls
-    int stops = 0;         // pauses, and stops passed in unattended runs
-    int passedStops = 0;   // stops of unattended runs that did not pause
+    int64_t moves = 0;                // moves handed to the cutters or the path display
+    int64_t positions = 0;            // positions cut
+    int64_t positionsCutTogether = 0; // of them, cut in batches of more than one
+    int stops = 0;                    // pauses, and stops passed in unattended runs
+    int passedStops = 0;              // stops of unattended runs that did not pause
     int toolChanges = 0;
     int interferences = 0;       // positions in the interference state
     int interferenceEntries = 0; // moves whose interference pauses the run
@@ -39,6 +40,9 @@ struct RunHooks {
     void (*onMove)(void* context) = nullptr;
     void* context = nullptr;
     int followOnly = 0; // 1: the moves are followed, nothing is cut
+    // Positions cut together at most: 0 as many as pay off (one while no
+    // worker runs), 1 every position on its own.
+    int positionsPerBatch = 0;
 };
 
 extern RunHooks gRunHooks;
@@ -62,6 +66,10 @@ int ResumePausedRun(WindowHandle window);
 // Inside the controller: the abort (sounds stop, abortRun, exit code), the
 // pause before the held block, and the end steps. Each returns 0.
 void AbortRun();
+// Cuts the positions that wait in the batch and takes their results in
+// order, as if each had been cut when it came. Returns 1 when the
+// interference of one of them ends the run there.
+int CutWaitingPositions();
 intptr_t PauseRun(WindowHandle window);
 intptr_t FinishRun(WindowHandle window);
 

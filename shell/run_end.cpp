@@ -139,6 +139,7 @@ void AbortRun() {
 intptr_t PauseRun(WindowHandle window) {
     RunState& run = gRunState;
     MainWindowServices& svc = gMainWindowServices;
+    CutWaitingPositions();
     EndViewDraw(uintptr_t(window));
     BeginViewDraw(uintptr_t(window));
     DrawNcLinePanes();
@@ -243,6 +244,7 @@ intptr_t FinishRun(WindowHandle window) {
     RunState& run = gRunState;
     NcModalState& modal = gNcModalState;
     const int mode = run.runMode;
+    CutWaitingPositions();
     if (gIniSettings.bottomFilter == kBottomFilterYes) ClampHeightsToFloor();
     run.runPaused = 0;
     modal.gWord = 0;

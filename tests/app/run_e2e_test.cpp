@@ -6,6 +6,7 @@
 // main job runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -364,6 +365,99 @@ TEST_F(RunE2eTest, TheBundledSamplesRunAsTheMainJobRunsThem) {
     // Faced 1 mm everywhere the face passes, the pocket 6 mm deep at its middle.
     EXPECT_NEAR(grid.At(50.0, 10.0), -1.0f, 1e-3);
     EXPECT_NEAR(grid.At(50.0, 40.0), -6.0f, 1e-3);
+}
+
+// Every file a run leaves in a folder, by name; the run log with its times
+// masked.
+std::vector<std::pair<std::string, std::string>> FilesOf(const std::string& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        std::string bytes = ReadFile(e.path().string());
+        if (name == "velmor.log") bytes = MaskTimes(bytes);
+        files.emplace_back(name, bytes);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The sample job and the slot program, each run on one thread, on three
+// workers and on every worker, with the cut-data log on: the workpiece, the
+// optimised program, the cut data and every report are the same bytes. Run
+// without optimising or checks, the workers cut positions in batches (one
+// thread cuts one at a time). The outputs name the folder they were written
+// to, so every run has the same one.
+TEST_F(RunE2eTest, TheOutputsAreTheSameBytesOnAnyWorkerCount) {
+    const fs::path samples = fs::path(VELMOR_TEST_DATA) / ".." / ".." / "samples";
+    fs::copy(samples, Path("samples"));
+    const std::string sampleIni = ReadFile(Path("samples/velmor.ini"));
+    const struct {
+        const char* name;
+        std::string runFolder;
+        std::vector<std::string> args;
+        int checksOff; // 1: no interference check, so positions are cut in batches
+    } jobs[] = {
+        {"sample job",
+         Path("samples"),
+         {"-X7", "-D(100,80,30,0,0,-30)", "sample.nc", "-VA", "-O", "../out/machined.zoz"},
+         0},
+        {"slot program", folder, {"-X7", kStock, "slot.nc", "-O", "out/slot.zoz"}, 0},
+        {"sample job without optimising or checks",
+         Path("samples"),
+         {"-X6", "-D(100,80,30,0,0,-30)", "sample.nc", "-VA", "-O", "../out/machined.zoz"},
+         1},
+        {"slot program without optimising or checks",
+         folder,
+         {"-X6", kStock, "slot.nc", "-O", "out/slot.zoz"},
+         1},
+    };
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job.name);
+        std::vector<std::vector<std::pair<std::string, std::string>>> outcomes;
+        for (const char* workers : {"1", "4", "YES"}) {
+            SCOPED_TRACE(std::string("threadnc=") + workers);
+            std::string ini = sampleIni;
+            const size_t at = ini.find("threadnc=YES");
+            ASSERT_NE(at, std::string::npos);
+            ini.replace(at, 12, std::string("threadnc=") + workers);
+            const size_t cut = ini.find("CUT-DATA=NO");
+            ASSERT_NE(cut, std::string::npos);
+            ini.replace(cut, 11, "CUT-DATA=YES");
+            if (job.checksOff) {
+                for (const char* check : {"INTERFERENCE=YES", "ARBOR CHECK=YES"}) {
+                    const size_t k = ini.find(check);
+                    ASSERT_NE(k, std::string::npos);
+                    ini.replace(k + std::string(check).size() - 3, 3, "NO");
+                }
+            }
+            WriteFile(Path("samples/velmor.ini"), ini);
+            std::string slotIni =
+                Ini(workers, job.checksOff ? "INTERFERENCE=NO\nARBOR CHECK=NO\n" : "");
+            for (const char* key : {"Target_LOGdir=", "Target_LENGTHdir=", "Target_OPT-NCdir="}) {
+                const size_t k = slotIni.find(std::string(key) + "\n");
+                ASSERT_NE(k, std::string::npos);
+                slotIni.insert(k + std::string(key).size(), "out");
+            }
+            slotIni.replace(slotIni.find("CUT-DATA=NO"), 11,
+                            "CUT-DATA=YES\nTarget_CUT-DATAdir=out");
+            WriteFile(Path("velmor.ini"), slotIni);
+            std::error_code error;
+            fs::remove_all(Path("out"), error);
+            fs::create_directory(Path("out"));
+            const Outcome out = RunVelmor(job.runFolder, job.args);
+            ASSERT_EQ(out.exitCode, 0) << out.errors;
+            outcomes.push_back(FilesOf(Path("out")));
+            ASSERT_GE(outcomes.back().size(), job.checksOff ? 2u : 3u);
+        }
+        for (size_t k = 1; k < outcomes.size(); ++k) {
+            ASSERT_EQ(outcomes[k].size(), outcomes[0].size());
+            for (size_t f = 0; f < outcomes[0].size(); ++f) {
+                EXPECT_EQ(outcomes[k][f].first, outcomes[0][f].first);
+                EXPECT_TRUE(outcomes[k][f].second == outcomes[0][f].second)
+                    << outcomes[0][f].first << " differs for run " << k;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -270,6 +270,19 @@ TEST(CutterBandsTest, EveryBandCountGivesTheSameGridAndResults) {
     ResetEverything();
 }
 
+// Workers that never get to run hold no rows: the caller cuts every chunk
+// itself and the results are those of one thread.
+TEST(CutterBandsTest, WorkersThatDoNotRunDelayNothing) {
+    const ToolCase& tool = kTools[2];
+    const RunOutcome single = RunWith(tool, 0, 0, 1);
+    gCutWorkersHeld.store(1);
+    const RunOutcome held = RunWith(tool, 8, 0, 1);
+    gCutWorkersHeld.store(0);
+    EXPECT_EQ(gCutPool.chunksCutByWorkers, 0);
+    ExpectSameOutcome(single, held);
+    ResetEverything();
+}
+
 TEST(CutterBandsTest, TheKernelsAndTheCellByCellWalkCutTheSameCells) {
     for (const ToolCase& tool : kTools) {
         for (bool lean : {false, true}) {
@@ -336,13 +349,14 @@ TEST_F(CutPoolTest, TablesAreSizedForTheLargerPool) {
     ASSERT_EQ(AllocWorkerTables(), 1);
     EXPECT_EQ(gWorkerTables.threads.size(), 6u);
     EXPECT_EQ(gWorkerTables.exitCodes.size(), 6u);
-    EXPECT_EQ(gWorkerTables.bands.size(), 4u);
+    EXPECT_EQ(gWorkerTables.slots.size(), 4u);
+    EXPECT_EQ(gWorkerTables.chunkResults.size(), size_t(kMaxCutChunks));
     EXPECT_EQ(gWorkerTables.offsetSlices.size(), 6u);
     FreeWorkerTables();
     EXPECT_TRUE(gWorkerTables.threads.empty());
     gIniSettings.cutBands = gIniSettings.offsetBands = 0;
     ASSERT_EQ(AllocWorkerTables(), 1);
-    EXPECT_TRUE(gWorkerTables.bands.empty());
+    EXPECT_TRUE(gWorkerTables.slots.empty());
     StartCutWorkers();
     EXPECT_EQ(gCutPool.running, 0);
     EXPECT_EQ(CutBandCount(), 1);
@@ -368,11 +382,6 @@ TEST_F(CutPoolTest, StartsTheWorkersTheProcessorsAndTheSystemAllow) {
         EXPECT_EQ(gCutPool.running, 1);
         EXPECT_EQ(gCutPool.workers, c.workers);
         EXPECT_EQ(CutBandCount(), c.workers + 1);
-        for (int k = 0; k < c.workers; ++k) {
-            EXPECT_EQ(gWorkerTables.bands[k].isWorker, 1);
-            EXPECT_EQ(gWorkerTables.bands[k].state.load(), kBandParked);
-        }
-        EXPECT_EQ(gWorkerTables.bands[c.workers].isWorker, 0);
         StopCutWorkers();
         EXPECT_EQ(CutBandCount(), 1);
         for (const std::thread& t : gWorkerTables.threads)
@@ -406,7 +415,7 @@ TEST_F(CutPoolTest, WorkersParkBetweenPositionsAndTakeTheNextOne) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     auto allAsleep = [] {
         for (int k = 0; k < gCutPool.workers; ++k)
-            if (gWorkerTables.bands[k].sleeping.load() != 1) return false;
+            if (gWorkerTables.slots[k].sleeping.load() != 1) return false;
         return true;
     };
     while (!allAsleep() && std::chrono::steady_clock::now() < deadline)

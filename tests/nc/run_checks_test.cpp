@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/interference_records.h"
 #include "nc/alarms.h"
@@ -225,6 +226,99 @@ TEST_F(RunChecksTest, ACleanRunShowsNoAlarmAndWritesNoReport) {
     EXPECT_FALSE(fs::exists(folder_ / "interference.txt"));
     EXPECT_FALSE(fs::exists(folder_ / "height.txt"));
     EXPECT_EQ(gWorkpieceGrid.heights[size_t(20 * gWorkpieceGrid.nx + 40)], 8.0f);
+}
+
+// Checks that hit, end or pause the run, measured or not, give the same
+// run on one thread and on workers, one position at a time or in batches:
+// the same grid, alarm, entries, message boxes and reports. A hit in a batch
+// ends the run where it ended one position at a time.
+TEST_F(RunChecksTest, ChecksEndAndPauseTheRunTheSameInBatches) {
+    struct Case {
+        const char* name;
+        int holderMode, fluteMode;
+        float fluteLength;
+        const char* blocks;
+    };
+    const Case kCases[] = {
+        {"holder into the stock in the middle of a move", 3, 0, 40.0f,
+         "G0 X5. Y10. Z15.|G1 Z7. F100|X35.|Z5.|X15.|G0 Z15."},
+        {"holder into the stock, pausing", 4, 0, 40.0f,
+         "G0 X20. Y10. Z15.|G1 Z5. F100|X22.|G0 Z15.|G0 X5. Y5.|G1 Z7.|X35.|G0 Z15."},
+        {"flute too short in the middle of a move", 0, 2, 3.0f,
+         "G0 X5. Y10. Z15.|G1 Z8. F100|X30.|Y4.|Z6.|X10.|G0 Z15."},
+        {"required flute measured, nothing hits", 3, 1, 40.0f,
+         "G0 X5. Y10. Z15.|G1 Z7. F100|X35.|Y5.|X5.|G0 Z15."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        struct Outcome {
+            std::vector<float> heights;
+            std::vector<uint8_t> attributes;
+            std::vector<int32_t> lines;
+            RunDriverResult result;
+            Vec3 tool;
+            std::vector<std::string> boxes;
+            std::string entries, flute;
+        };
+        std::vector<Outcome> outcomes;
+        int64_t together = 0;
+        const int runs[][2] = {{0, 1}, {0, 256}, {3, 1}, {3, 5}, {3, 256}}; // workers, batch
+        for (const auto& run : runs) {
+            SCOPED_TRACE(std::to_string(run[0]) + " workers, batches of " + std::to_string(run[1]));
+            TearDown();
+            SetUp();
+            gRunState.holderCheckMode = c.holderMode;
+            gRunState.fluteLengthCheckMode = c.fluteMode;
+            HolderTool(c.fluteLength);
+            if (c.fluteMode == 2) {
+                gToolTable.lengths[1] = ToolLengthRecord{};
+                ASSERT_EQ(UseRunTool(1), 1);
+            }
+            path_ = (folder_ / "program.nc").string();
+            ASSERT_EQ(WriteProgramFile(path_, ProgramText(c.blocks)), 1);
+            RunDriverOptions options;
+            options.workers = run[0];
+            options.bandThreshold = 0;
+            options.positionsPerBatch = run[1];
+            ASSERT_EQ(RunNcProgram(path_, options, result_), 1);
+            Outcome out;
+            const WorkpieceGrid& g = gWorkpieceGrid;
+            out.heights.assign(g.heights, g.heights + g.cellCount);
+            out.attributes.assign(g.attributes, g.attributes + g.cellCount);
+            out.lines.assign(g.lineNumbers, g.lineNumbers + g.cellCount);
+            out.result = result_;
+            out.tool = gToolPosition;
+            for (const auto& box : gMessageBoxLog.shown)
+                out.boxes.push_back(box.caption);
+            out.entries = ReadFile(folder_ / "interference.txt");
+            // The required lengths after the first line, the program's path.
+            const std::string flute = ReadFile(folder_ / "有効刃長.txt");
+            out.flute = flute.substr(std::min(flute.size(), flute.find('\n') + 1));
+            together += result_.positionsCutTogether;
+            outcomes.push_back(std::move(out));
+        }
+        EXPECT_GT(together, 0);
+        const Outcome& first = outcomes.front();
+        EXPECT_TRUE(first.result.aborted || first.result.pauses || !first.flute.empty());
+        for (size_t k = 1; k < outcomes.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Outcome& o = outcomes[k];
+            EXPECT_TRUE(o.heights == first.heights);
+            EXPECT_TRUE(o.attributes == first.attributes);
+            EXPECT_TRUE(o.lines == first.lines);
+            EXPECT_EQ(o.result.alarm, first.result.alarm);
+            EXPECT_EQ(o.result.aborted, first.result.aborted);
+            EXPECT_EQ(o.result.pauses, first.result.pauses);
+            EXPECT_EQ(o.result.positions, first.result.positions);
+            EXPECT_EQ(o.result.interferences, first.result.interferences);
+            EXPECT_EQ(o.tool.x, first.tool.x);
+            EXPECT_EQ(o.tool.y, first.tool.y);
+            EXPECT_EQ(o.tool.z, first.tool.z);
+            EXPECT_EQ(o.boxes, first.boxes);
+            EXPECT_EQ(o.entries, first.entries);
+            EXPECT_EQ(o.flute, first.flute);
+        }
+    }
 }
 
 } // namespace

@@ -97,6 +97,7 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
     gRunHooks.onMove = options.onMove;
     gRunHooks.context = options.context;
     gRunHooks.followOnly = options.cut ? 0 : 1;
+    gRunHooks.positionsPerBatch = options.positionsPerBatch;
 
     const WindowHandle window = CreateWindowRecord("VelmorRunDriver", "", RunWindowProc);
     OnRunCommand(window, CommandOfMode(mode));
@@ -111,6 +112,7 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
     result.alarm = gRunState.alarmCode;
     result.moves = counters.moves;
     result.positions = counters.positions;
+    result.positionsCutTogether = counters.positionsCutTogether;
     result.stops = counters.stops;
     result.toolChanges = counters.toolChanges;
     result.interferences = counters.interferences;

@@ -20,6 +20,8 @@ struct RunDriverOptions {
     // Footprints of fewer cells are cut by the calling thread alone; -1 keeps
     // the pool's own threshold.
     int64_t bandThreshold = -1;
+    // Positions cut together at most; 0 leaves it to the run.
+    int positionsPerBatch = 0;
     // Called after the transform of every move the run does not skip.
     void (*onMove)(void* context) = nullptr;
     void* context = nullptr;
@@ -29,9 +31,10 @@ struct RunDriverResult {
     // The alarm of the run's end: 100 + NcErrorCode when the interpreter ended
     // the run, else the RunAlarm of an interference that ended it.
     int alarm = 0;
-    int64_t moves = 0;     // moves handed to the cutter or to onMove
-    int64_t positions = 0; // CutAtPosition calls
-    int stops = 0;         // stop tests that asked for a pause (the run goes on)
+    int64_t moves = 0;                // moves handed to the cutter or to onMove
+    int64_t positions = 0;            // CutAtPosition calls
+    int64_t positionsCutTogether = 0; // of them, cut in batches of more than one
+    int stops = 0;                    // stop tests that asked for a pause (the run goes on)
     int toolChanges = 0;
     int interferences = 0; // positions in the interference state
     int pauses = 0;        // moves whose interference would have paused the run

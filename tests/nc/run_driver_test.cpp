@@ -11,6 +11,7 @@
 
 #include "nc/move_generator.h"
 #include "nc/nc_error_texts.h"
+#include "platform/system_info.h"
 #include "settings/controller_settings.h"
 #include "settings/machine_settings.h"
 #include "settings/tool_table.h"
@@ -287,6 +288,95 @@ TEST_F(RunDriverTest, ACrOnlyProgramMachinesAsItsLfTwin) {
     EXPECT_EQ(Line(20.0, 14.0), 9);
     EXPECT_TRUE(heights[1] == heights[0]);
     EXPECT_TRUE(lines[1] == lines[0]);
+}
+
+// Every program of this file (and one with them all) on one thread, three
+// workers and every worker the processors allow, each cutting positions one
+// at a time and in batches: the same heights, attributes and lines bit for
+// bit, the same counts and the same end.
+TEST_F(RunDriverTest, EveryProgramCutsTheSameOnAnyWorkersAndBatches) {
+    const char* const programs[] = {
+        "G0 X-5. Y10. Z15.|G1 Z7. F100|X45.|G0 Z15.",
+        "G55|G0 X-5. Y10. Z15.|G1 Z7. F100|X45.|G0 Z15.",
+        "G0 X20. Y10. Z15.|G1 Z6. F100|X23.|G3 I-3.|G1 X20.|G0 Z15.",
+        "T3 M06|G0 X0 Y0 Z20.|G81 X10. Y5. Z5. R12. F100|X20.|X30. Y15.|G80|G0 Z20.",
+        "G0 X5. Y10. Z15.|G1 Z7. F100|G6.2 P2 K0 X5. Y10. Z7. R1.|K0 X35. Y10. Z7. R1.|K1.|K1.|"
+        "G0 Z15.",
+        "G0 X-6. Y5. Z15.|G1 Z8. F100|X46.|G0 Z15.|T2 M06|G0 X-6. Y15.|G1 Z8.|X46.|G0 Z15.",
+        // The radius mill cuts on its own between batched positions.
+        "G0 X-6. Y5. Z15.|G1 Z8. F100|X46.|G0 Z15.|T4 M06|G0 X-6. Y15.|G1 Z8.|X46.|G0 Z15.|"
+        "T1 M06|G0 X20. Y2.|G1 Z7.|Y18.|G0 Z15.",
+        "G0 X-5. Y10. Z15.|G1 Z7. F100|X45.|G0 Z15.|G0 X20. Y10.|G1 Z6.|X23.|G3 I-3.|"
+        "G1 X3. Y2. Z4.5|G2 X13. Y12. R10.|G0 Z15.|T3 M06|G81 X8. Y16. Z2. R12.|X34.|G80|"
+        "G0 Z15.",
+    };
+    const int all = std::max(1, CountUsableProcessors() - 2);
+    // No checks; and checks that leave rapids on their own and paint or
+    // measure without ending the run.
+    const int checkModes[][3] = {{0, 0, 0}, {1, 2, 1}}; // rapid, holder, flute length
+    for (const auto& checks : checkModes) {
+        for (const char* program : programs) {
+            SCOPED_TRACE(program + std::string(checks[0] ? ", with checks" : ""));
+            struct Outcome {
+                GridImage image;
+                RunDriverResult result;
+            };
+            std::vector<Outcome> outcomes;
+            int64_t together = 0;
+            for (int workers : {0, 3, all}) {
+                for (int batch : {1, 5, 256}) {
+                    SCOPED_TRACE(std::to_string(workers) + " workers, batches of " +
+                                 std::to_string(batch));
+                    ResetRunRecords();
+                    gIniSettings.movePitch = 0.25;
+                    gControllerSettings.workOffsetTable.entries[2] = Vec3{0, 4, 0};
+                    ASSERT_EQ(DefineRunStock(Vec3{0, 0, 0}, Vec3{40, 20, kTop}, 0.2), 1);
+                    DefineRunTool(1, kToolBall, 6.0f);
+                    DefineRunTool(2, kToolBullNose, 10.0f, 2.0f);
+                    DefineRunTool(3, kToolFlat, 4.0f);
+                    DefineRunTool(4, kToolRadiusMill, 12.0f, 2.0f);
+                    ASSERT_EQ(UseRunTool(1), 1);
+                    gToolPosition = Vec3{0, 0, 50};
+                    gRunState.rapidCheckMode = checks[0];
+                    gRunState.holderCheckMode = checks[1];
+                    gRunState.fluteLengthCheckMode = checks[2];
+                    RunDriverOptions options;
+                    options.workers = workers;
+                    options.bandThreshold = 0;
+                    options.positionsPerBatch = batch;
+                    Outcome out;
+                    ASSERT_EQ(Run(program, options), 1);
+                    out.result = result_;
+                    const WorkpieceGrid& g = gWorkpieceGrid;
+                    out.image.heights.assign(g.heights, g.heights + g.cellCount);
+                    out.image.attributes.assign(g.attributes, g.attributes + g.cellCount);
+                    out.image.lines.assign(g.lineNumbers, g.lineNumbers + g.cellCount);
+                    together += result_.positionsCutTogether;
+                    if (batch == 1) {
+                        EXPECT_EQ(result_.positionsCutTogether, 0);
+                    }
+                    outcomes.push_back(std::move(out));
+                }
+            }
+            EXPECT_GT(together, 0); // the batches were cut
+            const Outcome& first = outcomes.front();
+            for (size_t k = 1; k < outcomes.size(); ++k) {
+                SCOPED_TRACE(k);
+                const Outcome& other = outcomes[k];
+                ASSERT_EQ(other.image.heights.size(), first.image.heights.size());
+                EXPECT_EQ(std::memcmp(other.image.heights.data(), first.image.heights.data(),
+                                      first.image.heights.size() * sizeof(float)),
+                          0);
+                EXPECT_EQ(other.image.attributes, first.image.attributes);
+                EXPECT_EQ(other.image.lines, first.image.lines);
+                EXPECT_EQ(other.result.alarm, first.result.alarm);
+                EXPECT_EQ(other.result.moves, first.result.moves);
+                EXPECT_EQ(other.result.positions, first.result.positions);
+                EXPECT_EQ(other.result.toolChanges, first.result.toolChanges);
+                EXPECT_EQ(other.result.interferences, first.result.interferences);
+            }
+        }
+    }
 }
 
 } // namespace

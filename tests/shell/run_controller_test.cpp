@@ -581,6 +581,17 @@ TEST_F(RunControllerTest, AProgramWithoutItsStartCodeEndsWithAlarm103) {
     }
 }
 
+struct StopHook {
+    int atMove = 0;
+    int moves = 0;
+};
+
+// Asks for a stop before the next block at the given move.
+void RequestStopAt(void* context) {
+    StopHook& hook = *static_cast<StopHook*>(context);
+    if (++hook.moves == hook.atMove) gRunState.stopAtNextBlock = 1;
+}
+
 struct EscapeHook {
     WindowHandle window = kNoWindow;
     int atMove = 0;
@@ -625,6 +636,71 @@ TEST_F(RunControllerTest, TheEscKeyAbortsWhereTheToolIs) {
         EXPECT_EQ(HeightAt(20, 10), c.heightAtX20);
         EXPECT_EQ(gMessageBoxLog.shown.size(), 0u);
         SetKeyDown(kKeyEscape, 0);
+    }
+}
+
+// Positions cut together: an Esc abort among waiting positions leaves the
+// grid, the abort position and the counts of the run cut one position at a
+// time, and so does a pause before a block that is resumed.
+TEST_F(RunControllerTest, BatchesEndAndPauseWhereSinglePositionsDo) {
+    constexpr const char* kProgram =
+        "G0 X5. Y10. Z15.|G1 Z7. F100|X35.|Y14.|X5.|G0 Z15.|G0 X20. Y5.|G1 Z6.|X30.|G0 Z15.";
+    struct Outcome {
+        std::vector<uint8_t> grid;
+        Vec3 abortPosition;
+        int64_t positions = 0, together = 0;
+        int stops = 0;
+    };
+    auto runWith = [&](int batch, int escapeAtMove, int stopAtMove) {
+        StartClean();
+        gRunHooks.positionsPerBatch = batch;
+        EscapeHook escape{window_, escapeAtMove, 0};
+        StopHook stop{stopAtMove, 0};
+        if (escapeAtMove > 0) {
+            gRunHooks.onMove = PressEscape;
+            gRunHooks.context = &escape;
+        } else if (stopAtMove > 0) {
+            gRunHooks.onMove = RequestStopAt;
+            gRunHooks.context = &stop;
+        }
+        Run(kProgram, kCmdMachineAndShow);
+        SetKeyDown(kKeyEscape, 0);
+        int resumes = 0;
+        while (gRunState.runPaused && resumes++ < 4) {
+            gRunHooks.onMove = nullptr;
+            Go();
+        }
+        ExpectIdle();
+        Outcome out{GridImage(), gRunState.abortPosition, gRunCounters.positions,
+                    gRunCounters.positionsCutTogether, gRunCounters.stops};
+        gRunHooks = RunHooks{};
+        return out;
+    };
+    struct Case {
+        const char* what;
+        int escapeAtMove, stopAtMove;
+    };
+    const Case cases[] = {
+        {"Esc in the fourth move", 4, 0},
+        {"Esc in the eighth move", 8, 0},
+        {"a pause before the sixth block, resumed", 0, 5},
+        {"no stop", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome single = runWith(1, c.escapeAtMove, c.stopAtMove);
+        const Outcome batched = runWith(256, c.escapeAtMove, c.stopAtMove);
+        EXPECT_EQ(single.together, 0);
+        EXPECT_GT(batched.together, 0);
+        EXPECT_TRUE(batched.grid == single.grid);
+        EXPECT_EQ(batched.positions, single.positions);
+        EXPECT_EQ(batched.stops, single.stops);
+        EXPECT_EQ(batched.abortPosition.x, single.abortPosition.x);
+        EXPECT_EQ(batched.abortPosition.y, single.abortPosition.y);
+        EXPECT_EQ(batched.abortPosition.z, single.abortPosition.z);
+        if (c.stopAtMove > 0) {
+            EXPECT_EQ(single.stops, 1);
+        }
     }
 }
 
