@@ -8,6 +8,8 @@
 namespace {
 
 std::array<std::atomic<uint8_t>, kKeyCount> gKeysDown{};
+// Set when a key goes down, cleared when GetKeyStateBits reads it.
+std::array<std::atomic<uint8_t>, kKeyCount> gPressedSince{};
 
 } // namespace
 
@@ -18,10 +20,20 @@ int IsKeyDown(int virtualKey) {
 
 void SetKeyDown(int virtualKey, int down) {
     if (virtualKey < 0 || virtualKey >= kKeyCount) return;
-    gKeysDown[size_t(virtualKey)].store(down ? 1 : 0);
+    const uint8_t was = gKeysDown[size_t(virtualKey)].exchange(down ? 1 : 0);
+    if (down && !was) gPressedSince[size_t(virtualKey)].store(1);
+}
+
+int GetKeyStateBits(int virtualKey) {
+    if (virtualKey < 0 || virtualKey >= kKeyCount) return 0;
+    const int down = gKeysDown[size_t(virtualKey)].load() ? kKeyStateDown : 0;
+    const int since = gPressedSince[size_t(virtualKey)].exchange(0) ? kKeyStatePressedSince : 0;
+    return down | since;
 }
 
 void ResetKeyState() {
     for (std::atomic<uint8_t>& key : gKeysDown)
+        key.store(0);
+    for (std::atomic<uint8_t>& key : gPressedSince)
         key.store(0);
 }

@@ -33,6 +33,12 @@ constexpr int kKeyCount = 256;
 
 // 1 when the key is down; 0 when it is up or the code is out of range.
 int IsKeyDown(int virtualKey);
+// The key's state bits: kKeyStateDown while it is down, kKeyStatePressedSince
+// when it went down since the last reading of this key (the reading clears
+// it), so that a press between two polls of a long run is not lost.
+constexpr int kKeyStateDown = 0x8000;
+constexpr int kKeyStatePressedSince = 0x0001;
+int GetKeyStateBits(int virtualKey);
 // Back-end and test hook; codes out of range are ignored.
 void SetKeyDown(int virtualKey, int down);
 void ResetKeyState();

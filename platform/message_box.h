@@ -1,5 +1,6 @@
-// Message boxes of the headless back end: every box is recorded (or handed
-// to a sink in batch and log mode) and answered from a script, never blocking.
+// Message boxes. A back end with a screen shows them as real boxes; without
+// one every box is recorded (or handed to a sink in batch and log mode) and
+// answered from a script, never blocking.
 #pragma once
 
 #include <cstddef>

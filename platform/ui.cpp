@@ -1,5 +1,7 @@
-// Headless back end of the message model: the window and class tables, the
-// posted queue, the timers, focus, menus and memory bitmaps live in memory.
+// The message model: the window and class tables, the posted queue, the
+// timers, focus, menus, surfaces and memory bitmaps live in memory. An
+// installed back end (platform/ui_backend.h) is told what changes and feeds
+// its input back as posted messages; without one the model is headless.
 // Paint and timer messages are not queued: GetMessageRecord and
 // PeekAndRemoveMessage make them when a window needs painting or a timer is
 // due, so each window has at most one paint and each timer at most one
@@ -13,6 +15,7 @@
 #include <new>
 
 #include "platform/clock.h"
+#include "platform/ui_backend.h"
 
 namespace {
 
@@ -45,6 +48,15 @@ struct WindowRecord {
     int invalid = 1; // a new window needs its first paint
     UiRect updateArea;
     int erase = 1;
+    MemoryBitmap surface; // the client pixels, at the client size
+    int presents = 0;
+    int pendingWidth = -1, pendingHeight = -1;       // a client size the back end reported
+    int movePending = 0, pendingX = 0, pendingY = 0; // a place it reported
+};
+
+struct DropPayload {
+    std::vector<std::string> paths;
+    int x = 0, y = 0;
 };
 
 struct TimerRecord {
@@ -77,9 +89,22 @@ struct UiModel {
     int desktopWidth = kDefaultDesktopWidth;
     int desktopHeight = kDefaultDesktopHeight;
     MenuResourceLoader menuLoader = nullptr;
+    uint64_t menuRevision = 0;
+    std::deque<int> popupScript;
+    int cursorShape = kCursorShapeArrow;
+    WindowHandle capture = kNoWindow;
+    std::map<uintptr_t, DropPayload> drops;
+    uintptr_t nextDrop = 1;
+    std::string clipboardText;
+    MemoryBitmap clipboardImage;
+    const UiBackend* backend = nullptr;
 };
 
 UiModel gUiModel;
+
+const UiBackend* Backend() {
+    return gUiModel.backend;
+}
 
 WindowRecord* FindWindowRecordPtr(WindowHandle window) {
     if (window == kNoWindow) return nullptr;
@@ -153,6 +178,12 @@ void ChangeGeometry(WindowHandle window, const UiRect& rect, int state, int visi
     if (visible) w->shownOnce = 1;
     int newWidth = 0, newHeight = 0;
     ClientSizeOf(*w, &newWidth, &newHeight);
+    if (const UiBackend* b = Backend()) {
+        if (newWidth != oldWidth || newHeight != oldHeight || first)
+            b->windowResized(window, newWidth, newHeight);
+        if (visible != oldVisible || state != oldState || first)
+            b->windowShown(window, visible, state);
+    }
 
     const bool sized = first || Width(rect) != Width(oldRect) || Height(rect) != Height(oldRect) ||
                        state != oldState;
@@ -231,9 +262,36 @@ int DueTimer(int64_t now) {
     return best;
 }
 
+// Client sizes the back end reported become the windows' sizes: the outer
+// rectangle keeps its top-left and the frame.
+void ApplyReportedSizes() {
+    std::vector<WindowHandle> pending;
+    for (const auto& [handle, w] : gUiModel.windows)
+        if (w.pendingWidth >= 0 || w.movePending) pending.push_back(handle);
+    for (WindowHandle handle : pending) {
+        WindowRecord* w = FindWindowRecordPtr(handle);
+        if (!w || w->state == kShowMinimized) continue;
+        int side = 0, top = 0, cw = 0, ch = 0;
+        FrameOf(*w, &side, &top);
+        ClientSizeOf(*w, &cw, &ch);
+        if (w->pendingWidth >= 0) {
+            cw = w->pendingWidth;
+            ch = w->pendingHeight;
+        }
+        const int x = w->movePending ? w->pendingX : w->rect.left;
+        const int y = w->movePending ? w->pendingY : w->rect.top;
+        w->pendingWidth = w->pendingHeight = -1;
+        w->movePending = 0;
+        const UiRect rect{x, y, x + cw + 2 * side, y + ch + top + side};
+        if (w->state == kShowNormal) w->restored = rect;
+        ChangeGeometry(handle, rect, w->state, w->visible);
+    }
+}
+
 // Takes a posted, paint or due timer message; 1 when one was taken.
 int TakeMessage(QueuedMessage* out, bool withQuit, int* quit) {
     UiModel& ui = gUiModel;
+    ApplyReportedSizes();
     if (!ui.queue.empty()) {
         if (out) *out = ui.queue.front();
         ui.queue.pop_front();
@@ -259,6 +317,16 @@ int TakeMessage(QueuedMessage* out, bool withQuit, int* quit) {
         return 1;
     }
     return 0;
+}
+
+// Milliseconds until the first timer falls due (0 when one is due), -1
+// without timers.
+int TimeToNextTimer() {
+    if (gUiModel.timers.empty()) return -1;
+    int64_t next = gUiModel.timers.front().due;
+    for (const TimerRecord& t : gUiModel.timers)
+        next = std::min(next, t.due);
+    return int(std::clamp<int64_t>(next - NowMilliseconds(), 0, INT_MAX));
 }
 
 } // namespace
@@ -315,10 +383,12 @@ WindowHandle CreateWindowWith(const std::string& className, const std::string& t
     InvalidateWhole(record, 1);
     const WindowHandle handle = record.handle;
     gUiModel.windows[handle] = record;
+    if (Backend()) Backend()->windowCreated(handle);
     if (SendMessageTo(handle, Message::create, 0, 0) == -1) {
         // A refused create leaves no window behind.
         WindowRecord* w2 = FindWindowRecordPtr(handle);
         if (w2) {
+            if (Backend()) Backend()->windowDestroyed(handle);
             DropMenuTree(w2->menu);
             gUiModel.windows.erase(handle);
         }
@@ -356,12 +426,14 @@ int DestroyWindowRecord(WindowHandle window) {
     SendMessageTo(window, Message::destroy, 0, 0);
     WindowRecord* w = FindWindowRecordPtr(window);
     if (!w) return 1; // destroyed while handling its own destroy message
+    if (Backend()) Backend()->windowDestroyed(window);
     DropMenuTree(w->menu);
     gUiModel.windows.erase(window);
     std::erase_if(gUiModel.queue, [&](const QueuedMessage& m) { return m.window == window; });
     std::erase_if(gUiModel.timers, [&](const TimerRecord& t) { return t.window == window; });
     if (gUiModel.focus == window) gUiModel.focus = kNoWindow;
     if (gUiModel.foreground == window) gUiModel.foreground = kNoWindow;
+    if (gUiModel.capture == window) gUiModel.capture = kNoWindow;
     return 1;
 }
 
@@ -372,7 +444,9 @@ int IsWindowRecord(WindowHandle window) {
 int SetWindowTitle(WindowHandle window, const std::string& title) {
     WindowRecord* record = FindWindowRecordPtr(window);
     if (!record) return 0;
+    if (record->title == title) return 1;
     record->title = title;
+    if (Backend()) Backend()->titleChanged(window, title);
     return 1;
 }
 
@@ -582,7 +656,15 @@ void EndPaintRecord(WindowHandle window, const PaintRecord& paint) {
 
 int PostMessageTo(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam) {
     if (window != kNoWindow && !FindWindowRecordPtr(window)) return 0;
-    gUiModel.queue.push_back(QueuedMessage{window, message, wparam, lparam});
+    // Mouse moves are coalesced: a move after a move still waiting replaces it.
+    std::deque<QueuedMessage>& queue = gUiModel.queue;
+    if (message == Message::mouseMove && !queue.empty() &&
+        queue.back().message == Message::mouseMove && queue.back().window == window) {
+        queue.back().wparam = wparam;
+        queue.back().lparam = lparam;
+        return 1;
+    }
+    queue.push_back(QueuedMessage{window, message, wparam, lparam});
     return 1;
 }
 
@@ -608,13 +690,15 @@ int GetMessageRecord(QueuedMessage* out) {
     for (;;) {
         int quit = 0;
         if (TakeMessage(out, true, &quit)) return quit ? 0 : 1;
-        if (gUiModel.timers.empty()) return -1;
+        const int wait = TimeToNextTimer();
+        if (Backend()) {
+            // The user may still act: wait for input or the next timer.
+            Backend()->waitForInput(wait);
+            continue;
+        }
+        if (wait < 0) return -1;
         // Only timers remain: wait for the first of them.
-        int64_t next = gUiModel.timers.front().due;
-        for (const TimerRecord& t : gUiModel.timers)
-            next = std::min(next, t.due);
-        const int64_t wait = next - NowMilliseconds();
-        if (wait > 0) SleepMilliseconds(int(std::min<int64_t>(wait, INT_MAX)));
+        if (wait > 0) SleepMilliseconds(wait);
     }
 }
 
@@ -751,6 +835,7 @@ int AppendMenuItem(MenuHandle menu, const MenuItem& item) {
     MenuRecord* record = FindMenuPtr(menu);
     if (!record) return 0;
     record->items.push_back(item);
+    ++gUiModel.menuRevision;
     return 1;
 }
 
@@ -769,6 +854,7 @@ int GetMenuItemAt(MenuHandle menu, int position, MenuItem* out) {
 int DestroyMenuRecord(MenuHandle menu) {
     if (!FindMenuPtr(menu)) return 0;
     DropMenuTree(menu);
+    ++gUiModel.menuRevision;
     for (auto& [handle, w] : gUiModel.windows)
         if (w.menu == menu) w.menu = kNoMenu;
     return 1;
@@ -783,6 +869,7 @@ int SetWindowMenuRecord(WindowHandle window, MenuHandle menu) {
     WindowRecord* w = FindWindowRecordPtr(window);
     if (!w) return 0;
     w->menu = FindMenuPtr(menu) ? menu : kNoMenu;
+    ++gUiModel.menuRevision;
     return 1;
 }
 
@@ -819,6 +906,351 @@ void FillBitmapRect(MemoryBitmap& bitmap, const UiRect& rect, uint32_t colour) {
                     std::max(0, right - left), colour);
 }
 
+namespace {
+
+// Depth-first search of the menu and its drop-downs for the command id.
+bool FindByCommand(MenuHandle menu, int command, MenuHandle* holder, int* position, int depth) {
+    MenuRecord* record = FindMenuPtr(menu);
+    if (!record || depth > 16) return false; // drop-downs do not nest deeper
+    for (size_t i = 0; i < record->items.size(); ++i) {
+        const MenuItem& item = record->items[i];
+        if (!(item.flags & (kMenuItemPopup | kMenuItemSeparator)) && item.commandId == command) {
+            *holder = menu;
+            *position = int(i);
+            return true;
+        }
+    }
+    for (size_t i = 0; i < record->items.size(); ++i) {
+        const MenuItem item = record->items[i];
+        if ((item.flags & kMenuItemPopup) &&
+            FindByCommand(item.popup, command, holder, position, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+MenuItem* FindItemPtr(MenuHandle menu, int item, uint32_t by) {
+    MenuHandle holder = kNoMenu;
+    int position = 0;
+    if (!FindMenuItem(menu, item, by, &holder, &position)) return nullptr;
+    return &FindMenuPtr(holder)->items[size_t(position)];
+}
+
+} // namespace
+
+int FindMenuItem(MenuHandle menu, int item, uint32_t by, MenuHandle* holder, int* position) {
+    MenuHandle h = kNoMenu;
+    int p = 0;
+    if (by & kMenuByPosition) {
+        MenuRecord* record = FindMenuPtr(menu);
+        if (!record || item < 0 || size_t(item) >= record->items.size()) return 0;
+        h = menu;
+        p = item;
+    } else if (!FindByCommand(menu, item, &h, &p, 0)) {
+        return 0;
+    }
+    if (holder) *holder = h;
+    if (position) *position = p;
+    return 1;
+}
+
+int CheckMenuItemRecord(MenuHandle menu, int item, uint32_t flags) {
+    MenuItem* found = FindItemPtr(menu, item, flags & kMenuByPosition);
+    if (!found) return -1;
+    const int previous = int(found->flags & kMenuItemChecked);
+    found->flags = (found->flags & ~kMenuItemChecked) | (flags & kMenuItemChecked);
+    ++gUiModel.menuRevision;
+    return previous;
+}
+
+int CheckMenuRadioItemRecord(MenuHandle menu, int first, int last, int check, uint32_t by) {
+    MenuHandle holderFirst = kNoMenu, holderLast = kNoMenu;
+    int from = 0, to = 0;
+    if (!FindMenuItem(menu, first, by, &holderFirst, &from) ||
+        !FindMenuItem(menu, last, by, &holderLast, &to) || holderFirst != holderLast)
+        return 0;
+    std::vector<MenuItem>& items = FindMenuPtr(holderFirst)->items;
+    if (from > to) std::swap(from, to);
+    for (int i = from; i <= to; ++i) {
+        MenuItem& it = items[size_t(i)];
+        const bool chosen = (by & kMenuByPosition) ? i == check : it.commandId == check;
+        it.flags &= ~(kMenuItemChecked | kMenuItemRadio);
+        if (chosen) it.flags |= kMenuItemChecked | kMenuItemRadio;
+    }
+    ++gUiModel.menuRevision;
+    return 1;
+}
+
+int EnableMenuItemRecord(MenuHandle menu, int item, uint32_t flags) {
+    MenuItem* found = FindItemPtr(menu, item, flags & kMenuByPosition);
+    if (!found) return -1;
+    constexpr uint32_t kGrey = kMenuItemGrayed | kMenuItemDisabled;
+    const int previous = int(found->flags & kGrey);
+    found->flags = (found->flags & ~kGrey) | (flags & kGrey);
+    ++gUiModel.menuRevision;
+    return previous;
+}
+
+int ModifyMenuItemRecord(MenuHandle menu, int item, uint32_t by, const MenuItem& replacement) {
+    MenuItem* found = FindItemPtr(menu, item, by);
+    if (!found) return 0;
+    MenuItem next = replacement;
+    if (!(next.flags & kMenuItemPopup) && (found->flags & kMenuItemPopup)) {
+        next.flags |= kMenuItemPopup;
+        next.popup = found->popup;
+    }
+    *found = next;
+    ++gUiModel.menuRevision;
+    return 1;
+}
+
+int InsertMenuItemRecord(MenuHandle menu, int item, uint32_t by, const MenuItem& inserted) {
+    MenuHandle holder = kNoMenu;
+    int position = 0;
+    if (by & kMenuByPosition) {
+        MenuRecord* record = FindMenuPtr(menu);
+        if (!record) return 0;
+        holder = menu;
+        position = item < 0 ? int(record->items.size()) : std::min(item, int(record->items.size()));
+    } else if (!FindMenuItem(menu, item, by, &holder, &position)) {
+        return 0;
+    }
+    std::vector<MenuItem>& items = FindMenuPtr(holder)->items;
+    items.insert(items.begin() + position, inserted);
+    ++gUiModel.menuRevision;
+    return 1;
+}
+
+MenuHandle GetSubMenuRecord(MenuHandle menu, int position) {
+    MenuItem item;
+    if (!GetMenuItemAt(menu, position, &item) || !(item.flags & kMenuItemPopup)) return kNoMenu;
+    return item.popup;
+}
+
+int DrawMenuBarRecord(WindowHandle window) {
+    if (!FindWindowRecordPtr(window)) return 0;
+    ++gUiModel.menuRevision;
+    return 1;
+}
+
+int TrackPopupMenuRecord(MenuHandle menu, int x, int y, WindowHandle owner) {
+    if (!FindMenuPtr(menu)) return 0;
+    int command = 0;
+    if (Backend() && Backend()->popupMenu) {
+        command = Backend()->popupMenu(menu, x, y, owner);
+    } else if (!gUiModel.popupScript.empty()) {
+        command = gUiModel.popupScript.front();
+        gUiModel.popupScript.pop_front();
+    }
+    if (command != 0) PostMessageTo(owner, Message::command, uintptr_t(command), 0);
+    return command;
+}
+
+void ScriptPopupMenuAnswer(int command) {
+    gUiModel.popupScript.push_back(command);
+}
+
+MemoryBitmap* GetWindowSurface(WindowHandle window) {
+    WindowRecord* w = FindWindowRecordPtr(window);
+    if (!w) return nullptr;
+    int cw = 0, ch = 0;
+    ClientSizeOf(*w, &cw, &ch);
+    MemoryBitmap& s = w->surface;
+    if (s.width != cw || s.height != ch) {
+        // The new size keeps the pixels that both sizes share.
+        MemoryBitmap next;
+        if (cw > 0 && ch > 0 && CreateMemoryBitmap(next, cw, ch)) {
+            const int rows = std::min(ch, s.height), cols = std::min(cw, s.width);
+            for (int y = 0; y < rows; ++y)
+                std::copy_n(s.pixels.begin() + std::ptrdiff_t(y) * s.width, std::max(0, cols),
+                            next.pixels.begin() + std::ptrdiff_t(y) * cw);
+        }
+        s = std::move(next);
+    }
+    return &s;
+}
+
+int PresentWindowSurface(WindowHandle window, const UiRect* area) {
+    WindowRecord* w = FindWindowRecordPtr(window);
+    if (!w) return 0;
+    ++w->presents;
+    if (Backend()) {
+        const MemoryBitmap& s = *GetWindowSurface(window);
+        UiRect r = area ? *area : UiRect{0, 0, s.width, s.height};
+        r.left = std::max(0, r.left);
+        r.top = std::max(0, r.top);
+        r.right = std::min(s.width, r.right);
+        r.bottom = std::min(s.height, r.bottom);
+        if (r.left < r.right && r.top < r.bottom) Backend()->present(window, r);
+    }
+    return 1;
+}
+
+int GetPresentCount(WindowHandle window) {
+    WindowRecord* w = FindWindowRecordPtr(window);
+    return w ? w->presents : 0;
+}
+
+void PollInput() {
+    if (Backend()) Backend()->pollInput();
+}
+
+int SetCursorShapeRecord(int shape) {
+    const int previous = gUiModel.cursorShape;
+    gUiModel.cursorShape = shape;
+    if (Backend() && shape != previous) Backend()->cursorShape(shape);
+    return previous;
+}
+
+int GetCursorShapeRecord() {
+    return gUiModel.cursorShape;
+}
+
+WindowHandle SetCaptureRecord(WindowHandle window) {
+    const WindowHandle previous = gUiModel.capture;
+    if (FindWindowRecordPtr(window)) gUiModel.capture = window;
+    return previous;
+}
+
+int ReleaseCaptureRecord() {
+    gUiModel.capture = kNoWindow;
+    return 1;
+}
+
+WindowHandle GetCaptureRecord() {
+    return gUiModel.capture;
+}
+
+int WarpPointerTo(int x, int y) {
+    SetCursorScreenPosition(x, y);
+    if (Backend()) Backend()->warpPointer(x, y);
+    return 1;
+}
+
+uintptr_t PostDroppedFiles(WindowHandle window, const std::vector<std::string>& paths, int x,
+                           int y) {
+    if (!FindWindowRecordPtr(window)) return 0;
+    const uintptr_t drop = gUiModel.nextDrop++;
+    gUiModel.drops[drop] = DropPayload{paths, x, y};
+    PostMessageTo(window, Message::dropFiles, drop, 0);
+    return drop;
+}
+
+int GetDroppedFileCount(uintptr_t drop) {
+    auto found = gUiModel.drops.find(drop);
+    return found == gUiModel.drops.end() ? -1 : int(found->second.paths.size());
+}
+
+std::string GetDroppedFile(uintptr_t drop, int index) {
+    auto found = gUiModel.drops.find(drop);
+    if (found == gUiModel.drops.end() || index < 0 || size_t(index) >= found->second.paths.size())
+        return std::string();
+    return found->second.paths[size_t(index)];
+}
+
+int GetDropPoint(uintptr_t drop, int* x, int* y) {
+    auto found = gUiModel.drops.find(drop);
+    if (found == gUiModel.drops.end()) return 0;
+    if (x) *x = found->second.x;
+    if (y) *y = found->second.y;
+    return 1;
+}
+
+void FinishDrop(uintptr_t drop) {
+    gUiModel.drops.erase(drop);
+}
+
+int SetClipboardTextRecord(const std::string& text) {
+    gUiModel.clipboardText = text;
+    FreeMemoryBitmap(gUiModel.clipboardImage);
+    if (Backend()) Backend()->clipboardText(text);
+    return 1;
+}
+
+std::string GetClipboardTextRecord() {
+    std::string text;
+    if (Backend() && Backend()->readClipboardText(&text)) return text;
+    return gUiModel.clipboardText;
+}
+
+int SetClipboardImageRecord(const MemoryBitmap& image) {
+    if (image.width <= 0 || image.height <= 0) return 0;
+    gUiModel.clipboardImage = image;
+    gUiModel.clipboardText.clear();
+    if (Backend()) Backend()->clipboardImage(image);
+    return 1;
+}
+
+int GetClipboardImageRecord(MemoryBitmap* out) {
+    if (gUiModel.clipboardImage.width <= 0) return 0;
+    if (out) *out = gUiModel.clipboardImage;
+    return 1;
+}
+
+void SetUiBackend(const UiBackend* backend) {
+    gUiModel.backend = backend;
+    if (!backend) return;
+    for (const auto& [handle, w] : gUiModel.windows) {
+        backend->windowCreated(handle);
+        int cw = 0, ch = 0;
+        ClientSizeOf(w, &cw, &ch);
+        backend->windowResized(handle, cw, ch);
+        backend->titleChanged(handle, w.title);
+        backend->windowShown(handle, w.visible, w.state);
+    }
+}
+
+const UiBackend* GetUiBackend() {
+    return gUiModel.backend;
+}
+
+void ReportClientSize(WindowHandle window, int width, int height) {
+    WindowRecord* w = FindWindowRecordPtr(window);
+    if (!w) return;
+    int cw = 0, ch = 0;
+    ClientSizeOf(*w, &cw, &ch);
+    if (cw == width && ch == height) {
+        w->pendingWidth = w->pendingHeight = -1;
+        return;
+    }
+    w->pendingWidth = std::max(0, width);
+    w->pendingHeight = std::max(0, height);
+}
+
+void ReportWindowMoved(WindowHandle window, int x, int y) {
+    WindowRecord* w = FindWindowRecordPtr(window);
+    if (!w || w->state != kShowNormal) return;
+    w->movePending = w->rect.left != x || w->rect.top != y;
+    w->pendingX = x;
+    w->pendingY = y;
+}
+
+uint64_t GetMenuRevision() {
+    return gUiModel.menuRevision;
+}
+
+void PumpModalLoop(int timeoutMs) {
+    QueuedMessage message;
+    bool any = false;
+    while (PeekAndRemoveMessage(&message)) {
+        DispatchMessageRecord(message);
+        any = true;
+    }
+    if (any) return;
+    int wait = TimeToNextTimer();
+    if (wait < 0 || (timeoutMs >= 0 && wait > timeoutMs)) wait = timeoutMs;
+    if (Backend())
+        Backend()->waitForInput(wait);
+    else if (wait > 0)
+        SleepMilliseconds(wait);
+}
+
 void ResetUi() {
+    // A back end stays installed; it forgets the windows that go.
+    const UiBackend* backend = gUiModel.backend;
+    if (backend)
+        for (const auto& [handle, w] : gUiModel.windows)
+            backend->windowDestroyed(handle);
     gUiModel = UiModel{};
+    gUiModel.backend = backend;
 }

@@ -2,9 +2,10 @@
 // with a title, a procedure, a place on the desktop and a show state; a
 // posted-message queue with paint and timer messages made when they are due;
 // direct sends and dispatch; focus and the foreground window; menus as an
-// in-memory tree; and the memory bitmap of a back buffer. This is the
-// headless back end, kept in memory and deterministic; tests drive it
-// directly. Window thread only.
+// in-memory tree; per-window surfaces; cursors, capture, drops and the
+// clipboard; and the memory bitmap of a back buffer. The model is kept in
+// memory and is deterministic; without a back end (platform/ui_backend.h)
+// it is the headless one that tests drive directly. Window thread only.
 #pragma once
 
 #include <climits>
@@ -67,6 +68,13 @@ struct QueuedMessage {
 // Rectangles in pixels; right and bottom lie just outside.
 struct UiRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A memory bitmap: the pixel buffer of a back buffer, 32 bits a pixel, rows
+// from the top. The drawing itself belongs to the canvas.
+struct MemoryBitmap {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
 };
 
 // Two 16-bit halves of a message parameter, as the size and move messages
@@ -284,10 +292,12 @@ void SetMouseWheelPresent(int present);
 using MenuHandle = uintptr_t;
 constexpr MenuHandle kNoMenu = 0;
 constexpr uint32_t kMenuItemGrayed = 0x0001;
+constexpr uint32_t kMenuItemDisabled = 0x0002;
 constexpr uint32_t kMenuItemBitmap = 0x0004;
 constexpr uint32_t kMenuItemChecked = 0x0008;
 constexpr uint32_t kMenuItemPopup = 0x0010;
 constexpr uint32_t kMenuItemBarBreak = 0x0020; // starts a new column with a dividing bar
+constexpr uint32_t kMenuItemRadio = 0x0200;    // the check shows as a radio mark
 constexpr uint32_t kMenuItemSeparator = 0x0800;
 
 struct MenuItem {
@@ -317,12 +327,86 @@ int SetWindowMenuRecord(WindowHandle window, MenuHandle menu);
 using MenuResourceLoader = MenuHandle (*)(int resourceId);
 void SetMenuResourceLoader(MenuResourceLoader loader);
 
-// A memory bitmap: the pixel buffer of a back buffer, 32 bits a pixel, rows
-// from the top. The drawing itself belongs to the canvas.
-struct MemoryBitmap {
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
+// How the menu operations below find their item: by command id, searched in
+// the menu and all its drop-downs, or by position in the menu itself.
+constexpr uint32_t kMenuByCommand = 0x0000;
+constexpr uint32_t kMenuByPosition = 0x0400;
+
+// The menu that holds the item and the item's position there; 1 found, 0 not.
+int FindMenuItem(MenuHandle menu, int item, uint32_t by, MenuHandle* holder, int* position);
+// Sets or clears the check (flags: kMenuItemChecked or 0, with the finder);
+// the previous check (kMenuItemChecked or 0), -1 when there is no such item.
+int CheckMenuItemRecord(MenuHandle menu, int item, uint32_t flags);
+// Checks `check` with a radio mark and clears the marks of first..last, which
+// lie in one menu (ids or positions by the finder); 1, or 0 when an end is missing.
+int CheckMenuRadioItemRecord(MenuHandle menu, int first, int last, int check, uint32_t by);
+// Enables (0) or greys (kMenuItemGrayed, kMenuItemDisabled or both, with the
+// finder); the previous grey and disabled bits, -1 when there is no such item.
+int EnableMenuItemRecord(MenuHandle menu, int item, uint32_t flags);
+// Replaces the item's flags, id and text; a drop-down item keeps its
+// drop-down unless the replacement names one. 1, or 0 for no such item.
+int ModifyMenuItemRecord(MenuHandle menu, int item, uint32_t by, const MenuItem& replacement);
+// Inserts before the item (by command: in the menu that holds it); by
+// position, a position past the end appends. 1, or 0 for no menu or item.
+int InsertMenuItemRecord(MenuHandle menu, int item, uint32_t by, const MenuItem& inserted);
+// The drop-down at the position, or kNoMenu.
+MenuHandle GetSubMenuRecord(MenuHandle menu, int position);
+// The window's menu bar is to be shown again as the model has it.
+int DrawMenuBarRecord(WindowHandle window);
+// Shows the pop-up menu at screen pixels and returns the chosen command, 0
+// for none; the command is also posted to the owner. The headless back end
+// answers from a script, else 0.
+int TrackPopupMenuRecord(MenuHandle menu, int x, int y, WindowHandle owner);
+void ScriptPopupMenuAnswer(int command);
+
+// Per-window surfaces: the client area's pixels (the canvas's 32-bit format)
+// as the last paint left them, at the client size, kept when the size
+// changes. A paint draws into the surface and presents the area it drew;
+// the back end shows the surface. nullptr for no window.
+MemoryBitmap* GetWindowSurface(WindowHandle window);
+// Hands the area (nullptr: all) to the back end; 1, or 0 for no window.
+int PresentWindowSurface(WindowHandle window, const UiRect* area);
+// How often the window was presented; tests read it.
+int GetPresentCount(WindowHandle window);
+
+// Lets the back end take the user's input into the model without waiting
+// (keys, buttons, posted messages): a long run calls it so that Esc and Tab
+// reach it. The headless back end has nothing to take.
+void PollInput();
+
+// Mouse cursor shapes.
+constexpr int kCursorShapeArrow = 0;
+constexpr int kCursorShapeWait = 1;
+constexpr int kCursorShapeCross = 2;
+constexpr int kCursorShapePointingHand = 3;
+constexpr int kCursorShapeSizeAll = 4;
+constexpr int kCursorShapeBusy = 5; // arrow with an hourglass
+// Returns the previous shape.
+int SetCursorShapeRecord(int shape);
+int GetCursorShapeRecord();
+// Mouse capture: the window gets the mouse messages wherever the pointer is.
+WindowHandle SetCaptureRecord(WindowHandle window); // returns the previous capture
+int ReleaseCaptureRecord();
+WindowHandle GetCaptureRecord();
+// Moves the pointer to screen pixels.
+int WarpPointerTo(int x, int y);
+
+// Dropped files: the dropFiles message's wparam names a payload with the list
+// of paths and the drop point (client pixels); the receiver finishes it.
+uintptr_t PostDroppedFiles(WindowHandle window, const std::vector<std::string>& paths, int x,
+                           int y);
+// -1 for no payload.
+int GetDroppedFileCount(uintptr_t drop);
+std::string GetDroppedFile(uintptr_t drop, int index);
+int GetDropPoint(uintptr_t drop, int* x, int* y);
+void FinishDrop(uintptr_t drop);
+
+// The clipboard: text, or an image in the memory-bitmap format.
+int SetClipboardTextRecord(const std::string& text);
+std::string GetClipboardTextRecord();
+int SetClipboardImageRecord(const MemoryBitmap& image);
+// 1 with a copy of the image, 0 when the clipboard holds none.
+int GetClipboardImageRecord(MemoryBitmap* out);
 
 // Makes the buffer at once or not at all: 1, or 0 (the bitmap left empty)
 // when a size is not above 0 or memory runs out.
