@@ -24,6 +24,8 @@
 #include "settings/setting_file_watch.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_line.h"
+#include "shell/menu_state.h"
+#include "shell/menu_texts.h"
 #include "shell/run_controller.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
@@ -87,9 +89,6 @@ constexpr int kRunCommands[] = {kCmdRealMachining,      kCmdSkipMachining,    kC
                                 kCmdFastMachineAndShow, kCmdOptimisingRun};
 
 // Stand-ins for the services that have no body yet.
-int NotActiveMenu(MenuHandle) {
-    return kNotActive;
-}
 int NotActive() {
     return kNotActive;
 }
@@ -590,9 +589,9 @@ std::string NameOf(const std::string& path, int withExtension) {
 
 MainWindowServices DefaultMainWindowServices() {
     MainWindowServices s{};
-    s.applyEnglishTexts = NotActiveMenu;
+    s.applyEnglishTexts = ApplyEnglishTexts;
     s.initPlugins = CallInitPlugins;
-    s.updateMenuChecks = NotActiveMenu;
+    s.updateMenuChecks = UpdateMenuChecks;
     s.createPaneFont = NotActive;
     s.resetCustomColours = ResetCustomColours;
     s.createCommandPalette = NoCompanion;
@@ -782,4 +781,5 @@ void ResetMainWindow() {
     gNcOutputFileName.clear();
     gMainWindowLife = MainWindowLife{};
     gMainWindowServices = DefaultMainWindowServices();
+    ResetMenuTexts();
 }
