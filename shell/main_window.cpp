@@ -29,6 +29,7 @@
 #include "shell/run_controller.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
+#include "shell/window_paint.h"
 #include "workpiece/display_services.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
@@ -100,13 +101,6 @@ int NotActiveInt(int) {
 }
 WindowHandle NoCompanion(WindowHandle) {
     return kNoWindow;
-}
-// Without the display's paint, a paint only validates the window.
-int ValidatingPaint(WindowHandle window) {
-    PaintRecord paint;
-    BeginPaintRecord(window, &paint);
-    EndPaintRecord(window, paint);
-    return kNotActive;
 }
 // The cursor is the display's; the timer is killed here.
 int KillTimerOnly(WindowHandle window, uintptr_t timerId) {
@@ -596,7 +590,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.resetCustomColours = ResetCustomColours;
     s.createCommandPalette = NoCompanion;
     s.createToolPanel = NoCompanion;
-    s.paintView = ValidatingPaint;
+    s.paintView = PaintWindowFromBackBuffer; // the display's PaintView once it is wired in
     s.checkSettingFilesChanged = CheckSettingFilesChanged;
     s.fitViewToStock = FitViewToStock;
     s.projectGrid = ProjectGrid;

@@ -183,6 +183,7 @@ StartupServices DefaultStartupServices() {
     s.describeOs = StepDescribeOs;
     s.loadPlugins = StepDone<LoadPlugins>;
     s.parseCommandLine = StepParseCommandLine;
+    s.startScreen = StepNotActive;
     s.countProcessors = StepCountProcessors;
     s.setIdealProcessor = SetMainThreadIdealProcessor;
     s.readSettings = StepDone<ReadSettings>;
@@ -268,6 +269,7 @@ int WinMain(uintptr_t instance, uintptr_t previousInstance, const char* commandL
     gReferenceModelPath.clear();
     gWorkpiecePath.clear();
     s.parseCommandLine(commandLine ? commandLine : "");
+    if (!gProgramArguments.noScreen && !gRunState.noDisplay) s.startScreen();
     // 8. The processors.
     s.countProcessors();
     s.setIdealProcessor();
