@@ -687,6 +687,8 @@ int PeekAndRemoveMessage(QueuedMessage* out) {
 }
 
 int GetMessageRecord(QueuedMessage* out) {
+    // The user's input keeps its turn even while messages keep coming.
+    if (Backend()) Backend()->pollInput();
     for (;;) {
         int quit = 0;
         if (TakeMessage(out, true, &quit)) return quit ? 0 : 1;
