@@ -41,6 +41,12 @@ function(velmor_folder_tests folder)
     target_compile_definitions(${name} PRIVATE
       VELMOR_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
       VELMOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+    # A further argument: one variable of the environment of the folder's tests.
+    if(ARGN)
+      gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
+                           PROPERTIES ENVIRONMENT "${ARGN}")
+    else()
+      gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+    endif()
   endif()
 endfunction()

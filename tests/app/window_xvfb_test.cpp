@@ -1,6 +1,7 @@
 // velmor on a real X server (Xvfb) with the sample workpiece: a screenshot of
 // the screen shows its window with the menu bar on top and the shaded block
-// in the view below it. Skipped only when Xvfb is not installed.
+// in the view below it (skipped only when Xvfb is not installed); and a
+// display that does not answer leaves velmor headless instead of waiting.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -226,6 +227,30 @@ TEST(WindowXvfbTest, TheWindowShowsTheMenuBarAndTheShadedSampleWorkpiece) {
     // The menu bar: a light strip with the titles' letters in it.
     EXPECT_GT(looked.menuLightPixels, looked.windowRight * 8);
     EXPECT_GT(looked.menuTextPixels, 200);
+    fs::remove_all(folder);
+}
+
+TEST(WindowXvfbTest, ADisplayThatDoesNotAnswerLeavesTheRunHeadlessAndItEnds) {
+    int number = 700 + int(::getpid() % 200);
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+        ++number;
+    const fs::path folder =
+        fs::temp_directory_path() / ("velmor_nodisplay_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy(fs::path(VELMOR_TEST_DATA) / ".." / ".." / "samples", folder / "samples");
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t velmor =
+        Spawn({std::string(VELMOR_BINARY_DIR) + "/velmor", "-D(100,80,30,0,0,-30)", "sample.nc"},
+              (folder / "samples").string(), ":" + std::to_string(number),
+              (folder / "velmor.txt").string());
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        ended = ::waitpid(velmor, nullptr, WNOHANG) == velmor;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) Stop(velmor);
+    EXPECT_TRUE(ended) << velmor_process::ReadFile((folder / "velmor.txt").string());
     fs::remove_all(folder);
 }
 
