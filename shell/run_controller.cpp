@@ -984,6 +984,10 @@ intptr_t StartRun(WindowHandle window, int command) {
     }
 
     run.shiftAtRunStart = IsKeyDown(kKeyShift);
+    // A press of the run's keys from before the run does not stop it: the
+    // reading clears what was kept of it.
+    for (int key : {gIniSettings.escapeKey, gIniSettings.stopKey, kKeyTab})
+        GetKeyStateBits(key);
     if (gMainWindowServices.restoreCursorAndKillTimer)
         gMainWindowServices.restoreCursorAndKillTimer(window, gMainWindowTimers.spinTimerId);
     gRunLoop.unattended = run.batchLevel >= 1 ? 1 : 0;

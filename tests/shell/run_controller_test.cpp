@@ -713,6 +713,35 @@ TEST_F(RunControllerTest, TheEscKeyCountsOnlyWithTheWindowInFront) {
     EXPECT_EQ(gToolPosition.z, 15.0);
 }
 
+// Esc tapped between two looks of the run: down and up again before it polls.
+void TapEscape(void* context) {
+    EscapeHook& hook = *static_cast<EscapeHook*>(context);
+    if (++hook.moves != hook.atMove) return;
+    SetForegroundWindowRecord(hook.window);
+    SetKeyDown(kKeyEscape, 1);
+    SetKeyDown(kKeyEscape, 0);
+}
+
+TEST_F(RunControllerTest, AnEscTappedBeforeTheRunIsForgottenAndOneTappedDuringItStopsIt) {
+    SetForegroundWindowRecord(window_);
+    SetKeyDown(kKeyEscape, 1);
+    SetKeyDown(kKeyEscape, 0);
+    EXPECT_EQ(Run(kSlotProgram, kCmdMachineAndShow), 0);
+    ExpectIdle();
+    EXPECT_EQ(gToolPosition.x, 35.0); // ran to its end
+    EXPECT_EQ(gRunState.exitCode, 0);
+
+    StartClean();
+    gRunState.exitOnAbort = 1;
+    EscapeHook hook{window_, 3, 0};
+    gRunHooks.onMove = TapEscape;
+    gRunHooks.context = &hook;
+    EXPECT_EQ(Run(kSlotProgram, kCmdRealMachining), 0);
+    ExpectIdle();
+    EXPECT_EQ(gRunState.exitCode, -1);
+    EXPECT_NEAR(gRunState.abortPosition.x, 5.5, 1e-9);
+}
+
 TEST_F(RunControllerTest, ACleanRunLeavesTheToolAtItsLastPosition) {
     EXPECT_EQ(Run(kSlotProgram, kCmdMachineAndShow), 0);
     ExpectIdle();
