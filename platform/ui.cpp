@@ -181,6 +181,8 @@ void ChangeGeometry(WindowHandle window, const UiRect& rect, int state, int visi
     if (const UiBackend* b = Backend()) {
         if (newWidth != oldWidth || newHeight != oldHeight || first)
             b->windowResized(window, newWidth, newHeight);
+        if ((rect.left != oldRect.left || rect.top != oldRect.top || first) && state == kShowNormal)
+            b->windowMoved(window, rect.left, rect.top);
         if (visible != oldVisible || state != oldState || first)
             b->windowShown(window, visible, state);
     }
@@ -1197,6 +1199,7 @@ void SetUiBackend(const UiBackend* backend) {
         int cw = 0, ch = 0;
         ClientSizeOf(w, &cw, &ch);
         backend->windowResized(handle, cw, ch);
+        backend->windowMoved(handle, w.rect.left, w.rect.top);
         backend->titleChanged(handle, w.title);
         backend->windowShown(handle, w.visible, w.state);
     }

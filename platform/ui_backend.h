@@ -16,6 +16,8 @@ struct UiBackend {
     void (*windowDestroyed)(WindowHandle window);
     void (*windowShown)(WindowHandle window, int visible, int state);
     void (*windowResized)(WindowHandle window, int clientWidth, int clientHeight);
+    // The outer rectangle's top-left, in screen pixels.
+    void (*windowMoved)(WindowHandle window, int x, int y);
     void (*titleChanged)(WindowHandle window, const std::string& title);
     // Shows the area of the window's surface (client pixels).
     void (*present)(WindowHandle window, const UiRect& area);

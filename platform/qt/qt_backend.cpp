@@ -312,6 +312,11 @@ void FillMenu(QWidget* target, MenuHandle menu, WindowHandle window, int depth) 
         if (item.flags & kMenuItemPopup) {
             QMenu* sub = new QMenu(ToQt(item.text), target);
             sub->setEnabled(!grey);
+            // Opening a drop-down of the bar is the menu selection the window hears of.
+            if (depth == 0 && window != kNoWindow)
+                QObject::connect(sub, &QMenu::aboutToShow, [window, i] {
+                    PostMessageTo(window, Message::menuSelect, uintptr_t(i), 0);
+                });
             FillMenu(sub, item.popup, window, depth + 1);
             if (auto* bar = qobject_cast<QMenuBar*>(target))
                 bar->addMenu(sub);
@@ -393,6 +398,11 @@ void OnResized(WindowHandle window, int width, int height) {
     if (client->width() == width && client->height() == height) return;
     const int bar = frame->menuBar()->isVisible() ? frame->menuBar()->sizeHint().height() : 0;
     frame->resize(width, height + bar);
+}
+
+void OnMoved(WindowHandle window, int x, int y) {
+    FrameWindow* frame = FrameOf(window);
+    if (frame && (frame->x() != x || frame->y() != y)) frame->move(x, y);
 }
 
 void OnTitle(WindowHandle window, const std::string& title) {
@@ -536,10 +546,22 @@ int OnReadClipboardText(std::string* text) {
     return 1;
 }
 
-const UiBackend kQtBackend = {
-    OnCreated, OnDestroyed, OnShown,         OnResized,        OnTitle,
-    OnPresent, OnWait,      OnPoll,          OnMessageBox,     OnPopupMenu,
-    OnCursor,  OnWarp,      OnClipboardText, OnClipboardImage, OnReadClipboardText};
+const UiBackend kQtBackend = {.windowCreated = OnCreated,
+                              .windowDestroyed = OnDestroyed,
+                              .windowShown = OnShown,
+                              .windowResized = OnResized,
+                              .windowMoved = OnMoved,
+                              .titleChanged = OnTitle,
+                              .present = OnPresent,
+                              .waitForInput = OnWait,
+                              .pollInput = OnPoll,
+                              .messageBox = OnMessageBox,
+                              .popupMenu = OnPopupMenu,
+                              .cursorShape = OnCursor,
+                              .warpPointer = OnWarp,
+                              .clipboardText = OnClipboardText,
+                              .clipboardImage = OnClipboardImage,
+                              .readClipboardText = OnReadClipboardText};
 
 // Connects to the socket with a bounded wait; true when it answers.
 bool SocketAnswers(int family, const sockaddr* address, socklen_t length) {

@@ -360,6 +360,9 @@ void RecordShown(WindowHandle, int visible, int) {
 void RecordResized(WindowHandle, int w, int h) {
     gRecorded.events.push_back("size " + std::to_string(w) + "x" + std::to_string(h));
 }
+void RecordMoved(WindowHandle, int x, int y) {
+    gRecorded.events.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+}
 void RecordTitle(WindowHandle, const std::string& t) {
     gRecorded.events.push_back("title " + t);
 }
@@ -389,10 +392,22 @@ int NoText(std::string*) {
     return 0;
 }
 
-const UiBackend kRecordingBackend = {RecordCreated, RecordDestroyed, RecordShown, RecordResized,
-                                     RecordTitle,   RecordPresent,   RecordWait,  RecordPoll,
-                                     AnswerYes,     nullptr,         Ignore,      IgnoreWarp,
-                                     IgnoreText,    IgnoreImage,     NoText};
+const UiBackend kRecordingBackend = {.windowCreated = RecordCreated,
+                                     .windowDestroyed = RecordDestroyed,
+                                     .windowShown = RecordShown,
+                                     .windowResized = RecordResized,
+                                     .windowMoved = RecordMoved,
+                                     .titleChanged = RecordTitle,
+                                     .present = RecordPresent,
+                                     .waitForInput = RecordWait,
+                                     .pollInput = RecordPoll,
+                                     .messageBox = AnswerYes,
+                                     .popupMenu = nullptr,
+                                     .cursorShape = Ignore,
+                                     .warpPointer = IgnoreWarp,
+                                     .clipboardText = IgnoreText,
+                                     .clipboardImage = IgnoreImage,
+                                     .readClipboardText = NoText};
 
 TEST_F(UiOperationsTest, ABackEndIsToldOfWindowsAndWaitsWhereHeadlessWouldGiveUp) {
     gRecorded = Recorded{};
@@ -400,9 +415,9 @@ TEST_F(UiOperationsTest, ABackEndIsToldOfWindowsAndWaitsWhereHeadlessWouldGiveUp
     SetUiBackend(&kRecordingBackend);
     EXPECT_EQ(GetUiBackend(), &kRecordingBackend);
     // A window that existed already is announced with its size and title.
-    ASSERT_GE(gRecorded.events.size(), 3u);
+    ASSERT_GE(gRecorded.events.size(), 4u);
     EXPECT_EQ(gRecorded.events[0], "created");
-    EXPECT_EQ(gRecorded.events[2], "title old");
+    EXPECT_EQ(gRecorded.events[3], "title old");
     gRecorded.events.clear();
 
     WindowHandle w = CreateWindowRecord("c", "", Proc);
@@ -415,8 +430,9 @@ TEST_F(UiOperationsTest, ABackEndIsToldOfWindowsAndWaitsWhereHeadlessWouldGiveUp
     UiRect client;
     GetClientRectRecord(w, &client);
     const std::string size = std::to_string(client.right) + "x" + std::to_string(client.bottom);
-    const std::vector<std::string> expected = {
-        "created", "size " + size, "shown", "title VELMOR", "present " + size, "poll", "box Save?"};
+    const std::vector<std::string> expected = {"created", "size " + size, "move 0,0",
+                                               "shown",   "title VELMOR", "present " + size,
+                                               "poll",    "box Save?"};
     EXPECT_EQ(gRecorded.events, expected);
 
     // With nothing left to take, the loop waits for the user instead of ending.
