@@ -32,15 +32,11 @@ const char kController[] = "PRODUCT = FANUC\nUNIT = 1/1000\n";
 const char kSlotProgram[] =
     "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nG01 Z-2. F500\nX15.\nG00 Z5.\nM30\n%\n";
 
-class BatchFailuresTest : public ::testing::Test {
+class BatchFailuresTest : public velmor_process::FolderTest {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/velmor_fail_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        ASSERT_TRUE(fs::exists(std::string(VELMOR_BINARY_DIR) + "/velmor"))
-            << "build the velmor program first";
+        FolderTest::SetUp();
+        if (HasFatalFailure()) return;
         WriteFile(
             Path("velmor.ini"),
             "[Table]\nTOOL_TABLE=tools.ttl\nCONTROLLER_TABLE=ctl.ctl\nMACHINE_TABLE=mach.mtl\n"
@@ -57,16 +53,10 @@ class BatchFailuresTest : public ::testing::Test {
         ASSERT_EQ(made_work.exitCode, 0) << made_work.errors;
         ASSERT_TRUE(fs::is_regular_file(Path("work.zoz")));
     }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
     void Settings(const std::string& tools, const std::string& controller) {
         WriteFile(Path("tools.ttl"), tools);
         WriteFile(Path("ctl.ctl"), controller);
     }
-    std::string Path(const std::string& name) const { return folder + "/" + name; }
-    std::string folder;
 };
 
 TEST_F(BatchFailuresTest, WorkNotDoneEndsWithCode255ALogLineAStderrLineAndNoOutput) {

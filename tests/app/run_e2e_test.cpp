@@ -50,28 +50,14 @@ std::string Ini(const std::string& workers, const std::string& extra = "") {
            workers + "\n" + extra;
 }
 
-class RunE2eTest : public ::testing::Test {
+class RunE2eTest : public velmor_process::FolderTest {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/velmor_e2e_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        ASSERT_TRUE(fs::exists(std::string(VELMOR_BINARY_DIR) + "/velmor"))
-            << "build the velmor program first";
-        WriteFile(folder + "/velmor.ini", Ini("1"));
-        WriteFile(folder + "/tools.ttl", "I1\nMAGAZINE1 FLAT 4,20\nLENGTH 50\n");
-        WriteFile(folder + "/ctl.ctl", "PRODUCT = FANUC\nUNIT = 1/1000\n");
-        WriteFile(folder + "/mach.mtl", "NAME TEST\nATC TYPE DIRECT\n");
-        WriteFile(folder + "/slot.nc", kSlotProgram);
+        FolderTest::SetUp();
+        if (HasFatalFailure()) return;
+        velmor_process::WriteSettingSet(folder, Ini("1"));
+        WriteFile(Path("slot.nc"), kSlotProgram);
     }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
-    std::string Path(const std::string& name) const { return folder + "/" + name; }
-    std::string Log() const { return ReadFile(Path("velmor.log")); }
-    std::string folder;
 };
 
 // The log with its time stamps masked.
