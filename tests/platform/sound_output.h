@@ -86,6 +86,18 @@ class SoundOutput {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return PlayedCount();
     }
+    // Waits until the output stops growing (no new samples for 300 ms);
+    // false when it still grows after 10 s.
+    bool WaitUntilQuiet() const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        size_t count = PlayedCount();
+        while (std::chrono::steady_clock::now() < until) {
+            const size_t now = CountAfterPause();
+            if (now == count) return true;
+            count = now;
+        }
+        return false;
+    }
 
   private:
     std::string folder_;

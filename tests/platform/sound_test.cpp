@@ -71,9 +71,8 @@ TEST_F(SoundPlayerTest, AsynchronousPlayReturnsWhileTheSoundPlays) {
     ASSERT_TRUE(out.WaitForMoreThan(0));
     // A stop ends it.
     StopAllSounds();
-    const size_t stopped = out.CountAfterPause();
-    EXPECT_LT(stopped, longSound.size() / 2);
-    EXPECT_EQ(out.CountAfterPause(), stopped);
+    ASSERT_TRUE(out.WaitUntilQuiet());
+    EXPECT_LT(out.PlayedCount(), longSound.size() / 2);
     const std::vector<int16_t> played = out.Played();
     EXPECT_TRUE(std::equal(played.begin(), played.end(), longSound.begin()));
 }

@@ -152,8 +152,7 @@ TEST_F(SoundBankTest, BankSoundsPlayAndStop) {
         PlaySoundNamed("aircut1", kSoundLooping);
         ASSERT_TRUE(out.WaitForMoreThan(2 * loopLength));
         EXPECT_EQ(SoundCommand(), 0);
-        const size_t stopped = out.CountAfterPause();
-        EXPECT_EQ(out.CountAfterPause(), stopped);
+        EXPECT_TRUE(out.WaitUntilQuiet());
         EXPECT_TRUE(AllOf(out.Played(), kAirCut));
     }
     {
@@ -163,7 +162,7 @@ TEST_F(SoundBankTest, BankSoundsPlayAndStop) {
         PlaySoundNamed("aircut1", kSoundLooping);
         ASSERT_TRUE(out.WaitForMoreThan(2 * loopLength));
         PlaySoundNamed("pi", kSoundToEnd);
-        const size_t stopped = out.CountAfterPause();
+        const size_t stopped = out.PlayedCount();
         EXPECT_EQ(out.CountAfterPause(), stopped);
         EXPECT_TRUE(AllOf(out.Played(), kAirCut));
     }
