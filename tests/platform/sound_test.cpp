@@ -137,7 +137,7 @@ TEST_F(SoundPlayerTest, NamedSoundsComeFromTheBankOrTheSystemTone) {
 // No device: a sound to its end does not wait for its length, and ALSA's
 // complaints are not printed.
 TEST_F(SoundPlayerTest, WithoutADevicePlaysNothingAndSaysNothing) {
-    SetSoundDevice("hw:97,0");
+    SetSoundDevice("velmor_no_such_device"); // ALSA would say "Unknown PCM"
     const std::vector<uint8_t> image = Image(Ramp(30.0, 0));
     testing::internal::CaptureStderr();
     const auto start = std::chrono::steady_clock::now();
