@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned kLatencyMicroseconds = 100000;
 // Frames written at a time when the device gives no period.
 constexpr snd_pcm_uframes_t kDefaultPeriodFrames = 512;
+// Writes in a row that may fail before the sound is given up.
+constexpr int kMaxWriteFailures = 8;
 
 struct PlayRequest {
     uint64_t serial = 0;
@@ -174,6 +176,7 @@ class Player {
         };
         uint64_t written = 0;
         size_t at = 0;
+        int failures = 0;
         for (;;) {
             if (at == view.frames) {
                 if (!request.loop) break;
@@ -185,12 +188,16 @@ class Player {
             if (Interrupted()) return Drop(device);
             const size_t count = std::min<size_t>(device.periodFrames, view.frames - at);
             snd_pcm_sframes_t n = snd_pcm_writei(device.pcm, view.data + at * frameBytes, count);
-            if (n < 0) {
-                // An underrun or a suspend is recovered; anything else
-                // ends the sound and the device is opened afresh next time.
-                if (snd_pcm_recover(device.pcm, int(n), 1) < 0) return Close(device);
+            if (n <= 0) {
+                // An underrun or a suspend is recovered; anything else, or
+                // a device that keeps failing, ends the sound and the
+                // device is opened afresh next time.
+                if (++failures > kMaxWriteFailures ||
+                    (n < 0 && snd_pcm_recover(device.pcm, int(n), 1) < 0))
+                    return Close(device);
                 continue;
             }
+            failures = 0;
             if (snd_pcm_state(device.pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(device.pcm);
             at += size_t(n);
             written += uint64_t(n);
