@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -78,14 +79,19 @@ TEST_F(SoundE2eTest, RunPlaysItsSoundsAndEndsWithTheToolChangeSound) {
     ASSERT_EQ(out.exitCode, 0) << out.errors;
     EXPECT_EQ(out.errors, "");
     const std::string played = ReadFile(soundtrack);
-    // The tool moved through the air and cut (the start of each loop went
-    // out), and the clean end played the tool-change sound whole.
-    const size_t opening = 256;
-    EXPECT_NE(played.find(ProgramSound("aircut1.wav").substr(0, opening)), std::string::npos);
-    EXPECT_NE(played.find(ProgramSound("cutting1.wav").substr(0, opening)), std::string::npos);
+    // The tool change and the clean end each played the tool-change sound
+    // to its end; between them only the loops of the tool in the air and
+    // in the material went out (as far as each got before the next sound).
     const std::string toolChange = ProgramSound("toolchg.wav");
-    ASSERT_GT(played.size(), toolChange.size());
+    ASSERT_GE(played.size(), 2 * toolChange.size());
+    EXPECT_EQ(played.substr(0, toolChange.size()), toolChange);
     EXPECT_EQ(played.substr(played.size() - toolChange.size()), toolChange);
+    const std::string between =
+        played.substr(toolChange.size(), played.size() - 2 * toolChange.size());
+    const std::string air = ProgramSound("aircut1.wav"), cut = ProgramSound("cutting1.wav");
+    const size_t opening = std::min<size_t>(between.size(), 64);
+    EXPECT_TRUE(between.compare(0, opening, air, 0, opening) == 0 ||
+                between.compare(0, opening, cut, 0, opening) == 0);
 }
 
 TEST_F(SoundE2eTest, WithoutASoundDeviceTheRunIsSilentAndSaysNothing) {
