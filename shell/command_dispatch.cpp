@@ -8,6 +8,7 @@
 #include "shell/main_window.h"
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
+#include "shell/sounds.h"
 #include "shell/workpiece_commands.h"
 #include "shell/workpiece_edit_commands.h"
 #include "workpiece/grid_offset.h"
@@ -128,6 +129,8 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
         return OnLoadWorkpiece(window, command);
     case kCmdSaveWork:
         return OnSaveWorkpiece(window, lparam);
+    case kCmdSound:
+        return OnSoundCommand(window);
     default:
         break;
     }

@@ -23,6 +23,7 @@
 #include "settings/tool_table.h"
 #include "shell/command_line.h"
 #include "shell/main_window.h"
+#include "shell/sounds.h"
 #include "shell/system_info.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
@@ -188,7 +189,7 @@ StartupServices DefaultStartupServices() {
     s.readToolFile = StepDone<ReadToolFile>;
     s.readControllerFile = ReadControllerFile;
     s.readMachineFile = StepDone<ReadMachineFile>;
-    s.loadSounds = StepNotActive;
+    s.loadSounds = StepDone<LoadSounds>;
     s.createGdiResources = CreateGdiResources;
     s.queryDwmComposition = StepQueryDwmComposition;
     s.allocWorkerTables = AllocWorkerTables;
@@ -201,7 +202,7 @@ StartupServices DefaultStartupServices() {
     s.freeReferenceHeights = StepDone<FreeReferenceHeights>;
     s.freeStrokeBuffers = StepNotActive;
     s.freeThemeLibrary = StepDone<FreeThemeLibrary>;
-    s.freeSounds = StepNotActive;
+    s.freeSounds = StepDone<FreeSounds>;
     s.freeNcBuffers = StepDone<FreeNcBuffers>;
     s.freeCheckCharList = StepDone<FreeCheckCharList>;
     s.unloadPlugins = StepDone<UnloadPlugins>;
