@@ -339,7 +339,6 @@ void ResampleGrid(int32_t srcNx, int32_t srcNy, double srcOriginX, double srcOri
         for (int32_t col = 0; col < dstNx; ++col) {
             // 3. The source column likewise.
             StepProgress();
-            UpdateProgress();
             const double x = dstOriginX + col * dstPitch;
             if (x > lastX || x < srcOriginX) continue;
             int32_t s = int32_t((x - srcOriginX) / srcPitch);
@@ -358,6 +357,7 @@ void ResampleGrid(int32_t srcNx, int32_t srcNy, double srcOriginX, double srcOri
                                  : h11 + ((h11 - h01) * (dx - p) + (h11 - h10) * (dy - p)) / p;
             dstHeights[int64_t(row) * dstNx + col] = float(z);
         }
+        UpdateProgress();
     }
 }
 
@@ -510,8 +510,10 @@ int MeasureAtCell(int col, int row, float* difference, float* distance, double r
     float diff = 0.0f, dist = 0.0f;
     double ref[3], nearest[3];
     const int result = MeasureOnHeights(g.referenceHeights, col, row, &diff, &dist, ref, nearest);
-    if (result == kMeasureOutside) *difference = 0.0f;
-    if (result != kMeasureDone) return result;
+    if (result != kMeasureDone) {
+        *difference = 0.0f;
+        return result;
+    }
     *difference = diff;
     *distance = dist;
     std::copy(ref, ref + 3, referencePoint);
@@ -524,8 +526,10 @@ int MeasureAgainstReference(int col, int row, float* difference, float* distance
     const WorkpieceGrid& g = gWorkpieceGrid;
     if (g.referenceHeights)
         return MeasureAtCell(col, row, difference, distance, referencePoint, nearestPoint);
-    if (!g.heights || col < 0 || row < 0 || col > g.lastCol || row > g.lastRow)
+    if (!g.heights || col < 0 || row < 0 || col > g.lastCol || row > g.lastRow) {
+        *difference = 0.0f;
         return kMeasureOutside;
+    }
 
     // Straight from the reference file, which must have the workpiece's grid.
     const char* path = gReferenceModelPath.c_str();
@@ -555,7 +559,10 @@ int MeasureAgainstReference(int col, int row, float* difference, float* distance
     float diff = 0.0f, dist = 0.0f;
     double ref[3], nearest[3];
     const int result = MeasureOnHeights(reference.data(), col, row, &diff, &dist, ref, nearest);
-    if (result != kMeasureDone) return result;
+    if (result != kMeasureDone) {
+        *difference = 0.0f;
+        return result;
+    }
     *difference = diff;
     *distance = dist;
     std::copy(ref, ref + 3, referencePoint);
