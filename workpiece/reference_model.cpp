@@ -31,8 +31,10 @@ constexpr double kNegligible = 1e-6;
 // Stands for a cell without reference height while the reference is shrunk
 // along its normal, so that it never wins the lowest neighbour.
 constexpr float kAboveEverything = 1.0e30f;
-// The pen number that stands for the paint mark in the spread's colour.
+// The highest pen number of a difference colour.
 constexpr int kLastPen = 7;
+// The progress display's kind that counts cells.
+constexpr int kProgressCount = 1;
 
 bool IsModelHeight(float h) {
     return h > kNoModelHeight;
@@ -64,7 +66,7 @@ bool EndsWithLetters(const char* path, const char* letters) {
 
 // A ZOZ model: read straight when it has the grid's origin, size and pitch;
 // otherwise read whole and resampled. 1, or 0 after a message.
-int LoadZozModel(const char* path, float* destination) {
+int LoadZozModel(uintptr_t owner, const char* path, float* destination) {
     WorkpieceGrid& g = gWorkpieceGrid;
     const int match = CheckWorkpieceFileMatch(path);
     if (match == 1 || !OpenWorkpieceFile(path)) {
@@ -92,8 +94,8 @@ int LoadZozModel(const char* path, float* destination) {
         read = ReadWorkpieceHeights(nx, ny, &pitch, model.heights.data());
         CloseWorkpieceFile();
         if (read == 1) {
-            OpenProgress(gMainWindowHandles.mainWindow, 1, uint32_t(g.cellCount), nullptr,
-                         "Z値設定", "Set Z-Value");
+            OpenProgress(owner, kProgressCount, uint32_t(g.cellCount), nullptr, "Z値設定",
+                         "Set Z-Value");
             ResampleGrid(nx, ny, origin.x, origin.y, pitch, model.heights.data(), g.nx, g.ny,
                          g.origin.x, g.origin.y, g.pitch, destination);
             CloseProgress();
@@ -111,7 +113,7 @@ int LoadZozModel(const char* path, float* destination) {
 
 // A loader plug-in's model: straight when its grid is the workpiece's, else
 // resampled. 1, or 0 after a message.
-int LoadPluginModel(int slot, const char* path, float* destination) {
+int LoadPluginModel(uintptr_t owner, int slot, const char* path, float* destination) {
     WorkpieceGrid& g = gWorkpieceGrid;
     ModelGrid model;
     if (!ReadLoaderPluginModel(slot, path, g.pitch, model)) {
@@ -125,8 +127,7 @@ int LoadPluginModel(int slot, const char* path, float* destination) {
         std::copy(model.heights.begin(), model.heights.end(), destination);
         return 1;
     }
-    OpenProgress(gMainWindowHandles.mainWindow, 1, uint32_t(g.cellCount), nullptr, "Z値設定",
-                 "Set Z-Value");
+    OpenProgress(owner, kProgressCount, uint32_t(g.cellCount), nullptr, "Z値設定", "Set Z-Value");
     ResampleGrid(model.nx, model.ny, model.originX, model.originY, model.pitch,
                  model.heights.data(), g.nx, g.ny, g.origin.x, g.origin.y, g.pitch, destination);
     CloseProgress();
@@ -260,8 +261,9 @@ int LoadReferenceModel(uintptr_t owner, const char* path) {
     }
 
     // 2. The kind by the name's last three letters, else a loader plug-in.
+    // A ".DMFZ" name is a ZOZ file too: the reader expands compressed content.
     int kind = 0, slot = -1;
-    if (EndsWithLetters(path, "ZOZ")) {
+    if (EndsWithLetters(path, "ZOZ") || EndsWithExtension(path, ".DMFZ")) {
         kind = kModelKindZoz;
     } else if (EndsWithLetters(path, "STL")) {
         kind = kStlKindText;
@@ -274,7 +276,7 @@ int LoadReferenceModel(uintptr_t owner, const char* path) {
     // 3-5. The model onto the grid.
     int loaded = 0;
     if (kind == kModelKindZoz) {
-        loaded = LoadZozModel(path, heights.data());
+        loaded = LoadZozModel(owner, path, heights.data());
     } else if (kind == kStlKindText) {
         kind = DetectStlKind(path);
         if (kind == kStlKindUnknown) return 0;
@@ -292,7 +294,7 @@ int LoadReferenceModel(uintptr_t owner, const char* path) {
             ShowTopmostMessage(StlLoadFailureText(result), StlLoadFailureText(result),
                                StlLoadFailureCaption(result), kMessageBoxOk);
     } else {
-        loaded = LoadPluginModel(slot, path, heights.data());
+        loaded = LoadPluginModel(owner, slot, path, heights.data());
     }
     if (!loaded) return 0;
 

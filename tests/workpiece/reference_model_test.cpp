@@ -14,6 +14,7 @@
 #include "platform/message_box.h"
 #include "settings/ini_settings.h"
 #include "workpiece/grid_offset.h"
+#include "workpiece/io/dmfz_file.h"
 #include "workpiece/io/zoz_file.h"
 #include "workpiece/reference_model.h"
 #include "workpiece/shell_services.h"
@@ -367,7 +368,7 @@ TEST_F(ReferenceModelTest, AReferenceFileThatCannotBeReadMeasuresNothing) {
     EXPECT_EQ(distance, 99.0f);
 }
 
-TEST_F(ReferenceModelTest, ZozModelsLoadStraightOrResampled) {
+TEST_F(ReferenceModelTest, ZozAndDmfzModelsLoadStraightOrResampled) {
     // The model: a plane z = 0.1 x on 21 x 11 points at pitch 0.5 from (0, 0).
     Grid(21, 11, 0.5);
     for (int j = 0; j < 11; ++j)
@@ -379,6 +380,11 @@ TEST_F(ReferenceModelTest, ZozModelsLoadStraightOrResampled) {
     std::fill(gWorkpieceGrid.heights, gWorkpieceGrid.heights + 231, -1.0f);
     ASSERT_EQ(LoadReferenceModel(0, Path("model.zoz").c_str()), 1);
     EXPECT_EQ(gReferenceModel.fileKind, kModelKindZoz);
+    EXPECT_FLOAT_EQ(R(20, 10), 1.0f);
+    // The same file compressed, under a ".DMFZ" name.
+    ASSERT_EQ(CompressFile(Path("model.zoz").c_str(), Path("model.dmfz").c_str()), 1);
+    std::fill(gWorkpieceGrid.referenceHeights, gWorkpieceGrid.referenceHeights + 231, 0.0f);
+    ASSERT_EQ(LoadReferenceModel(0, Path("model.dmfz").c_str()), 1);
     EXPECT_FLOAT_EQ(R(20, 10), 1.0f);
     // Another pitch and origin: resampled, without height beyond the model.
     ResetWorkpieceGrid();
