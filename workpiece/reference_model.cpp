@@ -439,14 +439,19 @@ int MarkReferenceDifferences(Canvas* drawingContext, int32_t* flags) {
 
     // 3. Along the normal: the reference offset by the margin (grown for
     // "PLUS", shrunk for "MINUS") stands for the reference with its margin.
+    // The ball's window reaches trunc(margin / pitch) cells; without a
+    // neighbour in it the ball offset is the height plus the margin, which
+    // the comparison by height gives.
+    const float amount = float(plus ? margin : -margin);
+    const bool window = int32_t(std::fabs(amount) / g.pitch) > 0 ||
+                        gOffsetSettings.kind == kOffsetHorizontal;
     std::vector<float> offset;
-    if (s.differenceDirection == 1 && margin != 0.0) {
+    if (s.differenceDirection == 1 && margin != 0.0 && window) {
         try {
             offset.assign(reference, reference + g.cellCount);
         } catch (const std::bad_alloc&) {
             return 0;
         }
-        const float amount = float(plus ? margin : -margin);
         if (gOffsetSettings.kind == kOffsetUniformZ) {
             for (float& o : offset)
                 if (IsModelHeight(o)) o += amount;
