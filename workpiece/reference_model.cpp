@@ -5,7 +5,6 @@
 #include "workpiece/reference_model.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -35,6 +34,10 @@ constexpr float kAboveEverything = 1.0e30f;
 constexpr int kLastPen = 7;
 // The progress display's kind that counts cells.
 constexpr int kProgressCount = 1;
+// Bits 1-3 of an attribute: the pen index of a cut or of a spread pen.
+constexpr uint8_t kPenIndexBits = 0x0E;
+// The colour index bits (1-3 and 6) shifted down by one, as UnmarkCell compares them.
+constexpr int kColourIndexMask = 0x27;
 
 bool IsModelHeight(float h) {
     return h > kNoModelHeight;
@@ -171,7 +174,7 @@ template <typename IsCentre> void SpreadFrom(int colour, double radius, IsCentre
                     if (colour == kSpreadPaint)
                         g.attributes[k] |= kAttrPaintMark;
                     else
-                        g.attributes[k] = uint8_t((g.attributes[k] & ~0x0E) | penCode);
+                        g.attributes[k] = uint8_t((g.attributes[k] & ~kPenIndexBits) | penCode);
                 }
             }
         }
@@ -416,7 +419,7 @@ void MarkCell(uint8_t* attribute) {
 void UnmarkCell(uint8_t* attribute) {
     const DifferenceColour& c = gDifferenceColour;
     if (c.pen > 0) {
-        if (((*attribute >> 1) & 0x27) == c.compareValue)
+        if (((*attribute >> 1) & kColourIndexMask) == c.compareValue)
             *attribute = uint8_t(*attribute & ~kAttrColourBits);
     } else {
         *attribute = uint8_t(*attribute & ~kAttrPaintMark);
@@ -443,8 +446,8 @@ int MarkReferenceDifferences(Canvas* drawingContext, int32_t* flags) {
     // neighbour in it the ball offset is the height plus the margin, which
     // the comparison by height gives.
     const float amount = float(plus ? margin : -margin);
-    const bool window = int32_t(std::fabs(amount) / g.pitch) > 0 ||
-                        gOffsetSettings.kind == kOffsetHorizontal;
+    const bool window =
+        int32_t(std::fabs(amount) / g.pitch) > 0 || gOffsetSettings.kind == kOffsetHorizontal;
     std::vector<float> offset;
     if (s.differenceDirection == 1 && margin != 0.0 && window) {
         try {
@@ -497,7 +500,7 @@ int SpreadMarks(int colour, double radius) {
     } else {
         SetDifferenceColour(colour);
         SpreadFrom(colour, radius,
-                   [&](int64_t k) { return ((copy[size_t(k)] >> 1) & 0x07) == colour; });
+                   [&](int64_t k) { return (copy[size_t(k)] & kPenIndexBits) >> 1 == colour; });
     }
     return 1;
 }
