@@ -32,6 +32,7 @@
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "shell/run_log.h"
+#include "shell/workpiece_edit_commands.h"
 #include "workpiece/display_services.h"
 #include "workpiece/nc_services.h"
 #include "workpiece/shell_services.h"
@@ -104,11 +105,6 @@ int WorkpieceDropped() {
 
 // The picked line of the NC-line search := 0.
 int ClearPickedLine() {
-    return kNotActive;
-}
-
-// The difference display := off.
-int SwitchOffDifferenceDisplay() {
     return kNotActive;
 }
 

@@ -167,7 +167,7 @@ TEST_F(WorkpieceEditE2eTest, AnOperationThatCannotBeDoneEndsWithCode255AndALogLi
         const char* logged;
     };
     const Case cases[] = {
-        {{"work.zoz", "-XAH", "model.zoz", "-O", "merged.zoz"}, "被切削材のマージはまだ使えません"},
+        {{"work.zoz", "-XAH", "model.zoz", "-O", "merged.zoz"}, "マージモデル"},
         {{"work.zoz", "-XR9", "-O", "bad.zoz"}, "被切削材の操作には"},
     };
     for (const Case& c : cases) {
