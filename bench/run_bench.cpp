@@ -5,7 +5,7 @@
 // at the end; a small zig-zag raster pocket with a ball end mill cut on a
 // fresh stock per iteration; and the pocket program followed move by move
 // without cutting, which costs the reader, interpreter, move generator and
-// transforms alone.
+// transforms alone, as does the raster followed the same way.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -47,6 +47,8 @@ std::string gRasterPath;
 // Seconds of the raster runs: [busy][all workers].
 double gRasterSeconds[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
 int gRasterWorkers = 0;
+// Seconds of the raster followed without cutting.
+double gRasterFollowSeconds = 0.0;
 
 // Processes that keep one processor each busy while they live.
 std::vector<pid_t> StartBusyProcesses(int count) {
@@ -160,6 +162,17 @@ void RunIterations(benchmark::State& state, const std::string& path,
     ResetRunRecords();
 }
 
+// The raster program's iterations; the wall-clock seconds of one, stock
+// preparation included.
+double TimeRasterIterations(benchmark::State& state, const RunDriverOptions& options,
+                            RunDriverResult& result) {
+    const auto start = std::chrono::steady_clock::now();
+    RunIterations(state, RasterPath(), options, kRasterSize, kRasterGridPitch, 6.0f, result);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return seconds / double(state.iterations());
+}
+
 // Arg 0: 0 the calling thread alone, 1 the workers of "threadnc=YES";
 // arg 1: 1 with a busy process beside the run for every processor.
 void BM_Raster3dMillionLines(benchmark::State& state) {
@@ -172,12 +185,9 @@ void BM_Raster3dMillionLines(benchmark::State& state) {
     RunDriverResult result;
     std::vector<pid_t> busyPids;
     if (busy) busyPids = StartBusyProcesses(CountOnlineProcessors());
-    const auto start = std::chrono::steady_clock::now();
-    RunIterations(state, RasterPath(), options, kRasterSize, kRasterGridPitch, 6.0f, result);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = TimeRasterIterations(state, options, result);
     StopBusyProcesses(busyPids);
-    gRasterSeconds[busy][state.range(0) ? 1 : 0] = seconds / double(state.iterations());
+    gRasterSeconds[busy][state.range(0) ? 1 : 0] = seconds;
     if (state.range(0)) gRasterWorkers = options.workers;
     state.counters["workers"] = double(options.workers);
     state.counters["busy"] = double(busy ? CountOnlineProcessors() : 0);
@@ -213,6 +223,18 @@ void BM_MovesWithoutCutting(benchmark::State& state) {
 }
 BENCHMARK(BM_MovesWithoutCutting)->Unit(benchmark::kMicrosecond);
 
+// The 3-D raster followed move by move without cutting: what the reader,
+// interpreter, move generator and transforms cost of the raster runs.
+void BM_Raster3dMovesWithoutCutting(benchmark::State& state) {
+    RunDriverOptions options;
+    options.cut = 0;
+    RasterPath();
+    RunDriverResult result;
+    gRasterFollowSeconds = TimeRasterIterations(state, options, result);
+    state.SetItemsProcessed(state.iterations() * result.moves);
+}
+BENCHMARK(BM_Raster3dMovesWithoutCutting)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -229,6 +251,11 @@ int main(int argc, char** argv) {
                     busy ? ", beside one busy process a processor" : ", idle machine", one,
                     gRasterWorkers, all, one / all);
     }
+    if (gRasterFollowSeconds > 0.0 && gRasterSeconds[0][1] > 0.0)
+        std::printf("raster 3-D followed without cutting (reader, interpreter, moves): %.2f s, "
+                    "%.1f %% of the %d-worker run on the idle machine\n",
+                    gRasterFollowSeconds, 100.0 * gRasterFollowSeconds / gRasterSeconds[0][1],
+                    gRasterWorkers);
     if (!gBenchFolder.empty()) {
         std::remove(ProgramPath().c_str());
         if (!gRasterPath.empty()) std::remove(gRasterPath.c_str());
