@@ -367,6 +367,43 @@ TEST_F(RunE2eTest, TheBundledSamplesRunAsTheMainJobRunsThem) {
     EXPECT_NEAR(grid.At(50.0, 40.0), -6.0f, 1e-3);
 }
 
+// The fast run of the sample job machines what the normal run machines: at
+// a move pitch of 0.02 mm every height agrees within 1 micrometre plus half
+// a step, the most a position between two steps of the normal run can add.
+TEST_F(RunE2eTest, TheFastRunMachinesTheSampleAsTheNormalRunDoes) {
+    const fs::path samples = fs::path(VELMOR_TEST_DATA) / ".." / ".." / "samples";
+    fs::copy(samples, Path("samples"));
+    fs::create_directory(Path("out"));
+    const double movePitch = 0.02;
+    const char* stock = "-D(100,80,30,0,0,-30)";
+    std::vector<float> heights[2];
+    const char* levels[2] = {"-X6", "-X6f"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(levels[k]);
+        const std::string saved = std::string("../out/") + (k ? "fast" : "normal") + ".zoz";
+        const Outcome out = RunVelmor(Path("samples"),
+                                      {levels[k], stock, "-P(0.2,0.02)", "sample.nc", "-O", saved});
+        ASSERT_EQ(out.exitCode, 0) << out.errors << ReadFile(Path("out/velmor.log"));
+        const SavedGrid grid = LoadSaved(Path("samples/" + saved));
+        ASSERT_EQ(grid.loaded, 1);
+        // Faced 1 mm where the face passes, the pocket 6 mm deep at its middle.
+        EXPECT_NEAR(grid.At(50.0, 10.0), -1.0f, 1e-3);
+        EXPECT_NEAR(grid.At(50.0, 40.0), -6.0f, 1e-3);
+        const WorkpieceGrid& g = gWorkpieceGrid;
+        heights[k].assign(g.heights, g.heights + size_t(g.nx) * size_t(g.ny));
+    }
+    ASSERT_EQ(heights[0].size(), heights[1].size());
+    const double tolerance = 0.001 + movePitch / 2.0;
+    int apart = 0;
+    double most = 0.0;
+    for (size_t c = 0; c < heights[0].size(); ++c) {
+        const double d = std::fabs(double(heights[0][c]) - double(heights[1][c]));
+        most = std::max(most, d);
+        if (d > tolerance) ++apart;
+    }
+    EXPECT_EQ(apart, 0) << "largest difference " << most;
+}
+
 // Every file a run leaves in a folder, by name; the run log with its times
 // masked.
 std::vector<std::pair<std::string, std::string>> FilesOf(const std::string& folder) {
