@@ -41,8 +41,17 @@ constexpr int kRasterLinesPerRow = 2000;
 constexpr double kRasterSize = 200.0;
 constexpr double kRasterGridPitch = 0.1;
 
+// The raster of the fast run against the normal run: 50 rows of the same
+// lines, 100,000 lines in all.
+constexpr int kFastRasterRows = 50;
+
 std::string gBenchFolder; // removed at the end of main
 std::string gRasterPath;
+std::string gFastRasterPath;
+
+// Seconds of the 100,000-line raster in run mode 3: the normal run on one
+// thread, the normal run on the workers of "threadnc=YES", the fast run.
+double gFastRasterSeconds[3] = {0.0, 0.0, 0.0};
 
 // Seconds of the raster runs: [busy][all workers].
 double gRasterSeconds[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
@@ -87,16 +96,18 @@ double SurfaceZ(double x, double y) {
     return 15.0 + 3.0 * std::sin(x / 15.0) * std::cos(y / 20.0);
 }
 
-const std::string& RasterPath() {
-    if (!gRasterPath.empty()) return gRasterPath;
+// The 3-D raster of `rows` rows of kRasterLinesPerRow G01 lines over the
+// raster square, written once to `path` in the bench folder.
+const std::string& RasterOfRows(int rows, const char* name, std::string& path) {
+    if (!path.empty()) return path;
     std::string text = "%\nG90 G0 X0 Y0 Z30.\n";
-    text.reserve(size_t(kRasterRows) * kRasterLinesPerRow * 32);
+    text.reserve(size_t(rows) * kRasterLinesPerRow * 32);
     char line[96];
     const double dx = kRasterSize / kRasterLinesPerRow;
-    const double dy = kRasterSize / (kRasterRows - 1);
+    const double dy = kRasterSize / (rows - 1);
     std::snprintf(line, sizeof line, "G1 Z%.3f F3000.\n", SurfaceZ(0.0, 0.0));
     text += line;
-    for (int row = 0; row < kRasterRows; ++row) {
+    for (int row = 0; row < rows; ++row) {
         const double y = row * dy;
         const bool forward = row % 2 == 0;
         if (row > 0) {
@@ -111,9 +122,17 @@ const std::string& RasterPath() {
         }
     }
     text += "G0 Z30.\nM30\n%\n";
-    gRasterPath = BenchFolder() + "/raster3d.nc";
-    if (WriteProgramFile(gRasterPath, text) != 1) std::abort();
-    return gRasterPath;
+    path = BenchFolder() + "/" + name;
+    if (WriteProgramFile(path, text) != 1) std::abort();
+    return path;
+}
+
+const std::string& RasterPath() {
+    return RasterOfRows(kRasterRows, "raster3d.nc", gRasterPath);
+}
+
+const std::string& FastRasterPath() {
+    return RasterOfRows(kFastRasterRows, "raster3d_fast.nc", gFastRasterPath);
 }
 
 // The program file, written once into a folder of its own.
@@ -194,6 +213,32 @@ BENCHMARK(BM_Raster3dMillionLines)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+// The 100,000-line raster in run mode 3: arg 0 the normal run on the
+// calling thread, 1 the normal run on the workers, 2 the fast run.
+void BM_Raster3dFastAgainstNormal(benchmark::State& state) {
+    RunDriverOptions options;
+    const int kind = int(state.range(0));
+    options.workers = kind == 1 ? std::max(1, CountUsableProcessors() - 2) : 0;
+    options.fast = kind == 2 ? 1 : 0;
+    FastRasterPath();
+    RunDriverResult result;
+    const auto start = std::chrono::steady_clock::now();
+    RunIterations(state, FastRasterPath(), options, kRasterSize, kRasterGridPitch, 6.0f, result);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    gFastRasterSeconds[kind] = seconds / double(state.iterations());
+    state.counters["workers"] = double(options.workers);
+    state.counters["positions"] = double(result.positions);
+    state.counters["sweeps"] = double(result.sweeps);
+}
+BENCHMARK(BM_Raster3dFastAgainstNormal)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
 void BM_RasterPocket(benchmark::State& state) {
     RunDriverOptions options;
     options.workers = int(state.range(0));
@@ -229,9 +274,21 @@ int main(int argc, char** argv) {
                     busy ? ", beside one busy process a processor" : ", idle machine", one,
                     gRasterWorkers, all, one / all);
     }
+    const double* fast = gFastRasterSeconds;
+    if (fast[2] > 0.0) {
+        if (fast[0] > 0.0)
+            std::printf("raster 3-D, 100,000 lines at 0.1 mm, run mode 3: normal run on 1 thread "
+                        "%.2f s, fast run %.2f s, the fast run %.1f times as fast\n",
+                        fast[0], fast[2], fast[0] / fast[2]);
+        if (fast[1] > 0.0)
+            std::printf("raster 3-D, 100,000 lines at 0.1 mm, run mode 3: normal run on the "
+                        "workers %.2f s, fast run %.2f s, the fast run %.1f times as fast\n",
+                        fast[1], fast[2], fast[1] / fast[2]);
+    }
     if (!gBenchFolder.empty()) {
         std::remove(ProgramPath().c_str());
         if (!gRasterPath.empty()) std::remove(gRasterPath.c_str());
+        if (!gFastRasterPath.empty()) std::remove(gFastRasterPath.c_str());
         rmdir(gBenchFolder.c_str());
     }
     return 0;

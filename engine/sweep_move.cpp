@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
@@ -23,7 +24,21 @@
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VELMOR_SWEEP_AVX2 1
+#endif
+
+int gSweepKernelMode = 0;
+
 namespace {
+
+#ifdef VELMOR_SWEEP_AVX2
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 constexpr int kMotionRapid = 0;
 constexpr int kMotionCw = 2;
@@ -100,7 +115,7 @@ double RootOfPositive(double x) {
 // The cut step: cell (i, j) gets the candidate height h when it lies above
 // it. dSq is the cell's squared distance from the path for the holder check
 // (holder 1), ignored otherwise.
-void CutStep(int i, int j, float h, double dSq, int holder) {
+inline __attribute__((always_inline)) void CutStep(int i, int j, float h, double dSq, int holder) {
     SweepContext& s = gSweep;
     assert(i >= 0 && i <= s.lastCol && j >= 0 && j <= s.lastRow);
     const int k = j * s.nx + i;
@@ -254,6 +269,128 @@ int SweepLevelDiagonal() {
 
 // --- Sloped lines of a ball ----------------------------------------------------
 
+// The candidate height of a sloped line along one grid line through the
+// path's vertical plane: the end ball, zE - sqrt(rho^2 - (x - end)^2), and
+// beyond the boundary on one side the tangent line h0 + (x - x0) slope
+// (slope = +-1/m) along which the balls between the ends reach lowest. The height does not
+// fall from the end outward, so every cell of a scan may be tested on its
+// own (the pre-filter's shortcut changes nothing then).
+struct SlopedLine {
+    double end = 0.0, zE = 0.0, rhoSq = 0.0;
+    double h0 = 0.0, x0 = 0.0, slope = 1.0;
+    double boundary = 0.0;
+    int tangentAbove = 0; // 1: the tangent line beyond the boundary toward +x, 0: toward -x
+};
+
+inline float SlopedHeight(const SlopedLine& l, double x) {
+    const bool tangent = l.tangentAbove ? x > l.boundary : x < l.boundary;
+    if (tangent) return float(l.h0 + (x - l.x0) * l.slope);
+    return float(l.zE - RootOfPositive(l.rhoSq - (x - l.end) * (x - l.end)));
+}
+
+// Cuts cells a0..a1 of the grid line `line` (along 0: row `line`, cells
+// contiguous; along 1: column `line`).
+void CutSlopedCells(const SlopedLine& l, int along, int line, int a0, int a1);
+
+#ifdef VELMOR_SWEEP_AVX2
+// Cells a0..a1 of row `line`, four at a time; the cells of a last stretch
+// shorter than four are taken with the four that end at a1, masked. Returns
+// the first cell not cut (a1 + 1, or a0 when the row is shorter than four).
+__attribute__((target("avx2"))) int CutSlopedCellsAvx2(const SlopedLine& l, int line, int a0,
+                                                       int a1) {
+    SweepContext& s = gSweep;
+    if (a1 - a0 + 1 < 4) return a0;
+    const size_t base = size_t(line) * size_t(s.nx);
+    float* row = s.heights + base;
+    uint8_t* attributes = s.attributes + base;
+    int32_t* lines = s.lineNumbers != nullptr ? s.lineNumbers + base : nullptr;
+    const uint32_t pens = uint32_t(s.pen) * 0x01010101u;
+    const __m128i lineValues = _mm_set1_epi32(s.lineValue);
+    // A cut that does more than lower the cell goes through the cut step.
+    const int64_t watchAt = int64_t(s.watchIndex) - int64_t(base);
+    const bool plain = s.runMode != kRunModeSkip && !s.penki && !s.rapidMark &&
+                       !(s.watch && watchAt >= a0 && watchAt <= a1);
+    static constexpr uint32_t kLaneBytes[16] = {0x00000000u, 0x000000ffu, 0x0000ff00u, 0x0000ffffu,
+                                                0x00ff0000u, 0x00ff00ffu, 0x00ffff00u, 0x00ffffffu,
+                                                0xff000000u, 0xff0000ffu, 0xff00ff00u, 0xff00ffffu,
+                                                0xffff0000u, 0xffff00ffu, 0xffffff00u, 0xffffffffu};
+    const __m256d end = _mm256_set1_pd(l.end), zE = _mm256_set1_pd(l.zE);
+    const __m256d rhoSq = _mm256_set1_pd(l.rhoSq), h0 = _mm256_set1_pd(l.h0);
+    const __m256d x0 = _mm256_set1_pd(l.x0), slope = _mm256_set1_pd(l.slope);
+    const __m256d boundary = _mm256_set1_pd(l.boundary);
+    const __m256d zero = _mm256_setzero_pd();
+    int any = 0;
+    for (int a = a0; a <= a1; a += 4) {
+        // The last stretch: the four cells that end at a1, those before a masked.
+        int skip = 0;
+        if (a + 3 > a1) {
+            skip = a - (a1 - 3);
+            a = a1 - 3;
+        }
+        const __m256d x = _mm256_loadu_pd(s.coords + a);
+        const __m256d tangent = l.tangentAbove ? _mm256_cmp_pd(x, boundary, _CMP_GT_OQ)
+                                               : _mm256_cmp_pd(x, boundary, _CMP_LT_OQ);
+        const __m256d lineH = _mm256_add_pd(h0, _mm256_mul_pd(_mm256_sub_pd(x, x0), slope));
+        const __m256d dx = _mm256_sub_pd(x, end);
+        const __m256d under = _mm256_sub_pd(rhoSq, _mm256_mul_pd(dx, dx));
+        const __m256d root = _mm256_sqrt_pd(_mm256_max_pd(under, zero));
+        // RootOfPositive gives 0 where the argument is not above 0.
+        const __m256d ballH =
+            _mm256_sub_pd(zE, _mm256_and_pd(root, _mm256_cmp_pd(under, zero, _CMP_GT_OQ)));
+        const __m128 h = _mm256_cvtpd_ps(_mm256_blendv_pd(ballH, lineH, tangent));
+        const __m128 old = _mm_loadu_ps(row + a);
+        const int lower = _mm_movemask_ps(_mm_cmpgt_ps(old, h)) & ~((1 << skip) - 1);
+        if (lower == 0) continue;
+        if (!plain) {
+            alignas(16) float hs[4];
+            _mm_store_ps(hs, h);
+            for (int bits = lower; bits != 0; bits &= bits - 1) {
+                const int k = __builtin_ctz(unsigned(bits));
+                CutStep(a + k, line, hs[k], 0.0, 0);
+            }
+            continue;
+        }
+        // Nothing but the height, the pen and the line: the four at once.
+        any = 1;
+        const uint32_t laneBytes = kLaneBytes[lower];
+        const __m128 lanes = _mm_castsi128_ps(_mm_cmpgt_epi32(
+            _mm_and_si128(_mm_set1_epi32(lower), _mm_setr_epi32(1, 2, 4, 8)), _mm_setzero_si128()));
+        _mm_storeu_ps(row + a, _mm_blendv_ps(old, h, lanes));
+        uint32_t pen4 = 0;
+        std::memcpy(&pen4, attributes + a, 4);
+        pen4 = (pen4 & ~laneBytes) | (pens & laneBytes);
+        std::memcpy(attributes + a, &pen4, 4);
+        if (lines != nullptr) _mm_maskstore_epi32(lines + a, _mm_castps_si128(lanes), lineValues);
+    }
+    if (any) {
+        gCutResultFlags.materialCut = 1;
+        s.cutCol0 = std::min(s.cutCol0, a0);
+        s.cutCol1 = std::max(s.cutCol1, a1);
+        s.cutRow0 = std::min(s.cutRow0, line);
+        s.cutRow1 = std::max(s.cutRow1, line);
+    }
+    return a1 + 1;
+}
+#endif
+
+void CutSlopedCells(const SlopedLine& l, int along, int line, int a0, int a1) {
+    SweepContext& s = gSweep;
+    int a = a0;
+#ifdef VELMOR_SWEEP_AVX2
+    if (along == 0 && gSweepKernelMode == 0 && HasAvx2()) a = CutSlopedCellsAvx2(l, line, a0, a1);
+#endif
+    for (; a <= a1; ++a) {
+        const size_t k = along == 0 ? size_t(line) * size_t(s.nx) + size_t(a)
+                                    : size_t(a) * size_t(s.nx) + size_t(line);
+        const float h = SlopedHeight(l, s.coords[a]);
+        if (!(s.heights[k] > h)) continue;
+        if (along == 0)
+            CutStep(a, line, h, 0.0, 0);
+        else
+            CutStep(line, a, h, 0.0, 0);
+    }
+}
+
 // The sloped line along one axis (0 X, 1 Y): the lines of the other axis are
 // scanned along the travel. The ball at the start is not applied.
 int SweepSlopedAxisLine(int along) {
@@ -289,85 +426,56 @@ int SweepSlopedAxisLine(int along) {
     int c0 = LowerIndex(sc - s.Rn, p), c1 = UpperIndex(sc + s.Rn, p);
     if (!ClipRange(c0, c1, acrossCount, acrossLast)) return kSweepDone;
 
-    const double zE = s.E[2] + s.hc;
-    const int iE = UpperIndex(ea, p);
+    SlopedLine l;
+    l.end = ea;
+    l.zE = s.E[2] + s.hc;
+    const double slope = 1.0 / m;
     for (int c = c0; c <= c1; ++c) {
         const double d = sc - s.coords[c];
         const double dSq = d * d;
         if (dSq > s.RnSq) continue;
         const double w = std::sqrt(s.RnSq - dSq);
         const double wp = w / root;
-        const double rhoSq = s.RnSq - dSq;
-        const double h0 = s.S[2] + s.Rn - m * wp;
-        auto cell = [&](int a) -> int { return along == 0 ? (c * s.nx + a) : (a * s.nx + c); };
-        auto ball = [&](double x) {
-            return float(zE - RootOfPositive(rhoSq - (x - ea) * (x - ea)));
-        };
-        auto cut = [&](int a, float h) {
-            if (along == 0)
-                CutStep(a, c, h, 0.0, 0);
-            else
-                CutStep(c, a, h, 0.0, 0);
-        };
-        if (down) {
-            // Toward -X the tangent line lies on the start side (x above the
-            // end), toward +X below it.
-            int rlo = backward ? LowerIndex(ea - w, p) : LowerIndex(sa - wp, p);
-            int rhi = backward ? UpperIndex(sa + wp, p) : UpperIndex(ea + w, p);
-            if (rlo >= alongCount || rhi < 0) continue;
-            rlo = std::max(rlo, 0);
-            rhi = std::min(rhi, alongLast);
-            auto height = [&](double x) {
-                if (backward) {
-                    if (x <= ea + wp) return ball(x);
-                    return float(h0 - ((sa + wp) - x) / m);
-                }
-                if (x >= ea - wp) return ball(x);
-                return float(h0 - (x - (sa - wp)) / m);
-            };
-            if (iE >= 0) {
-                float threshold = float(zE - w);
-                for (int a = std::min(iE, alongLast); a >= rlo; --a) {
-                    if (!(s.heights[cell(a)] > threshold)) continue;
-                    const float h = height(s.coords[a]);
-                    threshold = h;
-                    cut(a, h);
-                }
-            }
-            if (iE + 1 < alongCount) {
-                float threshold = float(zE - w);
-                for (int a = std::max(iE + 1, 0); a <= rhi; ++a) {
-                    if (!(s.heights[cell(a)] > threshold)) continue;
-                    const float h = height(s.coords[a]);
-                    threshold = h;
-                    cut(a, h);
-                }
-            }
+        l.rhoSq = s.RnSq - dSq;
+        l.h0 = s.S[2] + s.Rn - m * wp;
+        // The cells of the line: from the end ball's far side to where the
+        // tangent line leaves the ball at the start (down), or from there
+        // to the end ball's far side (up).
+        int rlo = 0, rhi = 0;
+        if (down && backward) {
+            // Toward -X: the tangent line beyond E.x + w'.
+            rlo = LowerIndex(ea - w, p);
+            rhi = UpperIndex(sa + wp, p);
+            l.boundary = ea + wp;
+            l.tangentAbove = 1;
+            l.x0 = sa + wp;
+            l.slope = slope;
+        } else if (down) {
+            rlo = LowerIndex(sa - wp, p);
+            rhi = UpperIndex(ea + w, p);
+            l.boundary = ea - wp;
+            l.tangentAbove = 0;
+            l.x0 = sa - wp;
+            l.slope = -slope;
+        } else if (backward) {
+            rlo = LowerIndex(ea - w, p);
+            rhi = UpperIndex(sa - wp, p);
+            l.boundary = ea - wp;
+            l.tangentAbove = 1;
+            l.x0 = sa - wp;
+            l.slope = -slope;
         } else {
-            int rlo = backward ? LowerIndex(ea - w, p) : LowerIndex(sa + wp, p);
-            int rhi = backward ? UpperIndex(sa - wp, p) : UpperIndex(ea + w, p);
-            if (rlo >= alongCount || rhi < 0) continue;
-            rlo = std::max(rlo, 0);
-            rhi = std::min(rhi, alongLast);
-            float threshold = float(h0);
-            if (backward) {
-                for (int a = rhi; a >= rlo; --a) {
-                    if (!(s.heights[cell(a)] > threshold)) continue;
-                    const double x = s.coords[a];
-                    const float h = x <= ea - wp ? ball(x) : float(h0 + ((sa - wp) - x) / m);
-                    threshold = h;
-                    cut(a, h);
-                }
-            } else {
-                for (int a = rlo; a <= rhi; ++a) {
-                    if (!(s.heights[cell(a)] > threshold)) continue;
-                    const double x = s.coords[a];
-                    const float h = x >= ea + wp ? ball(x) : float(h0 + (x - (sa + wp)) / m);
-                    threshold = h;
-                    cut(a, h);
-                }
-            }
+            rlo = LowerIndex(sa + wp, p);
+            rhi = UpperIndex(ea + w, p);
+            l.boundary = ea + wp;
+            l.tangentAbove = 0;
+            l.x0 = sa + wp;
+            l.slope = slope;
         }
+        if (rlo >= alongCount || rhi < 0) continue;
+        rlo = std::max(rlo, 0);
+        rhi = std::min(rhi, alongLast);
+        CutSlopedCells(l, along, c, rlo, rhi);
     }
     return kSweepDone;
 }
@@ -835,4 +943,5 @@ void ResetSweepMove() {
     gReader = nullptr;
     gWriter = nullptr;
     gSweep = SweepContext{};
+    gSweepKernelMode = 0;
 }

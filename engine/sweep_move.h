@@ -45,5 +45,9 @@ int SweepToolIsBall();
 int SweepMove(float* heights, uint8_t* attributes, int32_t* lineNumbers, int nx, int ny,
               int lastCol, int lastRow, double pitch, int runMode);
 
+// Test hook: 0 the vector kernel where the processor has one, 1 the plain
+// loops.
+extern int gSweepKernelMode;
+
 // The reader and writer back to none (tests).
 void ResetSweepMove();

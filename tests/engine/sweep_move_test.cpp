@@ -391,6 +391,39 @@ TEST_F(SweepMoveTest, WhatTheClosedFormsDoNotDescribeIsLeftForStepping) {
     }
 }
 
+TEST_F(SweepMoveTest, TheVectorKernelAndThePlainLoopsCutTheSameCells) {
+    // A ball raster of sloped lines both ways, with line numbers kept; once
+    // with nothing but the cut, once with a watch point on the way.
+    for (int watch = 0; watch < 2; ++watch) {
+        GridState grids[2];
+        for (int mode = 0; mode < 2; ++mode) {
+            SetUp();
+            Use(Tool::ball);
+            gSweepKernelMode = mode;
+            gWorkpieceGrid.keepLineNumbers = 1;
+            gRunState.noDisplay = watch ? 0 : 1;
+            gWatchPoint.index = 40 * kGridPoints + 60;
+            for (int k = 0; k < 40; ++k) {
+                gMove.executedBlock = k;
+                const double y = 8.0 + 0.37 * (k / 4);
+                const double x0 = 5.0 + 0.53 * k, z0 = 9.0 - 0.11 * (k % 7);
+                const Vec3 from{k % 2 ? x0 + 9.0 : x0, y, z0};
+                const Vec3 to{k % 2 ? x0 : x0 + 9.0, y, z0 + (k % 3 - 1) * 0.9};
+                SetLineFacts(1, from, to);
+                ASSERT_EQ(Sweep(), kSweepDone);
+            }
+            grids[mode] = CaptureGrid();
+            EXPECT_EQ(gWatchPointCut, watch) << mode;
+            TearDown();
+        }
+        EXPECT_TRUE(grids[0].heights == grids[1].heights) << watch;
+        EXPECT_TRUE(grids[0].attributes == grids[1].attributes) << watch;
+        EXPECT_TRUE(grids[0].lines == grids[1].lines) << watch;
+        EXPECT_FALSE(grids[0].lines.empty());
+        EXPECT_LT(*std::min_element(grids[0].heights.begin(), grids[0].heights.end()), 8.0f);
+    }
+}
+
 TEST_F(SweepMoveTest, ACutCellTakesThePenByteWholeAndAStockAboveTheMoveIsLeft) {
     Use(Tool::flat);
     const int k = 40 * kGridPoints + 60;
