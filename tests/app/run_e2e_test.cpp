@@ -286,19 +286,25 @@ TEST_F(RunE2eTest, AStopModeDoesNotHoldAnUnattendedRun) {
 TEST_F(RunE2eTest, ARapidIntoTheMaterialAbortsWithCode255AndAnAlarmInTheLog) {
     WriteFile(Path("velmor.ini"), Ini("1", "INTERFERENCE=TOOL\n"));
     WriteFile(Path("rapid.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nZ-2.\nX15.\nM30\n%\n");
-    const Outcome out = RunVelmor(folder, {"-X6", kStock, "rapid.nc", "-O", "rapid.zoz"});
-    EXPECT_EQ(out.exitCode, 255) << out.errors;
-    // The alarm follows the stamp with the program and the line that hit.
-    EXPECT_EQ(MaskTimes(Log()),
-              "YYYY/MM/DD hh:mm:ss：" + Path("rapid.nc") + "(4) - 工具が破損しました(G00干渉)\n");
-    // The same line on the error stream, for a user at a terminal.
-    EXPECT_NE(MaskTimes(out.errors)
-                  .find("velmor: YYYY/MM/DD hh:mm:ss：" + Path("rapid.nc") +
-                        "(4) - 工具が破損しました(G00干渉)\n"),
-              std::string::npos)
-        << out.errors;
-    // The workpiece of an aborted run is still saved.
-    EXPECT_TRUE(fs::exists(Path("rapid.zoz")));
+    // The normal run and the fast run alike.
+    for (const char* level : {"-X6", "-X6f"}) {
+        SCOPED_TRACE(level);
+        fs::remove(Path("velmor.log"));
+        fs::remove(Path("rapid.zoz"));
+        const Outcome out = RunVelmor(folder, {level, kStock, "rapid.nc", "-O", "rapid.zoz"});
+        EXPECT_EQ(out.exitCode, 255) << out.errors;
+        // The alarm follows the stamp with the program and the line that hit.
+        EXPECT_EQ(MaskTimes(Log()), "YYYY/MM/DD hh:mm:ss：" + Path("rapid.nc") +
+                                        "(4) - 工具が破損しました(G00干渉)\n");
+        // The same line on the error stream, for a user at a terminal.
+        EXPECT_NE(MaskTimes(out.errors)
+                      .find("velmor: YYYY/MM/DD hh:mm:ss：" + Path("rapid.nc") +
+                            "(4) - 工具が破損しました(G00干渉)\n"),
+                  std::string::npos)
+            << out.errors;
+        // The workpiece of an aborted run is still saved.
+        EXPECT_TRUE(fs::exists(Path("rapid.zoz")));
+    }
 }
 
 TEST_F(RunE2eTest, AG41PocketIsMachinedInsideItsContour) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "nc/alarms.h"
 #include "shell/command_dispatch.h"
 #include "tests/shell/run_test_support.h"
 
@@ -14,17 +15,6 @@ namespace {
 using namespace run_test;
 
 constexpr const char* kM00Program = "G0 X-5. Y10. Z15.|G1 Z7. F100|X20.|M00|X45.|G0 Z15.";
-
-void DefineBallMill(int number, float diameter) {
-    ToolRecord& tool = gToolTable.tools[size_t(number)];
-    tool = ToolRecord{};
-    tool.defined = 1;
-    tool.type = kToolBall;
-    tool.diameter = diameter;
-    tool.fluteLength = 50.0f;
-    DeriveToolShape(&tool);
-    gToolTable.pen[size_t(number)] = 2;
-}
 
 class FastRunTest : public RunControllerFixture {};
 
@@ -57,7 +47,7 @@ TEST_F(FastRunTest, MovesAreSweptWholeOrSteppedByTheRoundedCount) {
         StartClean();
         gIniSettings.movePitch = 1.0;
         if (c.ball) {
-            DefineBallMill(3, 6.0f);
+            DefineMill(3, kToolBall, 6.0f);
             ASSERT_EQ(LoadTool(3), 1);
         }
         gToolPosition = c.start;
@@ -87,7 +77,7 @@ TEST_F(FastRunTest, AFastRunCutsWhatTheNormalRunCuts) {
     for (int k = 0; k < 2; ++k) {
         StartClean();
         gIniSettings.movePitch = 0.01;
-        DefineBallMill(3, 6.0f);
+        DefineMill(3, kToolBall, 6.0f);
         ASSERT_EQ(LoadTool(3), 1);
         EXPECT_EQ(Run(program, commands[k]), 0);
         const WorkpieceGrid& g = gWorkpieceGrid;
@@ -105,6 +95,36 @@ TEST_F(FastRunTest, AFastRunCutsWhatTheNormalRunCuts) {
     }
     EXPECT_GT(cut, 1000);
     EXPECT_EQ(apart, 0);
+}
+
+TEST_F(FastRunTest, TheFastRunMeasuresNothing) {
+    // Load limits that every position exceeds: kind 1 ends the normal run
+    // with the overload alarm, kind 11 writes the limit report. The fast run
+    // does neither, and cuts the whole slot.
+    struct Case {
+        int kind;
+        int normalAlarm;
+    };
+    const Case cases[] = {{1, kAlarmOverload}, {11, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (int fast = 0; fast < 2; ++fast) {
+            StartClean();
+            gIniSettings.movePitch = 1.0;
+            ToolLimitKind& limit = gToolTable.limitKinds[1];
+            limit.kind = c.kind;
+            for (float& l : limit.limits)
+                l = 1e-6f;
+            gToolPosition = Vec3{5, 10, 7};
+            Run("G1 X30. F100", fast ? kCmdFastMachineAndShow : kCmdMachineAndShow);
+            EXPECT_EQ(gRunState.alarmCode, fast ? 0 : c.normalAlarm) << fast;
+            EXPECT_EQ(fs::exists(folder_ / "limitp.txt"), !fast && c.kind == 11) << fast;
+            if (fast) {
+                EXPECT_LT(HeightAt(30.0, 10.0), kStockTop);
+            }
+            fs::remove(folder_ / "limitp.txt");
+        }
+    }
 }
 
 TEST_F(FastRunTest, APausedRunResumesOnlyWithItsOwnEngine) {
