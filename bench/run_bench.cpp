@@ -53,8 +53,8 @@ std::string gFastRasterPath;
 // thread, the normal run on the workers of "threadnc=YES", the fast run.
 double gFastRasterSeconds[3] = {0.0, 0.0, 0.0};
 
-// Seconds of the raster runs: [busy][all workers].
-double gRasterSeconds[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+// Seconds of the raster runs: [busy][one thread, all workers, fast run].
+double gRasterSeconds[2][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
 int gRasterWorkers = 0;
 
 // Processes that keep one processor each busy while they live.
@@ -179,13 +179,15 @@ void RunIterations(benchmark::State& state, const std::string& path,
     ResetRunRecords();
 }
 
-// Arg 0: 0 the calling thread alone, 1 the workers of "threadnc=YES";
-// arg 1: 1 with a busy process beside the run for every processor.
+// Arg 0: 0 the calling thread alone, 1 the workers of "threadnc=YES", 2 the
+// fast run; arg 1: 1 with a busy process beside the run for every processor.
 void BM_Raster3dMillionLines(benchmark::State& state) {
     RunDriverOptions options;
     const int processors = CountUsableProcessors();
+    const int kind = int(state.range(0));
     // As many workers as "threadnc=YES" starts: every processor but two.
-    options.workers = state.range(0) == 0 ? 0 : std::max(1, processors - 2);
+    options.workers = kind == 1 ? std::max(1, processors - 2) : 0;
+    options.fast = kind == 2 ? 1 : 0;
     const int busy = int(state.range(1));
     RasterPath();
     RunDriverResult result;
@@ -196,8 +198,8 @@ void BM_Raster3dMillionLines(benchmark::State& state) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     StopBusyProcesses(busyPids);
-    gRasterSeconds[busy][state.range(0) ? 1 : 0] = seconds / double(state.iterations());
-    if (state.range(0)) gRasterWorkers = options.workers;
+    gRasterSeconds[busy][kind] = seconds / double(state.iterations());
+    if (kind == 1) gRasterWorkers = options.workers;
     state.counters["workers"] = double(options.workers);
     state.counters["busy"] = double(busy ? CountOnlineProcessors() : 0);
     state.counters["positions"] = double(result.positions);
@@ -207,6 +209,7 @@ void BM_Raster3dMillionLines(benchmark::State& state) {
 BENCHMARK(BM_Raster3dMillionLines)
     ->Args({0, 0})
     ->Args({1, 0})
+    ->Args({2, 0})
     ->Args({0, 1})
     ->Args({1, 1})
     ->Iterations(1)
@@ -274,6 +277,13 @@ int main(int argc, char** argv) {
                     busy ? ", beside one busy process a processor" : ", idle machine", one,
                     gRasterWorkers, all, one / all);
     }
+    const double* million = gRasterSeconds[0];
+    if (million[2] > 0.0 && million[0] > 0.0 && million[1] > 0.0)
+        std::printf("raster 3-D, 1,000,000 lines at 0.1 mm, run mode 3, idle machine: normal run "
+                    "%.2f s on 1 thread and %.2f s on %d workers, fast run %.2f s: %.1f and %.1f "
+                    "times as fast\n",
+                    million[0], million[1], gRasterWorkers, million[2], million[0] / million[2],
+                    million[1] / million[2]);
     const double* fast = gFastRasterSeconds;
     if (fast[2] > 0.0) {
         if (fast[0] > 0.0)

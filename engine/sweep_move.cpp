@@ -360,7 +360,11 @@ __attribute__((target("avx2"))) int CutSlopedCellsAvx2(const SlopedLine& l, int 
         std::memcpy(&pen4, attributes + a, 4);
         pen4 = (pen4 & ~laneBytes) | (pens & laneBytes);
         std::memcpy(attributes + a, &pen4, 4);
-        if (lines != nullptr) _mm_maskstore_epi32(lines + a, _mm_castps_si128(lanes), lineValues);
+        if (lines != nullptr) {
+            __m128i* at = reinterpret_cast<__m128i*>(lines + a);
+            _mm_storeu_si128(
+                at, _mm_blendv_epi8(_mm_loadu_si128(at), lineValues, _mm_castps_si128(lanes)));
+        }
     }
     if (any) {
         gCutResultFlags.materialCut = 1;

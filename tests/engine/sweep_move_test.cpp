@@ -424,6 +424,70 @@ TEST_F(SweepMoveTest, TheVectorKernelAndThePlainLoopsCutTheSameCells) {
     }
 }
 
+TEST_F(SweepMoveTest, TheHolderCheckAndTheRapidMarkOfALevelLine) {
+    // A flat end mill of radius 5 on a holder of radius 15 from 4 above the
+    // tip, along X at Y 15 with its tip 8 below the stock top: the holder
+    // reaches the stock. Cell (60, 60) lies on the path, (60, 28) 8 beside it.
+    const int onPath = 60 * kGridPoints + 60, beside = 28 * kGridPoints + 60;
+    const struct {
+        const char* what;
+        int holderMode, rapidMode, motion;
+        bool besideCut;
+        uint8_t besideMark; // the paint mark of the cell beside the path
+        int holderHit, markLevel;
+        uint8_t pathMark; // the paint mark of the cell on the path
+    } cases[] = {
+        {"no holder check", 0, 0, 1, false, 0, 0, 0, 0},
+        {"holder cut, its cells marked", 2, 0, 1, true, 1, 0, 0, 0},
+        {"holder interference", 3, 0, 1, true, 1, 1, 2, 0},
+        {"a rapid through the material", 0, 1, 0, false, 0, 0, 0, 1},
+        {"a feed move with the rapid check", 0, 1, 1, false, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        NewTool(1, kToolFlat, 10.0f);
+        SetLength(1, 2, {50, 4, 2, 0, 0, 30});
+        gRunState.holderCheckMode = c.holderMode;
+        gRunState.rapidCheckMode = c.rapidMode;
+        UseTool(1);
+        gActiveTool.lengthShift = 0.0f;
+        SetLineFacts(c.motion, {4.1, 15.0, kStockTop - 8.0}, {26.1, 15.0, kStockTop - 8.0});
+        ASSERT_EQ(Sweep(), kSweepDone);
+        const WorkpieceGrid& g = gWorkpieceGrid;
+        EXPECT_FLOAT_EQ(g.heights[onPath], float(kStockTop - 8.0));
+        EXPECT_EQ(g.heights[beside] < float(kStockTop), c.besideCut);
+        EXPECT_EQ(g.attributes[beside] & kAttrPaintMark, c.besideMark);
+        EXPECT_EQ(g.attributes[onPath] & kAttrPaintMark, c.pathMark);
+        // The rapid mark reaches the neighbours; its cells keep the pen.
+        EXPECT_EQ(g.attributes[onPath + kGridPoints] & kAttrPaintMark, c.pathMark);
+        EXPECT_EQ(g.attributes[onPath] & ~kAttrPaintMark, gPenByte & ~kAttrPaintMark);
+        EXPECT_EQ(gCutResultFlags.holderHit, c.holderHit);
+        EXPECT_EQ(gCutResultFlags.arborHit, 0);
+        EXPECT_EQ(g.markLevel, c.markLevel);
+        TearDown();
+    }
+}
+
+TEST_F(SweepMoveTest, ALevelLineVisitsNoRowBehindItsStart) {
+    // Along +Y from Y 10 to Y 20 with a flat end mill of radius 3 on a grid
+    // of pitch 1: rows 7 to 9 keep their heights although the tool at the
+    // start reaches them; past the end only the cap within 3 of it is cut.
+    SetUp();
+    MakeGrid(31, 31, 1.0, 0.0, kStockTop);
+    Use(Tool::flat);
+    SetLineFacts(1, {15.0, 10.0, 5.0}, {15.0, 20.0, 5.0});
+    ASSERT_EQ(Sweep(), kSweepDone);
+    auto at = [](int i, int j) { return gWorkpieceGrid.heights[j * 31 + i]; };
+    for (int j = 7; j <= 9; ++j)
+        EXPECT_FLOAT_EQ(at(15, j), float(kStockTop)) << j;
+    for (int j = 10; j <= 23; ++j)
+        EXPECT_FLOAT_EQ(at(15, j), 5.0f) << j;
+    EXPECT_FLOAT_EQ(at(12, 20), 5.0f);
+    EXPECT_FLOAT_EQ(at(12, 21), float(kStockTop)); // farther than 3 from the end
+    EXPECT_FLOAT_EQ(at(15, 24), float(kStockTop));
+}
+
 TEST_F(SweepMoveTest, ACutCellTakesThePenByteWholeAndAStockAboveTheMoveIsLeft) {
     Use(Tool::flat);
     const int k = 40 * kGridPoints + 60;
