@@ -268,6 +268,11 @@ TEST_F(SweepMoveTest, LinesAgreeWithTheOracleForEveryPathKindAndTool) {
         {"sloped diagonal down", Tool::ball, {5.6, 6.7, 9.5}, {23.8, 20.9, 5.5}},
         {"sloped diagonal up", Tool::ball, {23.8, 6.7, 5.5}, {6.1, 22.2, 9.5}},
         {"sloped diagonal steep", Tool::ball, {12.1, 13.3, 9.9}, {14.2, 15.6, 3.0}},
+        // Paths that leave the grid.
+        {"level off the grid", Tool::bull, {-6.2, 2.3, 7.0}, {12.4, 2.3, 7.0}},
+        {"level diagonal off the grid", Tool::flat, {25.3, 26.1, 7.0}, {33.9, 1.7, 7.0}},
+        {"sloped off the grid", Tool::ball, {20.3, 28.6, 9.0}, {36.1, 28.6, 6.0}},
+        {"sloped diagonal off the grid", Tool::ball, {-4.1, 3.3, 6.0}, {8.2, -2.6, 9.0}},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -281,8 +286,10 @@ TEST_F(SweepMoveTest, LinesAgreeWithTheOracleForEveryPathKindAndTool) {
 TEST_F(SweepMoveTest, ArcsAgreeWithTheOracleInEveryPlane) {
     const ArcCase xy0{0, 1, 2, {15.1, 14.7, 7.0}, 8.3, 0.3, 2.4, 3};
     const ArcCase xy1{0, 1, 2, {15.1, 14.7, 7.0}, 8.3, 5.9, 3.9, 2};
-    const ArcCase xy2{0, 1, 2, {14.2, 15.3, 6.0}, 2.1, 1.0, 4.5, 3}; // narrower than the tool
-    const ArcCase xy3{0, 1, 2, {15.0, 15.0, 6.0}, 2.0, 0.5, 5.0, 2}; // centre on a grid point
+    const ArcCase xy2{0, 1, 2, {14.2, 15.3, 6.0}, 2.1, 1.0, 4.5, 3};   // narrower than the tool
+    const ArcCase xy3{0, 1, 2, {15.0, 15.0, 6.0}, 2.0, 0.5, 5.0, 2};   // centre on a grid point
+    const ArcCase xyEdge{0, 1, 2, {1.7, 27.9, 6.0}, 7.3, 5.0, 3.5, 3}; // partly off the grid
+    const ArcCase xyOut{0, 1, 2, {-3.1, 14.2, 6.0}, 5.2, 4.8, 2.9, 3}; // centre off the grid
     // ZX arcs run from Z toward X, YZ arcs from Y toward Z.
     const ArcCase zxHump{2, 0, 1, {15.1, 14.3, 5.0}, 7.2, 4.9, 2.7, 3};
     const ArcCase zxBowl{2, 0, 1, {14.7, 15.6, 14.0}, 6.4, 2.2, 1.8, 3};
@@ -300,6 +307,8 @@ TEST_F(SweepMoveTest, ArcsAgreeWithTheOracleInEveryPlane) {
         {"XY cw flat", Tool::flat, xy1},
         {"XY small bull", Tool::bull, xy2},
         {"XY centre on a cell", Tool::flat, xy3},
+        {"XY partly off the grid", Tool::bull, xyEdge},
+        {"XY centre off the grid", Tool::flat, xyOut},
         {"ZX hump", Tool::ball, zxHump},
         {"ZX bowl", Tool::ball, zxBowl},
         {"ZX hump clockwise", Tool::ball, zxHumpCw},
