@@ -3,7 +3,10 @@
 // every candidate height to one cut step. Every scan starts at the path and
 // moves away from it, so that a cell whose height is not above the last
 // height of the scan is passed over without its envelope (the pre-filter),
-// and a scan ends at its first cell past the swept band.
+// and a scan ends at its first cell past the swept band. The sloped lines of
+// a ball, the bulk of a 3-D finish, test their cells four at a time instead:
+// their heights do not fall along a scan, so the pre-filter would skip no
+// cell that could be cut.
 #include "engine/sweep_move.h"
 
 #include <algorithm>
@@ -68,7 +71,7 @@ struct SweepContext {
     double S[3] = {0.0, 0.0, 0.0}, E[3] = {0.0, 0.0, 0.0};
     double tip = 0.0, hc = 0.0;
     double R = 0.0, RSq = 0.0;
-    double Rn = 0.0, RnSq = 0.0, RhSq = 0.0, RaSq = 0.0;
+    double Rn = 0.0, RnSq = 0.0, RhSq = 0.0;
     uint8_t pen = 0;
     int32_t lineValue = 0;
     int penki = 0;
@@ -883,7 +886,6 @@ int SweepMove(float* heights, uint8_t* attributes, int32_t* lineNumbers, int nx,
     s.Rn = e.neckRadius;
     s.RnSq = e.neckLimitSq;
     s.RhSq = e.holderLimitSq;
-    s.RaSq = e.arborLimitSq;
     s.pen = gPenByte;
     const CutMoveFacts facts = CurrentCutMoveFacts();
     s.lineValue = CutLineNumber(facts);
