@@ -251,20 +251,36 @@ int SweepLevelDiagonal() {
     const float tip = float(s.tip);
     for (int j = r0; j <= r1; ++j) {
         const double Y = s.coords[j];
+        // The swept band beyond the start is convex: a row meets it in one
+        // run of cells, and the row ends at the first cell past that run.
+        bool inside = false;
         for (int i = c0; i <= c1; ++i) {
             if (!(s.heights[j * s.nx + i] > tip)) continue;
             const double X = s.coords[i];
             const double t = ((X - s.S[0]) * Dx + (Y - s.S[1]) * Dy) / LSq;
-            if (t <= 0.0) continue;
-            if (t <= 1.0) {
+            float h = 0.0f;
+            double dSq = 0.0;
+            bool in = false;
+            if (t <= 0.0) {
+                in = false;
+            } else if (t <= 1.0) {
                 const double d = std::fabs((s.S[0] - X) * Dy - (s.S[1] - Y) * Dx) / L;
-                if (d > s.R) continue;
-                CutStep(i, j, Envelope(d, d * d), d * d, 1);
+                in = d <= s.R;
+                if (in) {
+                    dSq = d * d;
+                    h = Envelope(d, dSq);
+                }
             } else if (t <= tCap) {
-                const double dSq = (X - s.E[0]) * (X - s.E[0]) + (Y - s.E[1]) * (Y - s.E[1]);
-                if (dSq > s.RSq) continue;
-                CutStep(i, j, EnvelopeSq(dSq), dSq, 1);
+                dSq = (X - s.E[0]) * (X - s.E[0]) + (Y - s.E[1]) * (Y - s.E[1]);
+                in = dSq <= s.RSq;
+                if (in) h = EnvelopeSq(dSq);
             }
+            if (!in) {
+                if (inside) break;
+                continue;
+            }
+            inside = true;
+            CutStep(i, j, h, dSq, 1);
         }
     }
     return kSweepDone;
