@@ -617,6 +617,34 @@ void ReadCutMoveFacts(CutMoveFacts* facts) {
     facts->radiusOffsetAlarm = gRadiusOffsetAlarm;
 }
 
+void ReadSweepMoveFacts(SweepMoveFacts* facts) {
+    const CurrentMove& move = gCurrentMove;
+    facts->motion = move.motion;
+    for (size_t k = 0; k < 3; ++k) {
+        facts->start[k] = move.transformedStart[k];
+        facts->end[k] = move.transformedEnd[k];
+        facts->centre[k] = move.transformedCentre[k];
+        facts->startUnit[k] = move.startUnit[k];
+        facts->endUnit[k] = move.endUnit[k];
+    }
+    facts->startRadius = move.startRadius;
+    facts->endRadius = move.endRadius;
+    facts->sweep = move.sweep;
+    facts->planeAxis1 = move.planeAxis1;
+    facts->planeAxis2 = move.planeAxis2;
+    facts->normalAxis = move.toolAxis;
+}
+
+void WriteSweepMoveRadius(const SweepMoveFacts& facts) {
+    CurrentMove& move = gCurrentMove;
+    move.startRadius = facts.startRadius;
+    move.endRadius = facts.endRadius;
+    for (size_t k = 0; k < 3; ++k) {
+        move.startUnit[k] = facts.startUnit[k];
+        move.endUnit[k] = facts.endUnit[k];
+    }
+}
+
 void ResetMoveGenerator() {
     gRapidSplitProfile = RapidSplitProfile{};
 }

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "engine/cutter.h"
+#include "engine/sweep_move.h"
 #include "nc/nc_records.h"
 
 // "G00MODE" values.
@@ -105,6 +106,10 @@ ToolChangeRequest ResolveToolChange();
 
 // The cutter's view of the current move (registered with SetCutMoveReader).
 void ReadCutMoveFacts(CutMoveFacts* facts);
+// The sweep's view of the current move, and the arc's normalised radius
+// written back (registered with SetSweepMoveAccess).
+void ReadSweepMoveFacts(SweepMoveFacts* facts);
+void WriteSweepMoveRadius(const SweepMoveFacts& facts);
 
 // Back to the start values (tests).
 void ResetMoveGenerator();

@@ -7,6 +7,7 @@
 
 #include "display/colour_resources.h"
 #include "engine/cutter.h"
+#include "engine/sweep_move.h"
 #include "engine/worker_pool.h"
 #include "nc/move_generator.h"
 #include "nc/run_reports.h"
@@ -283,6 +284,7 @@ int WinMain(uintptr_t instance, uintptr_t previousInstance, const char* commandL
     s.allocWorkerTables();
     // The cutter reads the current move's line and kind through the interpreter.
     SetCutMoveReader(ReadCutMoveFacts);
+    SetSweepMoveAccess(ReadSweepMoveFacts, WriteSweepMoveRadius);
     // Finished reports open with their associated program; the end alarm's
     // system sound.
     gReportServices.openWithShell = OpenReportWithShell;

@@ -70,19 +70,7 @@ TEST_F(BatchFailuresTest, WorkNotDoneEndsWithCode255ALogLineAStderrLineAndNoOutp
         const char* reason;     // after " - "
         const char* output;     // must not exist as a file afterwards
     } cases[] = {
-        // Commands that are not built, or whose plug-in is not there.
-        {{"-X6f", kStock, "slot.nc", "-O", "out.zoz"},
-         nullptr,
-         nullptr,
-         slot,
-         "高速版の加工して結果表示はまだ使えません。",
-         "out.zoz"},
-        {{"-X3f", kStock, "slot.nc", "-O", "out.zoz"},
-         nullptr,
-         nullptr,
-         slot,
-         "高速版のスキップ加工はまだ使えません。",
-         "out.zoz"},
+        // Commands whose plug-in is not there, or that are not built.
         {{"-X6s1", kStock, "slot.nc", "-O", "out.zoz"},
          nullptr,
          nullptr,

@@ -73,28 +73,35 @@ TEST_F(MachinedPngTest, BlockWithPocketSlotAndPlunge) {
 }
 
 TEST_F(MachinedPngTest, MainJobWorkpiece) {
-    // The sample set machined by velmor in a folder of its own, as the main job does.
+    // The sample set machined by velmor in a folder of its own, as the main
+    // job does, and by the fast run.
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(VELMOR_BINARY_DIR) / "display_artifacts" / "main_job";
-    std::error_code error;
-    fs::remove_all(folder, error);
-    fs::create_directories(folder / "out");
-    fs::copy(fs::path(VELMOR_TEST_DATA) / ".." / ".." / "samples", folder / "samples");
-    const velmor_process::Outcome out =
-        velmor_process::RunVelmor((folder / "samples").string(),
-                                  {"-X7", "-D(100,80,30,0,0,-30)", "sample.nc", "-O",
-                                   "../out/machined.zoz"});
-    ASSERT_EQ(out.exitCode, 0) << out.errors;
-    const std::string zoz = (folder / "out" / "machined.zoz").string();
-    UsePixels(1024, 768);
-    ASSERT_EQ(LoadWorkpieceFile(zoz.c_str()), 1);
-    LookAt(315, 45);
-    RenderFull();
-    WriteArtefact("machined.png");
-    EXPECT_EQ(PixelAt(bitmap, 2, 2), Background());
-    const CanvasPoint centre =
-        Screen(gViewState.centre[0], gViewState.centre[1], gWorkpieceGrid.topZ);
-    EXPECT_NE(PixelAt(bitmap, centre.x, centre.y), Background());
+    const struct {
+        const char* level;
+        const char* picture;
+    } runs[] = {{"-X7", "machined.png"}, {"-X6f", "machined_fast.png"}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.level);
+        const fs::path folder = fs::path(VELMOR_BINARY_DIR) / "display_artifacts" / "main_job";
+        std::error_code error;
+        fs::remove_all(folder, error);
+        fs::create_directories(folder / "out");
+        fs::copy(fs::path(VELMOR_TEST_DATA) / ".." / ".." / "samples", folder / "samples");
+        const velmor_process::Outcome out = velmor_process::RunVelmor(
+            (folder / "samples").string(),
+            {run.level, "-D(100,80,30,0,0,-30)", "sample.nc", "-O", "../out/machined.zoz"});
+        ASSERT_EQ(out.exitCode, 0) << out.errors;
+        const std::string zoz = (folder / "out" / "machined.zoz").string();
+        UsePixels(1024, 768);
+        ASSERT_EQ(LoadWorkpieceFile(zoz.c_str()), 1);
+        LookAt(315, 45);
+        RenderFull();
+        WriteArtefact(run.picture);
+        EXPECT_EQ(PixelAt(bitmap, 2, 2), Background());
+        const CanvasPoint centre =
+            Screen(gViewState.centre[0], gViewState.centre[1], gWorkpieceGrid.topZ);
+        EXPECT_NE(PixelAt(bitmap, centre.x, centre.y), Background());
+    }
 }
 
 } // namespace
