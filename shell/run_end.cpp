@@ -4,8 +4,9 @@
 
 #include <cstdio>
 
-#include "engine/active_tool.h"
+#include "display/status_panes.h"
 #include "display/view_frame.h"
+#include "engine/active_tool.h"
 #include "engine/cutter.h"
 #include "engine/interference_records.h"
 #include "engine/worker_pool.h"
@@ -140,6 +141,7 @@ intptr_t PauseRun(WindowHandle window) {
     RunState& run = gRunState;
     MainWindowServices& svc = gMainWindowServices;
     CutWaitingPositions();
+    SetNcPaneReadLine();
     EndViewDraw(uintptr_t(window));
     BeginViewDraw(uintptr_t(window));
     DrawNcLinePanes();
@@ -224,7 +226,9 @@ int EndPausedRun(WindowHandle window, int byEscKey) {
     run.waitActive = 0;
     ComposeWindowTitle(window);
     EnableMenusAfterRun();
+    gNcPaneState.state = 1;
     DrawNcLinePanes();
+    DrawStopModePanes();
     // Nothing the run opened may outlive it: the workers, the optimised
     // outputs and the limit report are released here too.
     StopCutWorkers();
