@@ -10,6 +10,7 @@
 #include "nc/coordinate_transforms.h"
 #include "nc/nc_records.h"
 #include "nc/nurbs_moves.h"
+#include "platform/sound.h"
 #include "tests/display/display_test_support.h"
 
 namespace {
@@ -29,6 +30,7 @@ class PaintCycleTest : public SurfaceTest {
     }
     void TearDown() override {
         DestroyWindowRecord(window);
+        gViewFrame.windowCanvas = nullptr;
         gCurrentMove = CurrentMove{};
         ResetNurbsMoves();
         SurfaceTest::TearDown();
@@ -54,8 +56,17 @@ class PaintCycleTest : public SurfaceTest {
         }
         return out;
     }
+    // A stock seen from the side, and a recording canvas as the window's
+    // canvas of a drawing bracket.
+    void DrawOnARecordedWindow() {
+        MakeStock(41, 31, 1.0, 0.0, 10.0);
+        LookAt(315, 45);
+        AttachRecordingCanvas(bracket, &painted, 640, 480);
+        gViewFrame.windowCanvas = &bracket;
+    }
     WindowHandle window = kNoWindow;
     CanvasRecording painted;
+    Canvas bracket;
 };
 
 TEST_F(PaintCycleTest, WithoutAWorkpieceAPaintFillsTheViewAndDrawsOnlyTheTriad) {
@@ -71,6 +82,24 @@ TEST_F(PaintCycleTest, WithoutAWorkpieceAPaintFillsTheViewAndDrawsOnlyTheTriad) 
     EXPECT_FALSE(PenSelected(painted, gColourTable.colours[kColourToolSide]));
     EXPECT_EQ(Count(recording, CanvasOp::polyPolygon), 0); // nothing rendered
     EXPECT_EQ(gViewRedrawFlags.fullRender, 0);
+}
+
+TEST_F(PaintCycleTest, WithDrawingOffAPaintDrawsNothingAndOnlyTheFirstPaintSounds) {
+    gIniSettings.sound = 1;
+    ClearSoundCalls();
+    gRunState.noDisplay = 1;
+    gViewRedrawFlags.fullRender = 1;
+    InvalidateWindowRect(window, nullptr, 1);
+    ASSERT_EQ(PaintView(window), 1);
+    EXPECT_TRUE(painted.calls.empty());
+    EXPECT_EQ(gViewRedrawFlags.fullRender, 1);
+    EXPECT_EQ(IsWindowInvalid(window), 0);
+    gRunState.noDisplay = 0;
+    PaintView(window);
+    ASSERT_EQ(SoundCalls().size(), 1u);
+    EXPECT_EQ(SoundCalls()[0].name, "toolchg");
+    EXPECT_EQ(SoundCalls()[0].how, kSoundToEnd);
+    gIniSettings.sound = 0;
 }
 
 TEST_F(PaintCycleTest, TheRedrawFlagsAndARunDecideWhatAPaintDraws) {
@@ -123,11 +152,7 @@ TEST_F(PaintCycleTest, InThePlanViewTheZArrowHasNoLetter) {
 }
 
 TEST_F(PaintCycleTest, TheCurrentMoveIsDrawnByItsKind) {
-    MakeStock(41, 31, 1.0, 0.0, 10.0);
-    LookAt(315, 45);
-    Canvas dc;
-    AttachRecordingCanvas(dc, &painted, 640, 480);
-    gViewFrame.windowCanvas = &dc;
+    DrawOnARecordedWindow();
     gIniSettings.movePitch = 1.0;
     gIniSettings.constructionPoint = 1;
     const GdiResources& r = gGdiResources;
@@ -175,11 +200,7 @@ TEST_F(PaintCycleTest, TheCurrentMoveIsDrawnByItsKind) {
 }
 
 TEST_F(PaintCycleTest, ANurbsMoveDrawsAPolylineThroughItsCurvePoints) {
-    MakeStock(41, 31, 1.0, 0.0, 10.0);
-    LookAt(315, 45);
-    Canvas dc;
-    AttachRecordingCanvas(dc, &painted, 640, 480);
-    gViewFrame.windowCanvas = &dc;
+    DrawOnARecordedWindow();
     gIniSettings.movePitch = 2.0;
     // One cubic Bezier segment: knots 0 0 0 0 1 1 1 1.
     ASSERT_EQ(AllocNurbsBuffers(), 1);
