@@ -50,6 +50,7 @@ void PrepareWindowCanvas(Canvas& dc) {
     SetFillMode(dc, kFillAlternate);
     SelectFont(dc, gGdiResources.paneFont);
     SelectPen(dc, gGdiResources.nullPen);
+    SetClipRect(dc, nullptr);
 }
 
 CanvasPoint Project(double x, double y, double z) {

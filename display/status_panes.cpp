@@ -208,6 +208,8 @@ void DrawStatusText(Canvas& dc, const PaneRect& pane, const std::string& text, i
 
 int CreatePaneFont(int commandLineHeight) {
     GdiResources& r = gGdiResources;
+    // With drawing off no text is drawn: no font is made.
+    if (gRunState.noDisplay) return 1;
     if (r.paneFont != kNoFont) DeleteFontRecord(r.paneFont);
     FontRequest request;
     request.japanese = gRunState.englishMode ? 0 : 1;
