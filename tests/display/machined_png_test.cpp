@@ -74,27 +74,24 @@ TEST_F(MachinedPngTest, BlockWithPocketSlotAndPlunge) {
               Brightness(PixelAt(bitmap, floor.x, floor.y)));
 }
 
-// The sample set machined by velmor in a folder of its own, as the main job
-// does, once for the tests of this file; the folder of the machined workpiece.
-std::filesystem::path MachinedMainJob() {
+// The sample set machined by velmor as the main job does, in a folder of the
+// given name (one per test: CTest runs the tests side by side); the folder.
+std::filesystem::path MachinedMainJob(const char* name) {
     namespace fs = std::filesystem;
-    static const fs::path folder = [] {
-        const fs::path f = fs::path(VELMOR_BINARY_DIR) / "display_artifacts" / "main_job";
-        std::error_code error;
-        fs::remove_all(f, error);
-        fs::create_directories(f / "out");
-        fs::copy(fs::path(VELMOR_TEST_DATA) / ".." / ".." / "samples", f / "samples");
-        const velmor_process::Outcome out = velmor_process::RunVelmor(
-            (f / "samples").string(),
-            {"-X7", "-D(100,80,30,0,0,-30)", "sample.nc", "-O", "../out/machined.zoz"});
-        EXPECT_EQ(out.exitCode, 0) << out.errors;
-        return f;
-    }();
-    return folder;
+    const fs::path f = fs::path(VELMOR_BINARY_DIR) / "display_artifacts" / name;
+    std::error_code error;
+    fs::remove_all(f, error);
+    fs::create_directories(f / "out");
+    fs::copy(fs::path(VELMOR_TEST_DATA) / ".." / ".." / "samples", f / "samples");
+    const velmor_process::Outcome out = velmor_process::RunVelmor(
+        (f / "samples").string(),
+        {"-X7", "-D(100,80,30,0,0,-30)", "sample.nc", "-O", "../out/machined.zoz"});
+    EXPECT_EQ(out.exitCode, 0) << out.errors;
+    return f;
 }
 
 TEST_F(MachinedPngTest, MainJobWorkpiece) {
-    const std::string zoz = (MachinedMainJob() / "out" / "machined.zoz").string();
+    const std::string zoz = (MachinedMainJob("main_job") / "out" / "machined.zoz").string();
     UsePixels(1024, 768);
     ASSERT_EQ(LoadWorkpieceFile(zoz.c_str()), 1);
     LookAt(315, 45);
@@ -110,7 +107,7 @@ TEST_F(MachinedPngTest, MainJobWorkpiece) {
 // machined workpiece, the ball end mill of the contour with its holder, the
 // sample arbor and the machine's head attachment, and the axis triad.
 TEST_F(MachinedPngTest, MainJobPaintedWithTheTool) {
-    const std::filesystem::path folder = MachinedMainJob();
+    const std::filesystem::path folder = MachinedMainJob("main_job_painted");
     const std::string zoz = (folder / "out" / "machined.zoz").string();
     const std::string samples = (folder / "samples").string();
     constexpr int kWidth = 1164, kHeight = 783; // a view of 1024 x 768 beside the panes
