@@ -538,6 +538,24 @@ int RapidSplitPoint(int count, int index, SlotTriple& point) {
     return 1;
 }
 
+double ArcStepRadius(const CurrentMove& move, int k, int n) {
+    const double f = double(k) / n;
+    return (1.0 - f) * move.startRadius + f * move.endRadius;
+}
+
+void ArcStepPoint(const CurrentMove& move, int k, int n, double angleStep, double normalStep,
+                  SlotTriple& at) {
+    const size_t p = size_t(move.planeAxis1), q = size_t(move.planeAxis2),
+                 w = size_t(move.toolAxis);
+    const SlotTriple& c = move.transformedCentre;
+    const SlotTriple& u = move.startUnit;
+    const double r = ArcStepRadius(move, k, n);
+    const double co = std::cos(k * angleStep), si = std::sin(k * angleStep);
+    at[p] = c[p] + r * (u[p] * co - u[q] * si);
+    at[q] = c[q] + r * (u[p] * si + u[q] * co);
+    at[w] = move.transformedStart[w] + k * normalStep;
+}
+
 void ComputeArcGeometry(int direction) {
     CurrentMove& move = gCurrentMove;
     const int a1 = move.planeAxis1, a2 = move.planeAxis2, a3 = ToolAxisSlot();

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "display/status_panes.h"
 #include "display/view_frame.h"
 #include "engine/active_tool.h"
 #include "engine/plugin_tools.h"
@@ -419,6 +420,7 @@ intptr_t OnSelectNcProgram(WindowHandle window, int command) {
     gDroppedFilePending = 0;
     if (!run.noDisplay) {
         ComposeWindowTitle(window);
+        gNcPaneState.state = 1;
         DrawNcLinePanes();
     }
 

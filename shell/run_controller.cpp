@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "display/colour_resources.h"
+#include "display/status_panes.h"
 #include "display/view_frame.h"
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
@@ -15,6 +17,7 @@
 #include "engine/special_cutters.h"
 #include "engine/sweep_move.h"
 #include "engine/worker_pool.h"
+#include "geometry/vector_helpers.h"
 #include "nc/alarms.h"
 #include "nc/block_interpreter.h"
 #include "nc/coordinate_transforms.h"
@@ -158,6 +161,25 @@ double TipHeight(const SlotTriple& point) {
 void DrawPositionPanes(int step) {
     if (gRunState.noDisplay || gMainWindowServices.drawPositionPanes == nullptr) return;
     gMainWindowServices.drawPositionPanes(step);
+}
+
+// The path of the current move in the pens of the run's path kind: the
+// tool-tip or control-point path display, machining, or the reader
+// plug-in's colour of the element.
+void DrawMovePath() {
+    const GdiResources& r = gGdiResources;
+    const CanvasPen* pens = r.cutPathPens;
+    if (gRunState.runMode == 4)
+        pens = r.topPathPens;
+    else if (gRunState.runMode == 5)
+        pens = r.controlPathPens;
+    const int slot = gReaderPluginIndex;
+    if (slot >= 0 && slot < kPluginSlots) {
+        const int colour = gPluginElement.colourIndex;
+        if (colour >= 0 && colour < r.pluginPathPenCount[slot])
+            pens = r.pluginPathPens[slot][colour];
+    }
+    DrawCurrentMove(pens[0], pens[1], pens[2]);
 }
 
 void DrawToolAt(const Vec3& position) {
@@ -669,7 +691,7 @@ BlockEnd CutMove(WindowHandle window) {
     const int motion = move.motion;
     const bool arc = IsArc(motion);
 
-    if (run.runMode <= 2 && gIniSettings.pathStart) DrawCurrentMove();
+    if (run.runMode <= 2 && gIniSettings.pathStart) DrawMovePath();
     gPeakFilterWeighting.on = 0;
     if (motion == kMoveNurbs) return CutNurbsMove(window);
     if (motion > kMoveArcCcw) {
@@ -758,20 +780,14 @@ BlockEnd CutMove(WindowHandle window) {
         if (k < n && !arc) {
             for (size_t a = 0; a < 3; ++a)
                 at[a] = from[a] + k * vector[a];
+        } else if (k < n && !rotated) {
+            ArcStepPoint(move, k, n, angleStep, normalStep, at);
         } else if (k < n) {
             const double angle = k * angleStep;
-            const double f = double(k) / n;
-            const double r = (1.0 - f) * move.startRadius + f * move.endRadius;
-            const double co = std::cos(angle), si = std::sin(angle);
-            if (!rotated) {
-                at[size_t(p)] = c[size_t(p)] + r * (u[size_t(p)] * co - u[size_t(q)] * si);
-                at[size_t(q)] = c[size_t(q)] + r * (u[size_t(p)] * si + u[size_t(q)] * co);
-                at[size_t(w)] = from[size_t(w)] + k * normalStep;
-            } else {
-                const double h = k * move.helixHeight / n;
-                for (size_t a = 0; a < 3; ++a)
-                    at[a] = c[a] + r * (u[a] * co + move.tangent[a] * si) + move.normal[a] * h;
-            }
+            const double h = k * move.helixHeight / n;
+            ComputeCirclePoint(c.data(), u.data(), move.tangent.data(), move.normal.data(),
+                               ArcStepRadius(move, k, n), std::cos(angle), std::sin(angle), h,
+                               at.data());
         }
         gToolPosition = ToVec3(at);
         const CutOutcome cut = CutHere(k, n);
@@ -903,7 +919,10 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
         }
         NextMove();
     }
-    if (run.runMode == 1 || run.runMode == 2) DrawNcLinePanes();
+    if (run.runMode == 1 || run.runMode == 2) {
+        SetNcPaneReadLine();
+        DrawNcLinePanes();
+    }
 
     // Block filters.
     if (gNcErrorCode > 0) {
@@ -978,11 +997,11 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
         return BlockEnd::end;
     }
     if (run.runMode >= 4 || gRunHooks.followOnly) {
-        if (run.runMode >= 4) DrawCurrentMove();
+        if (run.runMode >= 4) DrawMovePath();
         if (move.motion == kMoveNurbs) move.motion = kMoveRapid;
         return BlockEnd::next;
     }
-    if (run.runMode == 3 && gIniSettings.pathResult) DrawCurrentMove();
+    if (run.runMode == 3 && gIniSettings.pathResult) DrawMovePath();
     if (RefuseScribingWithoutReference()) {
         AbortRun();
         return BlockEnd::end;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "display/status_panes.h"
 #include "display/view_frame.h"
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
@@ -164,6 +165,7 @@ intptr_t PauseRun(WindowHandle window) {
     RunState& run = gRunState;
     MainWindowServices& svc = gMainWindowServices;
     CutWaitingPositions();
+    SetNcPaneReadLine();
     EndViewDraw(uintptr_t(window));
     BeginViewDraw(uintptr_t(window));
     DrawNcLinePanes();
@@ -248,7 +250,9 @@ int EndPausedRun(WindowHandle window, int byEscKey) {
     run.waitActive = 0;
     ComposeWindowTitle(window);
     EnableMenusAfterRun();
+    gNcPaneState.state = 1;
     DrawNcLinePanes();
+    DrawStopModePanes();
     // Nothing the run opened may outlive it: the workers, the optimised
     // outputs and the limit report are released here too.
     StopCutWorkers();

@@ -79,15 +79,36 @@ TEST_F(SoundE2eTest, RunPlaysItsSoundsAndEndsWithTheToolChangeSound) {
     ASSERT_EQ(out.exitCode, 0) << out.errors;
     EXPECT_EQ(out.errors, "");
     const std::string played = ReadFile(soundtrack);
-    // The tool change and the clean end each played the tool-change sound
-    // to its end; between them only the loops of the tool in the air and
-    // in the material went out (as far as each got before the next sound).
+    // The first paint, the tool change and the clean end each played the
+    // tool-change sound to its end (the stock's set-up sound, cut short,
+    // among the first ones); between them only the loops of the tool in the
+    // air and in the material went out (as far as each got before the next
+    // sound).
     const std::string toolChange = ProgramSound("toolchg.wav");
-    ASSERT_GE(played.size(), 2 * toolChange.size());
+    const std::string workset = ProgramSound("workset.wav");
+    ASSERT_GE(played.size(), 3 * toolChange.size());
     EXPECT_EQ(played.substr(0, toolChange.size()), toolChange);
     EXPECT_EQ(played.substr(played.size() - toolChange.size()), toolChange);
-    const std::string between =
-        played.substr(toolChange.size(), played.size() - 2 * toolChange.size());
+    size_t start = 0;
+    int toolChanges = 0;
+    for (;;) {
+        if (played.compare(start, toolChange.size(), toolChange) == 0) {
+            start += toolChange.size();
+            ++toolChanges;
+        } else if (played.compare(start, 64, workset, 0, 64) == 0) {
+            // Played without waiting: as far as it got before the next sound.
+            size_t n = 0;
+            while (n < workset.size() && start + n < played.size() &&
+                   played[start + n] == workset[n])
+                ++n;
+            start += n;
+        } else {
+            break;
+        }
+    }
+    EXPECT_EQ(toolChanges, 2); // the first paint and the tool change
+    ASSERT_LT(start + toolChange.size(), played.size());
+    const std::string between = played.substr(start, played.size() - start - toolChange.size());
     const std::string air = ProgramSound("aircut1.wav"), cut = ProgramSound("cutting1.wav");
     const size_t opening = std::min<size_t>(between.size(), 64);
     EXPECT_TRUE(between.compare(0, opening, air, 0, opening) == 0 ||
