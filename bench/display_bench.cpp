@@ -2,13 +2,16 @@
 // shaded render of a 1001 x 1001 grid (100 mm at 0.1 mm, a machined wavy top
 // with a pocket) at the thinned mesh the fitted view gives and at full
 // resolution, with and without its projection, and the incremental redraw
-// of a 10 mm tool's footprint after one cut position.
+// of a 10 mm tool's footprint after one cut position; and the tool moved on
+// the window by one step, as the run redraws it after each position.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "display/colour_resources.h"
 #include "display/grid_drawing.h"
+#include "display/tool_drawing.h"
 #include "display/view_frame.h"
 #include "display/view_transform.h"
 #include "engine/active_tool.h"
@@ -156,9 +159,56 @@ void BM_IncrementalRedraw(benchmark::State& state) {
     state.counters["step"] = gDisplayMesh.step;
 }
 
+// A ball end mill of 10 with a holder and a two-step arbor moved back and
+// forth by 0.1 mm: the old box copied back from the back buffer, the rings
+// projected and the wire frame drawn.
+void BM_ToolRedraw(benchmark::State& state) {
+    if (!SetUpScene(1)) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    static MemoryBitmap window;
+    static Canvas windowCanvas;
+    if (window.pixels.empty()) {
+        Render();
+        if (!CreateMemoryBitmap(window, kWidth, kHeight)) {
+            state.SkipWithError("no window");
+            return;
+        }
+        AttachCanvas(windowCanvas, window);
+        ToolRecord& tool = gToolTable.tools[2];
+        tool = ToolRecord{};
+        tool.defined = 1;
+        tool.type = kToolBall;
+        tool.diameter = 10.0f;
+        tool.fluteLength = 30.0f;
+        DeriveToolShape(&tool);
+        gToolTable.lengths[2].kind = 2;
+        const float lengths[6] = {60.0f, 35.0f, 10.0f, 0.0f, 0.0f, 25.0f};
+        std::copy(lengths, lengths + 6, gToolTable.lengths[2].values);
+        ArborRecord& arbor = gToolTable.arbors[2];
+        arbor.defined = 1;
+        arbor.count = 2;
+        arbor.diameters[0] = 40.0f, arbor.diameters[1] = 50.0f;
+        arbor.lengths[0] = 30.0f, arbor.lengths[1] = 20.0f;
+        if (ActivateTool(2, 1, 0.0) != 1) {
+            state.SkipWithError("no tool");
+            return;
+        }
+    }
+    int k = 0;
+    for (auto _ : state) {
+        const double at[3] = {50.0 + 0.1 * (k++ & 1), 50.0, 25.0};
+        RedrawTool(&windowCanvas, &gViewFrame.backCanvas, at);
+        benchmark::DoNotOptimize(window.pixels.data());
+    }
+    state.counters["rings"] = gToolOutline.profilePointCount;
+}
+
 } // namespace
 
 BENCHMARK(BM_FullRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectAndRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncrementalRedraw)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ToolRedraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -5,7 +5,7 @@
 // at the end; a small zig-zag raster pocket with a ball end mill cut on a
 // fresh stock per iteration; and the pocket program followed move by move
 // without cutting, which costs the reader, interpreter, move generator and
-// transforms alone.
+// transforms alone, as does the raster followed the same way.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -41,12 +41,23 @@ constexpr int kRasterLinesPerRow = 2000;
 constexpr double kRasterSize = 200.0;
 constexpr double kRasterGridPitch = 0.1;
 
+// The raster of the fast run against the normal run: 50 rows of the same
+// lines, 100,000 lines in all.
+constexpr int kFastRasterRows = 50;
+
 std::string gBenchFolder; // removed at the end of main
 std::string gRasterPath;
+std::string gFastRasterPath;
 
-// Seconds of the raster runs: [busy][all workers].
-double gRasterSeconds[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+// Seconds of the 100,000-line raster in run mode 3: the normal run on one
+// thread, the normal run on the workers of "threadnc=YES", the fast run.
+double gFastRasterSeconds[3] = {0.0, 0.0, 0.0};
+
+// Seconds of the raster runs: [busy][one thread, all workers, fast run].
+double gRasterSeconds[2][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
 int gRasterWorkers = 0;
+// Seconds of the raster followed without cutting.
+double gRasterFollowSeconds = 0.0;
 
 // Processes that keep one processor each busy while they live.
 std::vector<pid_t> StartBusyProcesses(int count) {
@@ -87,16 +98,18 @@ double SurfaceZ(double x, double y) {
     return 15.0 + 3.0 * std::sin(x / 15.0) * std::cos(y / 20.0);
 }
 
-const std::string& RasterPath() {
-    if (!gRasterPath.empty()) return gRasterPath;
+// The 3-D raster of `rows` rows of kRasterLinesPerRow G01 lines over the
+// raster square, written once to `path` in the bench folder.
+const std::string& RasterOfRows(int rows, const char* name, std::string& path) {
+    if (!path.empty()) return path;
     std::string text = "%\nG90 G0 X0 Y0 Z30.\n";
-    text.reserve(size_t(kRasterRows) * kRasterLinesPerRow * 32);
+    text.reserve(size_t(rows) * kRasterLinesPerRow * 32);
     char line[96];
     const double dx = kRasterSize / kRasterLinesPerRow;
-    const double dy = kRasterSize / (kRasterRows - 1);
+    const double dy = kRasterSize / (rows - 1);
     std::snprintf(line, sizeof line, "G1 Z%.3f F3000.\n", SurfaceZ(0.0, 0.0));
     text += line;
-    for (int row = 0; row < kRasterRows; ++row) {
+    for (int row = 0; row < rows; ++row) {
         const double y = row * dy;
         const bool forward = row % 2 == 0;
         if (row > 0) {
@@ -111,9 +124,17 @@ const std::string& RasterPath() {
         }
     }
     text += "G0 Z30.\nM30\n%\n";
-    gRasterPath = BenchFolder() + "/raster3d.nc";
-    if (WriteProgramFile(gRasterPath, text) != 1) std::abort();
-    return gRasterPath;
+    path = BenchFolder() + "/" + name;
+    if (WriteProgramFile(path, text) != 1) std::abort();
+    return path;
+}
+
+const std::string& RasterPath() {
+    return RasterOfRows(kRasterRows, "raster3d.nc", gRasterPath);
+}
+
+const std::string& FastRasterPath() {
+    return RasterOfRows(kFastRasterRows, "raster3d_fast.nc", gFastRasterPath);
 }
 
 // The program file, written once into a folder of its own.
@@ -160,25 +181,35 @@ void RunIterations(benchmark::State& state, const std::string& path,
     ResetRunRecords();
 }
 
-// Arg 0: 0 the calling thread alone, 1 the workers of "threadnc=YES";
-// arg 1: 1 with a busy process beside the run for every processor.
+// The raster program's iterations; the wall-clock seconds of one, stock
+// preparation included.
+double TimeRasterIterations(benchmark::State& state, const std::string& path,
+                            const RunDriverOptions& options, RunDriverResult& result) {
+    const auto start = std::chrono::steady_clock::now();
+    RunIterations(state, path, options, kRasterSize, kRasterGridPitch, 6.0f, result);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return seconds / double(state.iterations());
+}
+
+// Arg 0: 0 the calling thread alone, 1 the workers of "threadnc=YES", 2 the
+// fast run; arg 1: 1 with a busy process beside the run for every processor.
 void BM_Raster3dMillionLines(benchmark::State& state) {
     RunDriverOptions options;
     const int processors = CountUsableProcessors();
+    const int kind = int(state.range(0));
     // As many workers as "threadnc=YES" starts: every processor but two.
-    options.workers = state.range(0) == 0 ? 0 : std::max(1, processors - 2);
+    options.workers = kind == 1 ? std::max(1, processors - 2) : 0;
+    options.fast = kind == 2 ? 1 : 0;
     const int busy = int(state.range(1));
     RasterPath();
     RunDriverResult result;
     std::vector<pid_t> busyPids;
     if (busy) busyPids = StartBusyProcesses(CountOnlineProcessors());
-    const auto start = std::chrono::steady_clock::now();
-    RunIterations(state, RasterPath(), options, kRasterSize, kRasterGridPitch, 6.0f, result);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = TimeRasterIterations(state, RasterPath(), options, result);
     StopBusyProcesses(busyPids);
-    gRasterSeconds[busy][state.range(0) ? 1 : 0] = seconds / double(state.iterations());
-    if (state.range(0)) gRasterWorkers = options.workers;
+    gRasterSeconds[busy][kind] = seconds;
+    if (kind == 1) gRasterWorkers = options.workers;
     state.counters["workers"] = double(options.workers);
     state.counters["busy"] = double(busy ? CountOnlineProcessors() : 0);
     state.counters["positions"] = double(result.positions);
@@ -188,8 +219,31 @@ void BM_Raster3dMillionLines(benchmark::State& state) {
 BENCHMARK(BM_Raster3dMillionLines)
     ->Args({0, 0})
     ->Args({1, 0})
+    ->Args({2, 0})
     ->Args({0, 1})
     ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// The 100,000-line raster in run mode 3: arg 0 the normal run on the
+// calling thread, 1 the normal run on the workers, 2 the fast run.
+void BM_Raster3dFastAgainstNormal(benchmark::State& state) {
+    RunDriverOptions options;
+    const int kind = int(state.range(0));
+    options.workers = kind == 1 ? std::max(1, CountUsableProcessors() - 2) : 0;
+    options.fast = kind == 2 ? 1 : 0;
+    FastRasterPath();
+    RunDriverResult result;
+    gFastRasterSeconds[kind] = TimeRasterIterations(state, FastRasterPath(), options, result);
+    state.counters["workers"] = double(options.workers);
+    state.counters["positions"] = double(result.positions);
+    state.counters["sweeps"] = double(result.sweeps);
+}
+BENCHMARK(BM_Raster3dFastAgainstNormal)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
@@ -213,6 +267,18 @@ void BM_MovesWithoutCutting(benchmark::State& state) {
 }
 BENCHMARK(BM_MovesWithoutCutting)->Unit(benchmark::kMicrosecond);
 
+// The 3-D raster followed move by move without cutting: what the reader,
+// interpreter, move generator and transforms cost of the raster runs.
+void BM_Raster3dMovesWithoutCutting(benchmark::State& state) {
+    RunDriverOptions options;
+    options.cut = 0;
+    RasterPath();
+    RunDriverResult result;
+    gRasterFollowSeconds = TimeRasterIterations(state, RasterPath(), options, result);
+    state.SetItemsProcessed(state.iterations() * result.moves);
+}
+BENCHMARK(BM_Raster3dMovesWithoutCutting)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -229,9 +295,33 @@ int main(int argc, char** argv) {
                     busy ? ", beside one busy process a processor" : ", idle machine", one,
                     gRasterWorkers, all, one / all);
     }
+    if (gRasterFollowSeconds > 0.0 && gRasterSeconds[0][1] > 0.0)
+        std::printf("raster 3-D followed without cutting (reader, interpreter, moves): %.2f s, "
+                    "%.1f %% of the %d-worker run on the idle machine\n",
+                    gRasterFollowSeconds, 100.0 * gRasterFollowSeconds / gRasterSeconds[0][1],
+                    gRasterWorkers);
+    const double* million = gRasterSeconds[0];
+    if (million[2] > 0.0 && million[0] > 0.0 && million[1] > 0.0)
+        std::printf("raster 3-D, 1,000,000 lines at 0.1 mm, run mode 3, idle machine: normal run "
+                    "%.2f s on 1 thread and %.2f s on %d workers, fast run %.2f s: %.1f and %.1f "
+                    "times as fast\n",
+                    million[0], million[1], gRasterWorkers, million[2], million[0] / million[2],
+                    million[1] / million[2]);
+    const double* fast = gFastRasterSeconds;
+    if (fast[2] > 0.0) {
+        if (fast[0] > 0.0)
+            std::printf("raster 3-D, 100,000 lines at 0.1 mm, run mode 3: normal run on 1 thread "
+                        "%.2f s, fast run %.2f s, the fast run %.1f times as fast\n",
+                        fast[0], fast[2], fast[0] / fast[2]);
+        if (fast[1] > 0.0)
+            std::printf("raster 3-D, 100,000 lines at 0.1 mm, run mode 3: normal run on the "
+                        "workers %.2f s, fast run %.2f s, the fast run %.1f times as fast\n",
+                        fast[1], fast[2], fast[1] / fast[2]);
+    }
     if (!gBenchFolder.empty()) {
         std::remove(ProgramPath().c_str());
         if (!gRasterPath.empty()) std::remove(gRasterPath.c_str());
+        if (!gFastRasterPath.empty()) std::remove(gFastRasterPath.c_str());
         rmdir(gBenchFolder.c_str());
     }
     return 0;

@@ -25,7 +25,7 @@ function(velmor_link_all target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>"
                         Threads::Threads PNG::PNG ZLIB::ZLIB rt ${CMAKE_DL_LIBS} ${WIMLIB_LIBRARY}
-                        Freetype::Freetype Fontconfig::Fontconfig)
+                        Freetype::Freetype Fontconfig::Fontconfig ALSA::ALSA)
   if(VELMOR_QT)
     target_link_libraries(${target} PRIVATE Qt6::Widgets)
   endif()

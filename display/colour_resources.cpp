@@ -293,6 +293,8 @@ int DeleteGdiResources() {
     for (CanvasBrush& brush : gShadeBrushTable.brushes)
         brush = NullBrush();
     r.backgroundBrush = NullBrush();
+    // The font library goes with the last font.
+    ResetFonts();
     return 1;
 }
 

@@ -6,16 +6,25 @@
 #pragma once
 
 #include "platform/canvas.h"
+#include "platform/ui.h"
 
 struct ViewFrame {
     int viewLeft = 0, viewTop = 0;
     int viewWidth = 0, viewHeight = 0;
     int clientTop = 0; // top of the client area
+    UiRect clientRect; // refreshed by every paint and BeginViewDraw
     // The back buffer (attached by the main window to its bitmap; without
     // pixels it draws nothing) and the window's canvas while a paint or
     // BeginViewDraw holds it (null otherwise).
     Canvas backCanvas;
     Canvas* windowCanvas = nullptr;
+    // The window's own pixels: a buffer of the client's size that paints and
+    // drawing brackets draw into and the window shows. Remade when the
+    // client's size changes; a recording set on its canvas stays.
+    MemoryBitmap windowSurface;
+    Canvas windowSurfaceCanvas;
+    int renderedMeshMode = 0; // the mesh mode of the last full render
+    int firstPaintDone = 0;
 };
 
 extern ViewFrame gViewFrame;
@@ -44,3 +53,27 @@ struct ToolScreenRect {
 };
 
 extern ToolScreenRect gToolScreenRect;
+
+// The paint handler of the main window: the status panel (unless the view
+// alone is asked for), the back buffer rendered again when a full render is
+// due or a run works, the view copied to the window, then the tool and the
+// axis triad over it. Returns 1.
+int PaintView(WindowHandle window);
+// The window's canvas for the window, its surface sized to the client area.
+Canvas* HoldWindowCanvas(WindowHandle window);
+
+// Overlays; each draws nothing with drawing off or without a canvas.
+// The machine and work origin axes and the cross at the tool point.
+void DrawOriginMarkers(Canvas* dc);
+// The stock box as a dotted wireframe, the preview while a drag turns the view.
+void DrawBoxWireframe(Canvas* dc);
+// The light direction as a dotted segment from the view centre; 1.
+int DrawLightDirection(Canvas* dc, int bold);
+// The path of the current programmed move on the window in the pen triple of
+// its kind: solid, dotted (rapid moves) and dash-dotted (lines at rapid feed).
+void DrawCurrentMove(const CanvasPen& solid, const CanvasPen& dotted, const CanvasPen& dashDotted);
+
+// The tool and the axis triad drawn into the back buffer, the view's
+// rectangle of it written as a PNG file, and a full render asked for so that
+// the next paint leaves no trace of them. SaveWindowAsPng's result.
+int SaveViewImage(const char* path);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "display/status_panes.h"
+#include "display/tool_drawing.h"
 #include "display/view_frame.h"
 #include "display/view_transform.h"
 #include "settings/ini_settings.h"
@@ -415,4 +417,6 @@ void ResetDisplayServices() {
     gPickState = PickState{};
     gToolScreenRect = ToolScreenRect{};
     gViewRedrawFlags = ViewRedrawFlags{};
+    ResetToolOutline();
+    ResetStatusPanes();
 }

@@ -1127,14 +1127,6 @@ void PrepareCellContext(const CutMoveFacts& facts, int runMode) {
     ChooseKernels(g);
 }
 
-void ResetPositionResults() {
-    gRemovalAccumulators = RemovalAccumulators{};
-    gInterferenceDistances.nearestDistance = kNoInterferenceDistance;
-    gInterferenceDistances.farthestDistance = 0.0;
-    gCutDirectionSummary = -1;
-    gCutResultFlags = CutResultFlags{};
-    gCutRowSums.rows = 0;
-}
 
 // Truncation toward zero of a column index that may lie far outside the
 // grid, kept inside [-2, nx + 1] so that it fits an int.
@@ -1146,6 +1138,15 @@ int ColumnOf(double x, double pitch, int nx) {
 } // namespace
 
 // --- Interfaces ----------------------------------------------------------------------
+
+void ResetPositionResults() {
+    gRemovalAccumulators = RemovalAccumulators{};
+    gInterferenceDistances.nearestDistance = kNoInterferenceDistance;
+    gInterferenceDistances.farthestDistance = 0.0;
+    gCutDirectionSummary = -1;
+    gCutResultFlags = CutResultFlags{};
+    gCutRowSums.rows = 0;
+}
 
 void SetCutMoveReader(CutMoveReader reader) {
     gMoveReader = reader;

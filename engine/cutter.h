@@ -246,6 +246,10 @@ void UpdatePointProjection(int column, int row, int index, float height);
 // The direction summary after one more code (or one band's summary).
 int ApplyDirectionCode(int summary, int code);
 
+// Starts the per-position results afresh (removal, interference distances,
+// direction summary, flags, row sums).
+void ResetPositionResults();
+
 // The move the cutter reads at this position.
 CutMoveFacts CurrentCutMoveFacts();
 // The footprint radius of the active tool with its tip at tipZ: the widest

@@ -287,15 +287,6 @@ void MillHalfRow(CutBandResults& b, MillRow& row, int from, int to, int dir, boo
     }
 }
 
-void ResetMillResults() {
-    gCutResultFlags = CutResultFlags{};
-    gRemovalAccumulators = RemovalAccumulators{};
-    gInterferenceDistances.nearestDistance = kNoInterferenceDistance;
-    gInterferenceDistances.farthestDistance = 0.0;
-    gCutDirectionSummary = -1;
-    gCutRowSums.rows = 0;
-}
-
 // The start state of the one band.
 void StartMillBand(CutBandResults& b) {
     b.flags = CutResultFlags{};
@@ -337,7 +328,7 @@ void CutRadiusMill(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
     const CutMoveFacts facts = CurrentCutMoveFacts();
 
     // Opening: fresh results and dirty rectangle.
-    ResetMillResults();
+    ResetPositionResults();
     if (runMode == 1 || (runMode == 2 && stepNumber == 1)) gDirtyRect = DirtyRect{};
     if (!bind.heights || !bind.attributes || !gWorkpieceGrid.gridCoords || bind.nx != nx ||
         bind.ny != ny || bind.lastCol != lastCol || bind.lastRow != lastRow)

@@ -48,3 +48,15 @@ double Vec3Component(const Vec3& v, int axis) {
     if (axis == 1) return v.y;
     return v.z;
 }
+
+void ComputeCirclePoint(const double* centre, const double* u, const double* v, const double* axis,
+                        double radius, double cosT, double sinT, double height, double* point) {
+    double d[3];
+    for (int k = 0; k < 3; ++k)
+        d[k] = u[k] * cosT + v[k] * sinT;
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(length > 0.0)) return;
+    const double f = radius / length;
+    for (int k = 0; k < 3; ++k)
+        point[k] = centre[k] + axis[k] * height + d[k] * f;
+}

@@ -19,3 +19,9 @@ double PointDistance(const Vec3& a, const Vec3& b);
 // Component of v on axis 0 (X), 1 (Y) or 2 (Z).
 double& Vec3Component(Vec3& v, int axis);
 double Vec3Component(const Vec3& v, int axis);
+
+// A point of a helix: d = u cos t + v sin t; when |d| > 0, point = centre +
+// axis * height + d * (radius / |d|); otherwise point is left as it is. The
+// arrays hold three values; point may not alias the others.
+void ComputeCirclePoint(const double* centre, const double* u, const double* v, const double* axis,
+                        double radius, double cosT, double sinT, double height, double* point);

@@ -538,6 +538,24 @@ int RapidSplitPoint(int count, int index, SlotTriple& point) {
     return 1;
 }
 
+double ArcStepRadius(const CurrentMove& move, int k, int n) {
+    const double f = double(k) / n;
+    return (1.0 - f) * move.startRadius + f * move.endRadius;
+}
+
+void ArcStepPoint(const CurrentMove& move, int k, int n, double angleStep, double normalStep,
+                  SlotTriple& at) {
+    const size_t p = size_t(move.planeAxis1), q = size_t(move.planeAxis2),
+                 w = size_t(move.toolAxis);
+    const SlotTriple& c = move.transformedCentre;
+    const SlotTriple& u = move.startUnit;
+    const double r = ArcStepRadius(move, k, n);
+    const double co = std::cos(k * angleStep), si = std::sin(k * angleStep);
+    at[p] = c[p] + r * (u[p] * co - u[q] * si);
+    at[q] = c[q] + r * (u[p] * si + u[q] * co);
+    at[w] = move.transformedStart[w] + k * normalStep;
+}
+
 void ComputeArcGeometry(int direction) {
     CurrentMove& move = gCurrentMove;
     const int a1 = move.planeAxis1, a2 = move.planeAxis2, a3 = ToolAxisSlot();
@@ -615,6 +633,34 @@ void ReadCutMoveFacts(CutMoveFacts* facts) {
     facts->mainLine = reader.mainLine;
     facts->executedBlock = reader.executedBlock;
     facts->radiusOffsetAlarm = gRadiusOffsetAlarm;
+}
+
+void ReadSweepMoveFacts(SweepMoveFacts* facts) {
+    const CurrentMove& move = gCurrentMove;
+    facts->motion = move.motion;
+    for (size_t k = 0; k < 3; ++k) {
+        facts->start[k] = move.transformedStart[k];
+        facts->end[k] = move.transformedEnd[k];
+        facts->centre[k] = move.transformedCentre[k];
+        facts->startUnit[k] = move.startUnit[k];
+        facts->endUnit[k] = move.endUnit[k];
+    }
+    facts->startRadius = move.startRadius;
+    facts->endRadius = move.endRadius;
+    facts->sweep = move.sweep;
+    facts->planeAxis1 = move.planeAxis1;
+    facts->planeAxis2 = move.planeAxis2;
+    facts->normalAxis = move.toolAxis;
+}
+
+void WriteSweepMoveRadius(const SweepMoveFacts& facts) {
+    CurrentMove& move = gCurrentMove;
+    move.startRadius = facts.startRadius;
+    move.endRadius = facts.endRadius;
+    for (size_t k = 0; k < 3; ++k) {
+        move.startUnit[k] = facts.startUnit[k];
+        move.endUnit[k] = facts.endUnit[k];
+    }
 }
 
 void ResetMoveGenerator() {

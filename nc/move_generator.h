@@ -10,6 +10,7 @@
 #include <array>
 
 #include "engine/cutter.h"
+#include "engine/sweep_move.h"
 #include "nc/nc_records.h"
 
 // "G00MODE" values.
@@ -90,6 +91,14 @@ int RapidSplitPoint(int count, int index, SlotTriple& point);
 // about centre, in the direction of motion (2 clockwise, 3 the other way).
 void ComputeArcGeometry(int direction);
 
+// Step k of n of the current arc move in its own plane (no rotation): the
+// radius goes from the start radius to the end radius, the angle is k *
+// angleStep from the start unit, and the tool axis is k * normalStep from
+// the start.
+double ArcStepRadius(const CurrentMove& move, int k, int n);
+void ArcStepPoint(const CurrentMove& move, int k, int n, double angleStep, double normalStep,
+                  SlotTriple& at);
+
 // What a block's tool asks for, decided by the machine's tool-change type.
 struct ToolChangeRequest {
     int loadTool = 0;     // the tool the change steps load now; 0 none
@@ -105,6 +114,10 @@ ToolChangeRequest ResolveToolChange();
 
 // The cutter's view of the current move (registered with SetCutMoveReader).
 void ReadCutMoveFacts(CutMoveFacts* facts);
+// The sweep's view of the current move, and the arc's normalised radius
+// written back (registered with SetSweepMoveAccess).
+void ReadSweepMoveFacts(SweepMoveFacts* facts);
+void WriteSweepMoveRadius(const SweepMoveFacts& facts);
 
 // Back to the start values (tests).
 void ResetMoveGenerator();

@@ -3,8 +3,10 @@
 // display/. With drawing off it returns at once.
 #pragma once
 
-// Draws the curve of NurbsBuffers on the view as a projected polyline with
-// the given pen, from its first point through every step point, shifted by
-// the tool's length shift along the tool axis except in the control-point
-// path display.
-void DrawNurbsMove(void* pen);
+#include "platform/canvas.h"
+
+// Draws the curve of NurbsBuffers on the view's window canvas as a projected
+// polyline with the given pen, from its first point through every step
+// point, shifted by the tool's length shift along the tool axis except in the
+// control-point path display.
+void DrawNurbsMove(const CanvasPen& pen);

@@ -28,3 +28,19 @@ int VFormatCLocale(char* buffer, size_t capacity, const char* format, va_list ar
     if (previous != locale_t(0)) ::uselocale(previous);
     return n;
 }
+
+std::string FormatText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = VFormatCLocale(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (n > 0) {
+        text.resize(size_t(n));
+        VFormatCLocale(text.data(), size_t(n) + 1, format, again);
+    }
+    va_end(again);
+    return text;
+}

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <locale.h>
+#include <string>
 
 // The process-wide C locale (made once).
 locale_t CLocale();
@@ -16,3 +17,6 @@ __attribute__((format(printf, 2, 3))) void PrintCLocale(FILE* file, const char* 
 // vsnprintf in the C locale; returns what vsnprintf returns.
 __attribute__((format(printf, 3, 0))) int VFormatCLocale(char* buffer, size_t capacity,
                                                          const char* format, va_list args);
+// The formatted text in the C locale as a string of whatever length it needs
+// (empty when the format fails).
+__attribute__((format(printf, 1, 2))) std::string FormatText(const char* format, ...);

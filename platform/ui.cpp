@@ -1090,6 +1090,22 @@ int PresentWindowSurface(WindowHandle window, const UiRect* area) {
     return 1;
 }
 
+int ShowWindowPixels(WindowHandle window, const MemoryBitmap& pixels, const UiRect* area) {
+    MemoryBitmap* surface = GetWindowSurface(window);
+    if (!surface) return 0;
+    UiRect r = area ? *area : UiRect{0, 0, pixels.width, pixels.height};
+    r.left = std::max(0, r.left);
+    r.top = std::max(0, r.top);
+    r.right = std::min({r.right, pixels.width, surface->width});
+    r.bottom = std::min({r.bottom, pixels.height, surface->height});
+    for (int y = r.top; y < r.bottom; ++y)
+        std::copy_n(pixels.pixels.begin() + std::ptrdiff_t(y) * pixels.width + r.left,
+                    r.right - r.left,
+                    surface->pixels.begin() + std::ptrdiff_t(y) * surface->width + r.left);
+    if (r.left < r.right && r.top < r.bottom) return PresentWindowSurface(window, &r);
+    return 1;
+}
+
 int GetPresentCount(WindowHandle window) {
     WindowRecord* w = FindWindowRecordPtr(window);
     return w ? w->presents : 0;

@@ -367,6 +367,10 @@ void ScriptPopupMenuAnswer(int command);
 MemoryBitmap* GetWindowSurface(WindowHandle window);
 // Hands the area (nullptr: all) to the back end; 1, or 0 for no window.
 int PresentWindowSurface(WindowHandle window, const UiRect* area);
+// Copies pixels drawn elsewhere (a buffer of the client's size) into the
+// window's surface and presents the area (nullptr: all); the rows and columns
+// both have. 1, or 0 for no window.
+int ShowWindowPixels(WindowHandle window, const MemoryBitmap& pixels, const UiRect* area);
 // How often the window was presented; tests read it.
 int GetPresentCount(WindowHandle window);
 

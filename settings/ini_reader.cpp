@@ -268,49 +268,6 @@ void SetLightVector(double x, double y, double z) {
         std::atan2(std::clamp(h, -1.0, 1.0), std::fabs(view.lightVector[2])) * kDegrees;
 }
 
-// The fixed status-pane layout: a left column 140 wide, rows 15 high.
-void LayOutStatusPanes() {
-    PaneRect* p = gStatusPaneRects.panes;
-    for (int i = 0; i < kStatusPaneCount; ++i)
-        p[i] = PaneRect{};
-    auto set = [&](int i, int l, int t, int r, int b) { p[i] = PaneRect{l, t, r, b}; };
-    set(0, 140, 0, 220, 15);
-    set(1, 220, 0, 0, 15); // right edge set when painted
-    set(2, 0, 0, 140, 0);  // bottom edge set when painted
-    set(3, 5, 5, 135, 20);
-    set(4, 5, 22, 135, 37);
-    for (int row = 0; row < 3; ++row) {
-        const int top = 37 + 15 * row;
-        set(16 + row, 5, top, 20, top + 15);
-        set(20 + row, 20, top, 35, top + 15);
-        set(24 + row, 35, top, 65, top + 15);
-        set(28 + row, 65, top, 135, top + 15);
-    }
-    set(11, 5, 82, 70, 97);
-    set(12, 70, 82, 135, 97);
-    set(13, 5, 97, 70, 112);
-    set(14, 71, 97, 103, 112);
-    set(15, 103, 97, 135, 112);
-    set(5, 5, 117, 48, 132);
-    set(6, 48, 117, 91, 132);
-    set(7, 91, 117, 135, 132);
-    set(8, 5, 132, 55, 147);
-    set(9, 55, 132, 95, 147);
-    set(10, 95, 132, 135, 147);
-    set(32, 5, 150, 135, 165);
-    set(44, 0, 150, 135, 165);
-    for (int k = 0; k < 11; ++k) {
-        const int top = 165 + 15 * k;
-        set(33 + k, 5, top, 65, top + 15);
-        set(45 + k, 65, top, 135, top + 15);
-    }
-    for (int k = 0; k < 7; ++k) {
-        const int top = 333 + 15 * k;
-        set(56 + k, 5, top, 65, top + 15);
-        set(64 + k, 65, top, 135, top + 15);
-    }
-}
-
 // The start directory, the INI path, the program folder and the help file.
 void ResolveStartPaths() {
     SettingFilePaths& paths = gSettingFilePaths;
@@ -907,6 +864,49 @@ void ReadRequestedColourFile() {
 }
 
 } // namespace
+
+// The fixed status-pane layout: a left column 140 wide, rows 15 high.
+void LayOutStatusPanes() {
+    PaneRect* p = gStatusPaneRects.panes;
+    for (int i = 0; i < kStatusPaneCount; ++i)
+        p[i] = PaneRect{};
+    auto set = [&](int i, int l, int t, int r, int b) { p[i] = PaneRect{l, t, r, b}; };
+    set(0, 140, 0, 220, 15);
+    set(1, 220, 0, 0, 15); // right edge set when painted
+    set(2, 0, 0, 140, 0);  // bottom edge set when painted
+    set(3, 5, 5, 135, 20);
+    set(4, 5, 22, 135, 37);
+    for (int row = 0; row < 3; ++row) {
+        const int top = 37 + 15 * row;
+        set(16 + row, 5, top, 20, top + 15);
+        set(20 + row, 20, top, 35, top + 15);
+        set(24 + row, 35, top, 65, top + 15);
+        set(28 + row, 65, top, 135, top + 15);
+    }
+    set(11, 5, 82, 70, 97);
+    set(12, 70, 82, 135, 97);
+    set(13, 5, 97, 70, 112);
+    set(14, 71, 97, 103, 112);
+    set(15, 103, 97, 135, 112);
+    set(5, 5, 117, 48, 132);
+    set(6, 48, 117, 91, 132);
+    set(7, 91, 117, 135, 132);
+    set(8, 5, 132, 55, 147);
+    set(9, 55, 132, 95, 147);
+    set(10, 95, 132, 135, 147);
+    set(32, 5, 150, 135, 165);
+    set(44, 0, 150, 135, 165);
+    for (int k = 0; k < 11; ++k) {
+        const int top = 165 + 15 * k;
+        set(33 + k, 5, top, 65, top + 15);
+        set(45 + k, 65, top, 135, top + 15);
+    }
+    for (int k = 0; k < 7; ++k) {
+        const int top = 333 + 15 * k;
+        set(56 + k, 5, top, 65, top + 15);
+        set(64 + k, 65, top, 135, top + 15);
+    }
+}
 
 int ParseInitialSize(const char* text, double values[6]) {
     if (!text) return 0;

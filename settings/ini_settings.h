@@ -243,4 +243,7 @@ void WriteColourSetting(const char* key, uint32_t colour);
 
 // Puts IniSettings, SettingFilePaths and SettingFileWatch back to their start
 // values.
+// The fixed status-pane layout of StatusPaneRects: a left column 140 wide,
+// rows 15 high.
+void LayOutStatusPanes();
 void ResetSettings();

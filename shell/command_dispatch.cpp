@@ -8,6 +8,7 @@
 #include "shell/main_window.h"
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
+#include "shell/sounds.h"
 #include "shell/workpiece_commands.h"
 #include "shell/workpiece_edit_commands.h"
 #include "workpiece/grid_offset.h"
@@ -28,8 +29,6 @@ struct CommandName {
 };
 
 constexpr CommandName kCommandNames[] = {
-    {kCmdFastSkipMachining, "The fast run (skip machining)", "高速版のスキップ加工"},
-    {kCmdFastMachineAndShow, "The fast run (machine and show)", "高速版の加工して結果表示"},
     {kCmdOffsetWork, "The workpiece operation \"offset\"", "被切削材のオフセット"},
     {kCmdPaintAll, "The workpiece operation \"paint\"", "被切削材のペンキの全面塗り"},
     {kCmdRemovePaint, "The workpiece operation \"remove paint\"", "被切削材のペンキをはがす操作"},
@@ -121,6 +120,8 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
     case kCmdToolTipPath:
     case kCmdControlPointPath:
     case kCmdOptimisingRun:
+    case kCmdFastSkipMachining:
+    case kCmdFastMachineAndShow:
         return OnRunCommand(window, command);
     case kCmdLoadWork:
     case kCmdLoadReversed:
@@ -128,6 +129,8 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
         return OnLoadWorkpiece(window, command);
     case kCmdSaveWork:
         return OnSaveWorkpiece(window, lparam);
+    case kCmdSound:
+        return OnSoundCommand(window);
     default:
         break;
     }

@@ -8,6 +8,8 @@
 
 #include "display/colour_resources.h"
 #include "display/grid_drawing.h"
+#include "display/status_panes.h"
+#include "display/tool_drawing.h"
 #include "display/view_frame.h"
 #include "display/view_transform.h"
 #include "engine/interference_records.h"
@@ -96,11 +98,15 @@ int NotActive() {
 int NotActiveWindow(WindowHandle) {
     return kNotActive;
 }
-int NotActiveInt(int) {
-    return kNotActive;
-}
 WindowHandle NoCompanion(WindowHandle) {
     return kNoWindow;
+}
+int CreatePaneFontOfCommandLine() {
+    return CreatePaneFont(gCommandLineValues.paneFontHeight);
+}
+// The light direction on the window's canvas of the drawing bracket.
+int DrawLightDirectionOnWindow(int bold) {
+    return DrawLightDirection(gViewFrame.windowCanvas, bold);
 }
 // The cursor is the display's; the timer is killed here.
 int KillTimerOnly(WindowHandle window, uintptr_t timerId) {
@@ -586,17 +592,17 @@ MainWindowServices DefaultMainWindowServices() {
     s.applyEnglishTexts = ApplyEnglishTexts;
     s.initPlugins = CallInitPlugins;
     s.updateMenuChecks = UpdateMenuChecks;
-    s.createPaneFont = NotActive;
+    s.createPaneFont = CreatePaneFontOfCommandLine;
     s.resetCustomColours = ResetCustomColours;
     s.createCommandPalette = NoCompanion;
     s.createToolPanel = NoCompanion;
-    s.paintView = PaintWindowFromBackBuffer; // the display's PaintView once it is wired in
+    s.paintView = PaintViewOnScreen;
     s.checkSettingFilesChanged = CheckSettingFilesChanged;
     s.fitViewToStock = FitViewToStock;
     s.projectGrid = ProjectGrid;
     s.updateLightVector = UpdateLightVector;
-    s.drawLightDirection = NotActiveInt;
-    s.drawPositionPanes = NotActiveInt;
+    s.drawLightDirection = DrawLightDirectionOnWindow;
+    s.drawPositionPanes = DrawPositionPanes;
     s.drawJogPanesRaised = NotActive;
     s.setWaitCursor = NotActive;
     s.setModeCursor = SetModeCursor;
@@ -605,7 +611,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.runTimerTick = RunTimerTick;
     s.endPausedRun = EndPausedRunByPane;
     s.saveSettings = CallSaveSettings;
-    s.freeToolOutline = NotActive;
+    s.freeToolOutline = FreeToolOutline;
     s.releasePrintSetup = NotActive;
     s.closeEditorAtEnd = NotActive;
     s.freePlugins = CallFreePlugins;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "display/status_panes.h"
 #include "display/view_frame.h"
 #include "engine/active_tool.h"
 #include "engine/plugin_tools.h"
@@ -32,6 +33,7 @@
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "shell/run_log.h"
+#include "shell/workpiece_edit_commands.h"
 #include "workpiece/display_services.h"
 #include "workpiece/nc_services.h"
 #include "workpiece/shell_services.h"
@@ -104,11 +106,6 @@ int WorkpieceDropped() {
 
 // The picked line of the NC-line search := 0.
 int ClearPickedLine() {
-    return kNotActive;
-}
-
-// The difference display := off.
-int SwitchOffDifferenceDisplay() {
     return kNotActive;
 }
 
@@ -423,6 +420,7 @@ intptr_t OnSelectNcProgram(WindowHandle window, int command) {
     gDroppedFilePending = 0;
     if (!run.noDisplay) {
         ComposeWindowTitle(window);
+        gNcPaneState.state = 1;
         DrawNcLinePanes();
     }
 

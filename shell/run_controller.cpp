@@ -8,12 +8,16 @@
 #include <cstdio>
 #include <string>
 
+#include "display/colour_resources.h"
+#include "display/status_panes.h"
 #include "display/view_frame.h"
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
 #include "engine/interference_records.h"
 #include "engine/special_cutters.h"
+#include "engine/sweep_move.h"
 #include "engine/worker_pool.h"
+#include "geometry/vector_helpers.h"
 #include "nc/alarms.h"
 #include "nc/block_interpreter.h"
 #include "nc/coordinate_transforms.h"
@@ -38,6 +42,7 @@
 #include "shell/instance_sync.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
+#include "shell/window_paint.h"
 #include "workpiece/display_services.h"
 #include "workpiece/nc_services.h"
 #include "workpiece/shell_services.h"
@@ -48,6 +53,18 @@ RunCounters gRunCounters;
 RunHooks gRunHooks;
 
 namespace {
+
+constexpr RunPolicy kNormalRunPolicy{};
+constexpr RunPolicy kFastRunPolicy{.sweepMoves = 1,
+                                   .roundedStepCount = 1,
+                                   .singlePrecisionNormal = 1,
+                                   .measures = 0,
+                                   .secondReport = 0,
+                                   .resultModePolls = 0,
+                                   .panesEveryMove = 1,
+                                   .hitAlarmsOnly = 1,
+                                   .progressJapanese = "加工状況",
+                                   .progressEnglish = "Cutting"};
 
 // Steps of one move at most: a move that needs more at the move pitch ends
 // the run with an alarm, never goes uncut.
@@ -115,6 +132,7 @@ Vec3 ToVec3(const SlotTriple& t) {
 // The keys count only while the main window is in front. The back end takes
 // the user's input first; a press since the last look counts too.
 bool KeyDownInFront(WindowHandle window, int key) {
+    ShowRunDrawing(window);
     PollInput();
     return GetForegroundWindowRecord() == window && GetKeyStateBits(key) != 0;
 }
@@ -149,6 +167,25 @@ void DrawPositionPanes(int step) {
     gMainWindowServices.drawPositionPanes(step);
 }
 
+// The path of the current move in the pens of the run's path kind: the
+// tool-tip or control-point path display, machining, or the reader
+// plug-in's colour of the element.
+void DrawMovePath() {
+    const GdiResources& r = gGdiResources;
+    const CanvasPen* pens = r.cutPathPens;
+    if (gRunState.runMode == 4)
+        pens = r.topPathPens;
+    else if (gRunState.runMode == 5)
+        pens = r.controlPathPens;
+    const int slot = gReaderPluginIndex;
+    if (slot >= 0 && slot < kPluginSlots) {
+        const int colour = gPluginElement.colourIndex;
+        if (colour >= 0 && colour < r.pluginPathPenCount[slot])
+            pens = r.pluginPathPens[slot][colour];
+    }
+    DrawCurrentMove(pens[0], pens[1], pens[2]);
+}
+
 void DrawToolAt(const Vec3& position) {
     if (gRunState.runMode > 2 || !gIniSettings.toolDisplay) return;
     const double at[3] = {position.x, position.y, position.z};
@@ -173,13 +210,16 @@ void PaintToolPanel(int mode) {
 void RunChangeSteps(WindowHandle window, int tool, bool waitTwo) {
     RunState& run = gRunState;
     ++gRunCounters.toolChanges;
-    if (run.optimizing &&
-        (gIniSettings.cutData == 1 || gIniSettings.cutData == kCutDataTextOpening))
-        WriteCutDataToolLine(tool);
-    const std::vector<ToolLimitKind>& kinds = gToolTable.limitKinds;
-    if (size_t(tool) < kinds.size() && kinds[size_t(tool)].kind > 10) WriteLimitToolLine(tool);
-    // The line of the tool being put away.
-    WriteRequiredToolReport(0, 0);
+    // A fast run measures nothing: no cut data, limit or required-tool lines.
+    if (!run.fastRun) {
+        if (run.optimizing &&
+            (gIniSettings.cutData == 1 || gIniSettings.cutData == kCutDataTextOpening))
+            WriteCutDataToolLine(tool);
+        const std::vector<ToolLimitKind>& kinds = gToolTable.limitKinds;
+        if (size_t(tool) < kinds.size() && kinds[size_t(tool)].kind > 10) WriteLimitToolLine(tool);
+        // The line of the tool being put away.
+        WriteRequiredToolReport(0, 0);
+    }
     if (run.runMode == 1 || run.runMode == 2) {
         if (gIniSettings.sound) {
             // The panel shows the tool going in, then what it shows next.
@@ -237,7 +277,9 @@ void MeasureRemoval() {
 // The load of the position against the active tool's limit.
 void CheckLoadLimit() {
     const CurrentMove& move = gCurrentMove;
-    if (gRunState.optimizing || move.motion == kMoveRapid || !gCutResultFlags.materialCut) return;
+    if (gRunState.optimizing || gRunState.fastRun || move.motion == kMoveRapid ||
+        !gCutResultFlags.materialCut)
+        return;
     const int tool = gActiveTool.toolNumber;
     const std::vector<ToolLimitKind>& kinds = gToolTable.limitKinds;
     if (tool < 0 || size_t(tool) >= kinds.size()) return;
@@ -587,6 +629,59 @@ BlockEnd AirMove() {
     return BlockEnd::next;
 }
 
+// Whether the fast run sweeps the move whole: a line that is not a plunge
+// and keeps its height (any line with a ball), an arc without travel along
+// its plane's normal in the XY plane (any plane with a ball). Arcs of a
+// rotated plane lie in no axis plane and are stepped.
+bool SweepChosen(const CurrentMove& move, const SlotTriple& delta, bool rotated) {
+    const bool ball = gActiveTool.tool.type == kToolBall;
+    if (move.motion == kMoveRapid || move.motion == kMoveLine) {
+        const int z = gControllerSettings.axisAssignment.programZSlot;
+        const size_t slot = size_t(z >= 0 && z < 3 ? z : 2);
+        return !gRunState.zOnlyMove &&
+               (move.transformedStart[slot] == move.transformedEnd[slot] || ball);
+    }
+    if (!IsArc(move.motion) || rotated) return false;
+    const int w = move.toolAxis;
+    return (w == 2 || ball) && delta[size_t(w)] == 0.0;
+}
+
+// The fast run's sweep of the whole move, with the sound, the drawing of
+// mode 2, the stop checks and the interference entry of its end. Returns 0
+// when SweepMove does not handle the move (nothing was cut: it is stepped).
+int SweepWholeMove(WindowHandle window, BlockEnd* end) {
+    const CurrentMove& move = gCurrentMove;
+    RunState& run = gRunState;
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    gPreviousToolPosition = ToVec3(move.transformedStart);
+    gToolPosition = ToVec3(move.transformedEnd);
+    if (run.pumpDuringWork) PumpMessagesSlowly();
+    if (SweepMove(g.heights, g.attributes, g.lineNumbers, g.nx, g.ny, g.lastCol, g.lastRow, g.pitch,
+                  run.runMode) == kSweepStepInstead)
+        return 0;
+    ++gRunCounters.sweeps;
+    if (PositionInterferes()) {
+        run.cutSoundState = 4;
+        ++gRunCounters.interferences;
+    } else {
+        UpdateSoundState(move.motion);
+    }
+    if (run.runMode != 2) {
+        *end = FinishMoveChecks();
+        return 1;
+    }
+    RedrawPosition();
+    *end = BlockEnd::end;
+    if (run.cutSoundState == 4 && EvaluateStopChecks()) return 1;
+    if (EscapeRequested(window)) {
+        AbortRun();
+        return 1;
+    }
+    if (gInterferenceStopFlags.state != kStopNone) WriteInterferenceEntry();
+    *end = BlockEnd::next;
+    return 1;
+}
+
 // A line, rapid, arc or NURBS move of modes 1-3.
 BlockEnd CutMove(WindowHandle window) {
     CurrentMove& move = gCurrentMove;
@@ -600,7 +695,7 @@ BlockEnd CutMove(WindowHandle window) {
     const int motion = move.motion;
     const bool arc = IsArc(motion);
 
-    if (run.runMode <= 2 && gIniSettings.pathStart) DrawCurrentMove();
+    if (run.runMode <= 2 && gIniSettings.pathStart) DrawMovePath();
     gPeakFilterWeighting.on = 0;
     if (motion == kMoveNurbs) return CutNurbsMove(window);
     if (motion > kMoveArcCcw) {
@@ -629,8 +724,15 @@ BlockEnd CutMove(WindowHandle window) {
         length = std::sqrt(move.arcLength * move.arcLength + along * along);
     }
     if (length < gControllerSettings.unitTolerance) return BlockEnd::next;
+    const RunPolicy& policy = ActiveRunPolicy();
+    if (policy.panesEveryMove && run.runMode == 2) DrawPositionPanes(1);
+    if (policy.sweepMoves && SweepChosen(move, delta, rotated)) {
+        BlockEnd end = BlockEnd::next;
+        if (SweepWholeMove(window, &end)) return end;
+    }
     const double pitch = gIniSettings.movePitch;
-    const double quotient = std::ceil(length / pitch);
+    const double quotient =
+        policy.roundedStepCount ? std::floor(length / pitch + 0.99) : std::ceil(length / pitch);
     if (!(quotient < kMaxStepsPerMove)) {
         char word[128];
         std::snprintf(word, sizeof word, "PITCH(MOVE) %g needs %.3g steps, more than %.0f", pitch,
@@ -640,7 +742,8 @@ BlockEnd CutMove(WindowHandle window) {
         return BlockEnd::end;
     }
     int n = std::max(1, int(quotient));
-    if (scribing && gActiveTool.tool.diameter > 0.0f) {
+    if (policy.roundedStepCount && run.zOnlyMove) n = 1; // a plunge is cut at its end
+    if (!policy.roundedStepCount && scribing && gActiveTool.tool.diameter > 0.0f) {
         const double scribed = 2.0 * length / gActiveTool.tool.diameter + 0.99;
         if (scribed < kMaxStepsPerMove) n = std::max(n, int(scribed));
     }
@@ -653,6 +756,7 @@ BlockEnd CutMove(WindowHandle window) {
     if (!arc) {
         for (size_t k = 0; k < 3; ++k)
             vector[k] = delta[k] / n;
+        if (policy.singlePrecisionNormal) vector[w] = double(float(delta[size_t(w)] / n));
     } else {
         angleStep = move.sweep / n;
         if (motion == kMoveArcCw) angleStep = -angleStep;
@@ -661,7 +765,7 @@ BlockEnd CutMove(WindowHandle window) {
     }
 
     // The peak filter of a one-step move much shorter than the pitch.
-    if (n == 1 && !run.zOnlyMove && gIniSettings.peakFilter &&
+    if (policy.measures && n == 1 && !run.zOnlyMove && gIniSettings.peakFilter &&
         gActiveTool.tool.type != kToolTypeNoPeakFilter &&
         gStepMeasure.stepLength < 0.2 * gWorkpieceGrid.pitch) {
         const double d = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1]);
@@ -680,20 +784,14 @@ BlockEnd CutMove(WindowHandle window) {
         if (k < n && !arc) {
             for (size_t a = 0; a < 3; ++a)
                 at[a] = from[a] + k * vector[a];
+        } else if (k < n && !rotated) {
+            ArcStepPoint(move, k, n, angleStep, normalStep, at);
         } else if (k < n) {
             const double angle = k * angleStep;
-            const double f = double(k) / n;
-            const double r = (1.0 - f) * move.startRadius + f * move.endRadius;
-            const double co = std::cos(angle), si = std::sin(angle);
-            if (!rotated) {
-                at[size_t(p)] = c[size_t(p)] + r * (u[size_t(p)] * co - u[size_t(q)] * si);
-                at[size_t(q)] = c[size_t(q)] + r * (u[size_t(p)] * si + u[size_t(q)] * co);
-                at[size_t(w)] = from[size_t(w)] + k * normalStep;
-            } else {
-                const double h = k * move.helixHeight / n;
-                for (size_t a = 0; a < 3; ++a)
-                    at[a] = c[a] + r * (u[a] * co + move.tangent[a] * si) + move.normal[a] * h;
-            }
+            const double h = k * move.helixHeight / n;
+            ComputeCirclePoint(c.data(), u.data(), move.tangent.data(), move.normal.data(),
+                               ArcStepRadius(move, k, n), std::cos(angle), std::sin(angle), h,
+                               at.data());
         }
         gToolPosition = ToVec3(at);
         const CutOutcome cut = CutHere(k, n);
@@ -708,8 +806,9 @@ BlockEnd CutMove(WindowHandle window) {
             }
         }
         // A waiting position's checks come when its batch is taken.
-        if (cut != CutOutcome::queued && InterferenceEnds(k, n)) return BlockEnd::end;
-        if (EscapeRequested(window)) {
+        if (cut != CutOutcome::queued && InterferenceEnds(k, policy.secondReport ? n : 0))
+            return BlockEnd::end;
+        if ((run.runMode != 3 || policy.resultModePolls) && EscapeRequested(window)) {
             if (CutWaitingPositions()) return BlockEnd::end;
             AbortRun();
             return BlockEnd::end;
@@ -824,7 +923,10 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
         }
         NextMove();
     }
-    if (run.runMode == 1 || run.runMode == 2) DrawNcLinePanes();
+    if (run.runMode == 1 || run.runMode == 2) {
+        SetNcPaneReadLine();
+        DrawNcLinePanes();
+    }
 
     // Block filters.
     if (gNcErrorCode > 0) {
@@ -843,7 +945,7 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
 
     // Blocks that do not move the tool.
     if (modal.gWord == 92 ||
-        (run.startBlockPending && gReaderPluginIndex >= 0 &&
+        (!run.fastRun && run.startBlockPending && gReaderPluginIndex >= 0 &&
          gPluginTables.reader[gReaderPluginIndex].VLREADSTARTPOINT != nullptr)) {
         run.startBlockPending = 0;
         if (run.optimizing) WriteOptimizedG92();
@@ -899,11 +1001,11 @@ BlockEnd RunBlock(WindowHandle window, bool resumed) {
         return BlockEnd::end;
     }
     if (run.runMode >= 4 || gRunHooks.followOnly) {
-        if (run.runMode >= 4) DrawCurrentMove();
+        if (run.runMode >= 4) DrawMovePath();
         if (move.motion == kMoveNurbs) move.motion = kMoveRapid;
         return BlockEnd::next;
     }
-    if (run.runMode == 3 && gIniSettings.pathResult) DrawCurrentMove();
+    if (run.runMode == 3 && gIniSettings.pathResult) DrawMovePath();
     if (RefuseScribingWithoutReference()) {
         AbortRun();
         return BlockEnd::end;
@@ -1021,8 +1123,10 @@ intptr_t StartRun(WindowHandle window, int command) {
         ComputeClearanceMargins();
     } else {
         if (gIniSettings.progressBar) {
+            const RunPolicy& policy = ActiveRunPolicy();
             if (mode <= 3)
-                OpenRunProgress(uintptr_t(window), gNcProgramPath.c_str(), "加工中", "Cutting");
+                OpenRunProgress(uintptr_t(window), gNcProgramPath.c_str(), policy.progressJapanese,
+                                policy.progressEnglish);
             else
                 OpenRunProgress(uintptr_t(window), gNcProgramPath.c_str(), "工具先端パス表示",
                                 "Drawing Path");
@@ -1034,17 +1138,18 @@ intptr_t StartRun(WindowHandle window, int command) {
     // (memory short: the first scribing move refuses the run).
     KeepScribeReference();
 
-    if (RequiredDimensionsComputed() && run.runMode < 4) OpenRequiredDimensionFile();
+    const bool measures = ActiveRunPolicy().measures != 0;
+    if (measures && RequiredDimensionsComputed() && run.runMode < 4) OpenRequiredDimensionFile();
 
-    // Interpreter and engine.
-    if (gControllerSettings.runTypeMemory) LoadNcProgram();
+    // Interpreter and engine; the fast run cuts on this thread alone.
+    if (measures && gControllerSettings.runTypeMemory) LoadNcProgram();
     ResetNcState();
-    if (gIniSettings.cutWorkers > 0) StartCutWorkers();
+    if (measures && gIniSettings.cutWorkers > 0) StartCutWorkers();
     if (gIniSettings.syncDisplay > 0) run.syncDisplayCounter = 0;
 
     // Outputs and the NC source.
     if (run.optimizing) OpenOptimizedOutputs();
-    OpenLimitReport(gActiveTool.toolNumber);
+    if (measures) OpenLimitReport(gActiveTool.toolNumber);
     if (gReaderPluginIndex >= 0)
         ReadToolFromReaderPlugin();
     else
@@ -1059,9 +1164,11 @@ int RunModeOfCommand(int command) {
     case kCmdRealMachining:
         return 1;
     case kCmdSkipMachining:
+    case kCmdFastSkipMachining:
         return 2;
     case kCmdMachineAndShow:
     case kCmdOptimisingRun:
+    case kCmdFastMachineAndShow:
         return 3;
     case kCmdToolTipPath:
         return 4;
@@ -1070,6 +1177,14 @@ int RunModeOfCommand(int command) {
     default:
         return 0;
     }
+}
+
+int IsFastRunCommand(int command) {
+    return command == kCmdFastSkipMachining || command == kCmdFastMachineAndShow ? 1 : 0;
+}
+
+const RunPolicy& ActiveRunPolicy() {
+    return gRunState.fastRun ? kFastRunPolicy : kNormalRunPolicy;
 }
 
 int ResumeCommandOfRun() {
@@ -1086,14 +1201,27 @@ intptr_t OnRunCommand(WindowHandle window, int command) {
     WorkpieceGrid& g = gWorkpieceGrid;
     if (RunModeOfCommand(command) == 0) return 0;
     if (g.surfaceState == 0 || g.heights == nullptr) return 0;
-    if (gMainWindowServices.setWaitCursor) gMainWindowServices.setWaitCursor();
+    // A paused run goes on only with the engine it was started with.
+    const int fast = IsFastRunCommand(command);
+    if (run.runPaused && fast != (run.fastRun ? 1 : 0))
+        return NoteCommandFailure(
+            kCommandFailed, "The paused run goes on only with the engine it was started with.",
+            "中断中の加工は開始した時の加工方式でのみ再開できます。");
+    if (fast) run.fastRun = 1;
     BindCutGrid(g.heights, g.attributes, g.lineNumbers, g.nx, g.ny, g.lastCol, g.lastRow,
                 g.cellArea);
+    // The fast run's clearance margins are 0.
+    if (fast) ComputeClearanceMargins();
+    if (gMainWindowServices.setWaitCursor) gMainWindowServices.setWaitCursor();
     gRunLoop.command = command;
     if (!run.runPaused) {
         const intptr_t started = StartRun(window, command);
         if (started != 1) {
             if (gMainWindowServices.setModeCursor) gMainWindowServices.setModeCursor();
+            if (fast) {
+                run.fastRun = 0;
+                ComputeClearanceMargins();
+            }
             return started;
         }
         if (!run.noDisplay && run.syncMode == 0) {

@@ -25,6 +25,7 @@ struct RunCounters {
     int64_t moves = 0;                // moves handed to the cutters or the path display
     int64_t positions = 0;            // positions cut
     int64_t positionsCutTogether = 0; // of them, cut in batches of more than one
+    int64_t sweeps = 0;               // moves cut whole by SweepMove (the fast run)
     int stops = 0;                    // pauses, and stops passed in unattended runs
     int passedStops = 0;              // stops of unattended runs that did not pause
     int toolChanges = 0;
@@ -33,6 +34,30 @@ struct RunCounters {
 };
 
 extern RunCounters gRunCounters;
+
+// What sets the fast run apart from the normal run. One start, block loop,
+// pause, resume and end serve both engines; they read these parameters
+// where the engines differ.
+struct RunPolicy {
+    int sweepMoves = 0;            // moves that SweepMove handles are cut whole
+    int roundedStepCount = 0;      // n = int(L / PITCH(MOVE) + 0.99); a plunge in one step
+    int singlePrecisionNormal = 0; // a line's step along the plane's normal in single precision
+    // The measuring work: required dimensions, limit report, load limits,
+    // peak filter, cutting workers, the program in memory, the floor clamp,
+    // the required-tool lines and the cut-data tool lines.
+    int measures = 1;
+    int secondReport = 1;    // the second interference report at each interfering step
+    int resultModePolls = 1; // mode 3 polls Esc between the steps of a move
+    int panesEveryMove = 0;  // mode 2 draws the position panes for every move
+    int hitAlarmsOnly = 0;   // the end alarm of an interference from the hit flags alone
+    const char* progressJapanese = "加工中";
+    const char* progressEnglish = "Cutting";
+};
+
+// The policy of the run in progress (RunState.fastRun chooses it).
+const RunPolicy& ActiveRunPolicy();
+// 1 for the fast-run commands 32881 and 32882.
+int IsFastRunCommand(int command);
 
 // Called after the transform of every move a run does not skip; tests watch
 // the moves through it.

@@ -4,8 +4,9 @@
 
 #include <cstdio>
 
-#include "engine/active_tool.h"
+#include "display/status_panes.h"
 #include "display/view_frame.h"
+#include "engine/active_tool.h"
 #include "engine/cutter.h"
 #include "engine/interference_records.h"
 #include "engine/worker_pool.h"
@@ -120,6 +121,30 @@ int ChooseEndAlarm() {
     return kAlarmTooFast;
 }
 
+// The fast run's alarm of an interference: from the hit flags alone, in
+// their own order, else by the kind of the last move.
+int ChooseHitAlarm() {
+    const RunState& run = gRunState;
+    const CutResultFlags& f = gCutResultFlags;
+    if (f.holderHit) return kAlarmTaper;
+    if (f.attachmentHit) return kAlarmAttachment;
+    if (f.arborHit) return kAlarmArbor;
+    if (f.fluteHit) return kAlarmFluteLength;
+    if (f.chipHit == 1) return kAlarmChip;
+    const int spindle = SpindleCheckKind();
+    if (run.spindleCheckMode == 1 && spindle == 1) return kAlarmSpindleStop;
+    if (run.spindleCheckMode > 0 && spindle >= 2) return kAlarmSpindleRange;
+    if (gNcErrorCode > 0) return kNcAlarmBase + gNcErrorCode;
+    return gCurrentMove.motion == kMoveRapid ? kAlarmRapid : kAlarmTooFast;
+}
+
+// The engine of the run back to the normal one, with its clearance margins.
+void EndFastRun() {
+    if (!gRunState.fastRun) return;
+    gRunState.fastRun = 0;
+    ComputeClearanceMargins();
+}
+
 bool WaitReleased() {
     const RunState& run = gRunState;
     const std::vector<std::string>& files = gControllerSettings.waitFiles;
@@ -140,6 +165,7 @@ intptr_t PauseRun(WindowHandle window) {
     RunState& run = gRunState;
     MainWindowServices& svc = gMainWindowServices;
     CutWaitingPositions();
+    SetNcPaneReadLine();
     EndViewDraw(uintptr_t(window));
     BeginViewDraw(uintptr_t(window));
     DrawNcLinePanes();
@@ -224,7 +250,9 @@ int EndPausedRun(WindowHandle window, int byEscKey) {
     run.waitActive = 0;
     ComposeWindowTitle(window);
     EnableMenusAfterRun();
+    gNcPaneState.state = 1;
     DrawNcLinePanes();
+    DrawStopModePanes();
     // Nothing the run opened may outlive it: the workers, the optimised
     // outputs and the limit report are released here too.
     StopCutWorkers();
@@ -236,7 +264,7 @@ int EndPausedRun(WindowHandle window, int byEscKey) {
     }
     if (byEscKey && run.exitOnAbort) run.exitCode = -1;
     ReturnRunStateToIdle();
-    run.fastRun = 0;
+    EndFastRun();
     return 1;
 }
 
@@ -244,8 +272,9 @@ intptr_t FinishRun(WindowHandle window) {
     RunState& run = gRunState;
     NcModalState& modal = gNcModalState;
     const int mode = run.runMode;
+    const RunPolicy& policy = ActiveRunPolicy();
     CutWaitingPositions();
-    if (gIniSettings.bottomFilter == kBottomFilterYes) ClampHeightsToFloor();
+    if (policy.measures && gIniSettings.bottomFilter == kBottomFilterYes) ClampHeightsToFloor();
     run.runPaused = 0;
     modal.gWord = 0;
     modal.machineCoordinates = 0;
@@ -287,7 +316,7 @@ intptr_t FinishRun(WindowHandle window) {
         run.toolPanelMode = 1;
         if (gIniSettings.sound && gReportServices.playSystemSound)
             gReportServices.playSystemSound("SystemHand");
-        run.alarmCode = ChooseEndAlarm();
+        run.alarmCode = policy.hitAlarmsOnly ? ChooseHitAlarm() : ChooseEndAlarm();
         const int code = run.alarmCode;
         if (gIniSettings.sound &&
             (code == kAlarmRapid || code == kAlarmOverload || code == kAlarmTooFast))
@@ -314,8 +343,10 @@ intptr_t FinishRun(WindowHandle window) {
     }
 
     // Reports and outputs.
-    WriteRequiredToolReport(run.abortRun, run.alarmCode);
-    CloseRequiredDimensions(window, mode);
+    if (policy.measures) {
+        WriteRequiredToolReport(run.abortRun, run.alarmCode);
+        CloseRequiredDimensions(window, mode);
+    }
     // The editor programs that "OPT-NC" OPEN and the opening "CUT-DATA" modes
     // show the outputs in are not linked in this build.
     if (run.optimizing) CloseOptimizedOutputs();
@@ -338,5 +369,6 @@ intptr_t FinishRun(WindowHandle window) {
 
     if (gMainWindowServices.setModeCursor) gMainWindowServices.setModeCursor();
     ReturnRunStateToIdle();
+    EndFastRun();
     return 0;
 }

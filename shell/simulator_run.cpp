@@ -166,8 +166,6 @@ bool PassMove() {
                           double(float(delta[2] / n))};
     const double angleStep = arc ? (move.motion == kMoveArcCw ? -move.sweep : move.sweep) / n : 0.0;
     const double normalStep = double(float(delta[size_t(w)] / n));
-    const SlotTriple& c = move.transformedCentre;
-    const SlotTriple& u = move.startUnit;
     for (int k = 1; k <= n; ++k) {
         gPreviousToolPosition = k == 1 ? ToVec3(from) : gToolPosition;
         SlotTriple at = to;
@@ -175,12 +173,7 @@ bool PassMove() {
             for (size_t a = 0; a < 3; ++a)
                 at[a] = from[a] + k * lineStep[a];
         } else if (k < n) {
-            const double f = double(k) / n;
-            const double r = (1.0 - f) * move.startRadius + f * move.endRadius;
-            const double co = std::cos(k * angleStep), si = std::sin(k * angleStep);
-            at[size_t(p)] = c[size_t(p)] + r * (u[size_t(p)] * co - u[size_t(q)] * si);
-            at[size_t(q)] = c[size_t(q)] + r * (u[size_t(p)] * si + u[size_t(q)] * co);
-            at[size_t(w)] = from[size_t(w)] + k * normalStep;
+            ArcStepPoint(move, k, n, angleStep, normalStep, at);
         }
         gToolPosition = ToVec3(at);
         gCutPosition =

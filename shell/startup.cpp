@@ -7,6 +7,7 @@
 
 #include "display/colour_resources.h"
 #include "engine/cutter.h"
+#include "engine/sweep_move.h"
 #include "engine/worker_pool.h"
 #include "nc/move_generator.h"
 #include "nc/run_reports.h"
@@ -24,6 +25,7 @@
 #include "shell/command_line.h"
 #include "shell/main_window.h"
 #include "shell/menu_texts.h"
+#include "shell/sounds.h"
 #include "shell/system_info.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
@@ -190,7 +192,7 @@ StartupServices DefaultStartupServices() {
     s.readToolFile = StepDone<ReadToolFile>;
     s.readControllerFile = ReadControllerFile;
     s.readMachineFile = StepDone<ReadMachineFile>;
-    s.loadSounds = StepNotActive;
+    s.loadSounds = StepDone<LoadSounds>;
     s.createGdiResources = CreateGdiResources;
     s.queryDwmComposition = StepQueryDwmComposition;
     s.allocWorkerTables = AllocWorkerTables;
@@ -203,7 +205,7 @@ StartupServices DefaultStartupServices() {
     s.freeReferenceHeights = StepDone<FreeReferenceHeights>;
     s.freeStrokeBuffers = StepNotActive;
     s.freeThemeLibrary = StepDone<FreeThemeLibrary>;
-    s.freeSounds = StepNotActive;
+    s.freeSounds = StepDone<FreeSounds>;
     s.freeNcBuffers = StepDone<FreeNcBuffers>;
     s.freeCheckCharList = StepDone<FreeCheckCharList>;
     s.unloadPlugins = StepDone<UnloadPlugins>;
@@ -285,6 +287,7 @@ int WinMain(uintptr_t instance, uintptr_t previousInstance, const char* commandL
     s.allocWorkerTables();
     // The cutter reads the current move's line and kind through the interpreter.
     SetCutMoveReader(ReadCutMoveFacts);
+    SetSweepMoveAccess(ReadSweepMoveFacts, WriteSweepMoveRadius);
     // Finished reports open with their associated program; the end alarm's
     // system sound.
     gReportServices.openWithShell = OpenReportWithShell;

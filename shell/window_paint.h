@@ -1,9 +1,13 @@
-// The main window's paint service while the display's paint cycle is not
-// wired in: it shows the back buffer's view on the window's surface.
+// The main window's paint service: the display's paint of the view, then
+// its pixels shown in the window; and the showing of a run's drawing.
 #pragma once
 
 #include "platform/ui.h"
 
-// Renders the back buffer when due, copies its view to the window's surface
-// and presents it. 1.
-int PaintWindowFromBackBuffer(WindowHandle window);
+// PaintView, then the window's surface shows what it drew. 1.
+int PaintViewOnScreen(WindowHandle window);
+
+// While a run draws into the window's buffer inside its drawing bracket,
+// shows what it drew, at most every few frames' time; the run calls it when
+// it looks at the keys.
+void ShowRunDrawing(WindowHandle window);

@@ -31,7 +31,9 @@
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "shell/run_log.h"
+#include "shell/workpiece_edit_commands.h"
 #include "workpiece/display_services.h"
+#include "workpiece/grid_offset.h"
 #include "workpiece/grid_transforms.h"
 #include "workpiece/io/axis_swing.h"
 #include "workpiece/io/dmfz_file.h"
@@ -39,6 +41,7 @@
 #include "workpiece/io/stl_writer.h"
 #include "workpiece/io/vrml_file.h"
 #include "workpiece/io/zoz_file.h"
+#include "workpiece/reference_model.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
 
@@ -87,10 +90,6 @@ intptr_t LoadFailed(const std::string& path) {
 
 // --- Services of parts not built yet ------------------------------------------
 
-// DifferenceDisplay kind 0.
-int SwitchOffDifferenceDisplay() {
-    return kNotActive;
-}
 // The view rectangle filled with the background brush; drawing.
 int ClearView() {
     return kNotActive;
@@ -99,11 +98,10 @@ int ClearView() {
 int ClearStrokePath() {
     return kNotActive;
 }
-// The reference model's loader into the reference heights.
+// The reference model into the reference heights.
 int LoadReferenceModelHeights(WindowHandle window, const char* path) {
-    (void)window;
-    (void)path;
-    return kNotActive;
+    gReferenceModel.mergeMode = 0;
+    return LoadReferenceModel(window, path);
 }
 
 // --- Small helpers ----------------------------------------------------------
@@ -559,6 +557,47 @@ intptr_t ExportAnswer(int written, const std::string& path) {
 
 } // namespace
 
+int FindModelLoaderSlot(const char* path) {
+    return MatchingLoaderSlot(path);
+}
+
+int ReadLoaderPluginModel(int slot, const char* path, double workPitch, ModelGrid& model) {
+    if (slot < 0 || slot >= std::min<int>(gPluginTables.loaderCount, kPluginSlots)) return 0;
+    LoaderPlugin& p = gPluginTables.loader[slot];
+    if (p.VLLOADGETWORKSIZE == nullptr || p.VLLOADLOADWORK == nullptr) return 0;
+    // The size; a pitch the plug-in leaves at 0.0 is the workpiece's.
+    double farCorner[3] = {0.0, 0.0, 0.0};
+    double origin[3] = {0.0, 0.0, 0.0};
+    double pitch = 0.0;
+    p.VLLOADGETWORKSIZE(path, farCorner, origin, &pitch);
+    if (pitch == 0.0) pitch = workPitch;
+    if (!IsFinite(farCorner) || !IsFinite(origin) || !std::isfinite(pitch) || !(pitch > 0.0) ||
+        farCorner[0] < origin[0] || farCorner[1] < origin[1])
+        return 0;
+    const int32_t nx = PointsAlong(farCorner[0] - origin[0], pitch);
+    const int32_t ny = PointsAlong(farCorner[1] - origin[1], pitch);
+    const int64_t cells = int64_t(nx) * ny;
+    if (nx == 0 || ny == 0 || cells > gZozLoadCellLimit || !GridFitsInMemory(nx, ny)) return 0;
+    std::vector<uint8_t> attributes;
+    try {
+        model.heights.assign(size_t(cells), kNoModelHeight);
+        attributes.assign(size_t(cells), 0);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    // The plug-in fills arrays of the size given; it may not resize them.
+    double loadPitch = pitch;
+    int32_t loadNx = nx, loadNy = ny;
+    p.VLLOADLOADWORK(path, &loadPitch, &loadNx, &loadNy, model.heights.data(), attributes.data(),
+                     nullptr);
+    model.nx = nx;
+    model.ny = ny;
+    model.originX = origin[0];
+    model.originY = origin[1];
+    model.pitch = pitch;
+    return 1;
+}
+
 intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
     WorkpieceGrid& g = gWorkpieceGrid;
     const IniSettings& ini = gIniSettings;
@@ -737,7 +776,8 @@ intptr_t OnSaveWorkpiece(WindowHandle window, intptr_t lparam) {
             ShowWorkpieceSaveResult(result);
             answer = SaveAnswer(result, output);
         } else if (kind > kSaveZoz && kind <= kSaveVrmlGrid) {
-            const int written = kind == kSaveVrmlGrid ? WriteVrmlElevationGrid() : WriteStlVrml(kind);
+            const int written =
+                kind == kSaveVrmlGrid ? WriteVrmlElevationGrid() : WriteStlVrml(kind);
             ShowExportFailure(written);
             answer = ExportAnswer(written, output);
         } else if (kind >= kSaveSaverBase) {

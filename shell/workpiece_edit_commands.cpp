@@ -17,6 +17,7 @@
 #include "settings/engine_services.h"
 #include "settings/ini_settings.h"
 #include "settings/paths.h"
+#include "shell/command_dispatch.h"
 #include "shell/command_line.h"
 #include "shell/file_dialogs.h"
 #include "shell/main_window.h"
@@ -25,11 +26,14 @@
 #include "workpiece/display_services.h"
 #include "workpiece/grid_offset.h"
 #include "workpiece/grid_transforms.h"
+#include "workpiece/reference_model.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
 
 EditDialogStandIns gEditDialogStandIns;
 int gPenStripChoice = 8;
+EmphasisSettings gEmphasisSettings;
+DifferenceDisplay gDifferenceDisplay;
 
 namespace {
 
@@ -37,29 +41,21 @@ namespace {
 constexpr double kNoHeight = -999999.9;
 // The pause between a repaint's sound and its closing sound.
 constexpr auto kSoundPause = std::chrono::milliseconds(200);
-// The open dialog's kind for the reference model.
+// The open dialog's kinds for the reference and the merge model.
 constexpr int kReferenceDialogKind = 5;
+constexpr int kMergeDialogKind = 2;
 // Pen-strip choice of every pen; the pen bits of an attribute.
 constexpr int kStripAllPens = 8;
 constexpr uint8_t kPenBits = 0x0E;
 
 // --- Services of parts not built yet ------------------------------------------
 
-int SwitchOffDifferenceDisplay() {
-    return kNotActive;
-}
 // The view rectangle filled with the background brush.
 int ClearView() {
     return kNotActive;
 }
 // The display's visible window of cells.
 int ComputeVisibleWindow() {
-    return kNotActive;
-}
-// The reference model's loader into the reference heights.
-int LoadReferenceModel(WindowHandle window, const char* path) {
-    (void)window;
-    (void)path;
     return kNotActive;
 }
 
@@ -72,6 +68,11 @@ void CallService(int (*service)()) {
 // A dialog stand-in: 1 OK, 0 Cancel, kNotActive without a hook.
 int AskDialog(EditDialogAnswer answer) {
     return answer ? answer() : int(kNotActive);
+}
+
+void UpdateMenuMarks() {
+    if (gMainWindowServices.updateMenuChecks)
+        gMainWindowServices.updateMenuChecks(MenuHandle(gMainWindowHandles.mainMenu));
 }
 
 bool DrawingOff() {
@@ -416,20 +417,198 @@ intptr_t StripPenCommand(WindowHandle window, intptr_t lparam) {
     return 0;
 }
 
-// The reference model is chosen; its loading and the difference marking
-// come with the reference model.
+// --- The reference model, the differences, the merge and the emphasis ----------
+
+// A model that did not load: the loader showed why; the batch notes it.
+intptr_t ModelNotLoaded(const char* englishWhat, const char* japaneseWhat,
+                        const std::string& path) {
+    return NoteCommandFailure(kCommandFailed,
+                              std::string(englishWhat) + " " + path + " cannot be loaded.",
+                              std::string(japaneseWhat) + " " + path + " を読み込めません。");
+}
+
+// The view repainted without the status panel.
+void RepaintViewOnly(WindowHandle window) {
+    gViewRedrawFlags.viewOnly = 1;
+    gViewRedrawFlags.fullRender = 1;
+    InvalidateWindowRect(window, &gMainWindowSurface.viewRect, 1);
+    UpdateWindowRecord(window);
+}
+
 intptr_t DesignateReferenceCommand(WindowHandle window) {
+    // 1. The file: the dialog, or a dropped file.
     bool chosen = gDroppedFilePending != 0;
     if (!chosen)
         chosen = OpenFileDialog(window, kReferenceDialogKind,
                                 gSettingFilePaths.workpieceDialogFolder, gReferenceModelPath) == 1;
     gDroppedFilePending = 0;
     if (!chosen) return 0;
+
+    // 2-3. The model onto the grid.
     gIniSettings.basicModel = 0;
-    if (gReferenceModelPath.empty()) return 0;
     CallService(gMainWindowServices.setWaitCursor);
-    if (LoadReferenceModel(window, gReferenceModelPath.c_str()) != 1) return kNotActive;
-    SetMenuItemEnabled(kCmdDifferencePaint, 1);
+    if (!gReferenceModelPath.empty()) {
+        gReferenceModel.mergeMode = 0;
+        if (LoadReferenceModel(window, gReferenceModelPath.c_str()) != 1)
+            return ModelNotLoaded("The reference model", "基準形状", gReferenceModelPath);
+        SetMenuItemEnabled(kCmdDifferencePaint, 1);
+    }
+    // 4. A difference always shown is shown against the new model.
+    if (gIniSettings.differenceMode == 1 && gDifferenceDisplay.kind >= 1) RepaintViewOnly(window);
+    return 0;
+}
+
+intptr_t DifferencePaintCommand(WindowHandle window) {
+    WorkpieceGrid& g = gWorkpieceGrid;
+    const IniSettings& ini = gIniSettings;
+
+    // 1. The dialog; the command line's request (drawing off) sets the values.
+    if (!DrawingOff()) {
+        const int answer = AskDialog(gEditDialogStandIns.differencePaint);
+        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+    }
+    // 2. The reference model, loaded when only its path is known.
+    if (!g.referenceHeights && !gReferenceModelPath.empty()) {
+        gReferenceModel.mergeMode = 0;
+        if (LoadReferenceModel(window, gReferenceModelPath.c_str()) != 1)
+            return ModelNotLoaded("The reference model", "基準形状", gReferenceModelPath);
+    }
+    if (!g.referenceHeights)
+        return NoteCommandFailure(kCommandFailed, "No reference model is designated.",
+                                  "基準形状が指定されていません。");
+
+    // 3-4. The undo copy; the progress of the normal's offset.
+    BeginViewDraw(window);
+    CallService(gMainWindowServices.setWaitCursor);
+    SaveUndoState();
+    const bool progress = ini.progressBar && ini.differenceDirection == 1;
+    if (progress)
+        OpenProgress(gMainWindowHandles.mainWindow, kProgressCount, uint32_t(g.cellCount), nullptr,
+                     "差分計算中", "Checking of Difference");
+
+    // 5. The flags and the marking.
+    std::vector<int32_t> flags;
+    try {
+        flags.resize(size_t(g.cellCount));
+    } catch (const std::bad_alloc&) {
+        if (progress) CloseProgress();
+        EndViewDraw(window);
+        ShowMemoryOver();
+        return kEditRefused;
+    }
+    gOffsetPoolState.showProgress = progress;
+    const int marked = MarkReferenceDifferences(nullptr, flags.data());
+    gOffsetPoolState.showProgress = 0;
+    if (progress) CloseProgress();
+    if (!marked) {
+        EndViewDraw(window);
+        ShowMemoryOver();
+        return kEditRefused;
+    }
+
+    // 6. The marks spread by the difference offset.
+    if (ini.differenceOffset > 0.0)
+        SpreadFlaggedCells(ini.differencePenColouring ? ini.differencePen : kSpreadPaint,
+                           ini.differenceOffset, flags.data());
+
+    // 7. The view.
+    std::vector<int32_t>().swap(flags);
+    CallService(gMainWindowServices.setModeCursor);
+    EndViewDraw(window);
+    gViewRedrawFlags.viewOnly = 1;
+    gViewRedrawFlags.fullRender = 1;
+    CallService(gMainWindowServices.projectGrid);
+    InvalidateWindowRect(window, &gMainWindowSurface.viewRect, 1);
+    UpdateWindowRecord(window);
+    return 0;
+}
+
+intptr_t MergeCommand(WindowHandle window, intptr_t lparam) {
+    ReferenceModel& m = gReferenceModel;
+    const bool interactive = lparam == 0;
+    if (!interactive && lparam != 1 && lparam != -1) return kEditRefused;
+
+    // 1-2. The merge flag, the file and the merge dialog.
+    m.mergeMode = 1;
+    if (interactive) {
+        if (OpenFileDialog(window, kMergeDialogKind, gSettingFilePaths.workpieceDialogFolder,
+                           gMergeModelPath) != 1) {
+            m.mergeMode = 0;
+            return 0;
+        }
+        const int answer = AskDialog(gEditDialogStandIns.mergeWork);
+        if (answer != 1) {
+            m.mergeMode = 0;
+            return answer == 0 ? 0 : kNotActive;
+        }
+    }
+    // The model is filled outside its extent by the kind the merge takes.
+    const int kind = interactive ? m.mergeKind : int(lparam);
+    const int32_t keptKind = m.mergeKind;
+    m.mergeKind = kind;
+    const int loaded = LoadReferenceModel(window, gMergeModelPath.c_str());
+    m.mergeKind = keptKind;
+    if (loaded != 1) {
+        m.mergeMode = 0;
+        return ModelNotLoaded("The merge model", "マージモデル", gMergeModelPath);
+    }
+
+    // 2-3. The undo copy, the merge; the merge heights go.
+    SaveUndoState();
+    MergeReferenceModel(kind);
+    std::vector<float>().swap(m.mergeHeights);
+    m.mergeMode = 0;
+    if (interactive) {
+        gViewRedrawFlags.fullRender = 1;
+        CallService(gMainWindowServices.projectGrid);
+        InvalidateWindowRect(window, nullptr, 1);
+        UpdateWindowRecord(window);
+    }
+    return 0;
+}
+
+intptr_t EmphasisCommand(WindowHandle window, intptr_t lparam) {
+    EmphasisSettings& e = gEmphasisSettings;
+    // 1. The dialog, or the command line's colour.
+    if (!DrawingOff()) {
+        const int answer = AskDialog(gEditDialogStandIns.emphasis);
+        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        CallService(gMainWindowServices.setWaitCursor);
+    } else {
+        if (lparam != kSpreadPaint && (lparam < 1 || lparam > 7)) return kEditRefused;
+        e.colour = int(lparam);
+    }
+    // 2. The undo copy and the spread.
+    SaveUndoState();
+    if (!SpreadMarks(e.colour, e.width)) {
+        ShowMemoryOver();
+        return kEditRefused;
+    }
+    // 3. The view.
+    if (DrawingOff()) return 0;
+    gViewRedrawFlags.fullRender = 1;
+    RefitView(window);
+    return 0;
+}
+
+// 32891 and 32892: the difference shown only while its key is held, or always.
+intptr_t DifferenceModeCommand(WindowHandle window, int command) {
+    IniSettings& ini = gIniSettings;
+    if (command == kCmdDifferenceTemporary) {
+        if (ini.differenceMode != 1) return 0;
+        ini.differenceMode = 0;
+        UpdateMenuMarks();
+        return 0;
+    }
+    if (ini.differenceMode != 0) return 0;
+    ini.differenceMode = 1;
+    UpdateMenuMarks();
+    if (gDifferenceDisplay.kind >= 1) {
+        gViewRedrawFlags.viewOnly = 1;
+        gViewRedrawFlags.fullRender = 1;
+        InvalidateWindowRect(window, &gMainWindowSurface.viewRect, 1);
+        UpdateWindowRecord(window);
+    }
     return 0;
 }
 
@@ -456,6 +635,8 @@ int IsWorkpieceEditCommand(int command) {
     case kCmdDesignateReference:
     case kCmdDifferencePaint:
     case kCmdCuttingVolume:
+    case kCmdDifferenceTemporary:
+    case kCmdDifferenceAlways:
         return 1;
     default:
         return command > kCmdModifierBase && command <= kCmdModifierBase + kPluginSlots ? 1 : 0;
@@ -463,6 +644,9 @@ int IsWorkpieceEditCommand(int command) {
 }
 
 intptr_t OnWorkpieceEditCommand(WindowHandle window, int command, intptr_t lparam) {
+    // The difference display mode needs no workpiece.
+    if (command == kCmdDifferenceTemporary || command == kCmdDifferenceAlways)
+        return DifferenceModeCommand(window, command);
     // Without a workpiece, or while an offset works, nothing happens.
     if (gWorkpieceGrid.surfaceState == 0 || !gWorkpieceGrid.heights) return 0;
     if (gOffsetPoolState.busy) return 0;
@@ -486,18 +670,26 @@ intptr_t OnWorkpieceEditCommand(WindowHandle window, int command, intptr_t lpara
         return DesignateReferenceCommand(window);
     case kCmdCuttingVolume:
         return CuttingVolumeCommand();
-    // The merge, the emphasis and the difference paint work on the
-    // reference model's heights and spreads, which are not built yet.
-    case kCmdMergeWork:
-    case kCmdEmphasiseMarks:
     case kCmdDifferencePaint:
-        return kNotActive;
+        return DifferencePaintCommand(window);
+    case kCmdMergeWork:
+        return MergeCommand(window, lparam);
+    case kCmdEmphasiseMarks:
+        return EmphasisCommand(window, lparam);
     default:
         return ModifierCommand(window, command - kCmdModifierBase - 1);
     }
 }
 
+int SwitchOffDifferenceDisplay() {
+    gDifferenceDisplay.kind = 0;
+    return 1;
+}
+
 void ResetWorkpieceEditCommands() {
     gEditDialogStandIns = EditDialogStandIns{};
     gPenStripChoice = kStripAllPens;
+    gEmphasisSettings = EmphasisSettings{};
+    gDifferenceDisplay = DifferenceDisplay{};
+    ResetReferenceModel();
 }

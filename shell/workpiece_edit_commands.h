@@ -3,7 +3,8 @@
 // workpiece-modifier plug-ins (32911-32913), and the marking commands: paint
 // the whole surface (32789), remove the paint (32790), strip a pen colour
 // (32820), emphasise marks (32894), designate the reference model (32851),
-// paint the differences (32893), and the removed volume (32822).
+// paint the differences (32893), the removed volume (32822) and the
+// difference display mode (32891, 32892).
 #pragma once
 
 #include <cstdint>
@@ -21,19 +22,42 @@ inline constexpr intptr_t kEditRefused = -2;
 using EditDialogAnswer = int (*)();
 
 struct EditDialogStandIns {
-    EditDialogAnswer offsetWork = nullptr;    // 201: gOffsetSettings
-    EditDialogAnswer xyzCut = nullptr;        // 216: gXyzCutSettings
-    EditDialogAnswer rotateMirror = nullptr;  // 223: gRotateMirrorKind
-    EditDialogAnswer moveWork = nullptr;      // 224: gMoveSettings
-    EditDialogAnswer thinWork = nullptr;      // 274: the INI's thinning values
-    EditDialogAnswer clearPen = nullptr;      // 219: gPenStripChoice
-    EditDialogAnswer cuttingVolume = nullptr; // 220: shows gRemovedVolume
+    EditDialogAnswer offsetWork = nullptr;      // 201: gOffsetSettings
+    EditDialogAnswer xyzCut = nullptr;          // 216: gXyzCutSettings
+    EditDialogAnswer rotateMirror = nullptr;    // 223: gRotateMirrorKind
+    EditDialogAnswer moveWork = nullptr;        // 224: gMoveSettings
+    EditDialogAnswer thinWork = nullptr;        // 274: the INI's thinning values
+    EditDialogAnswer clearPen = nullptr;        // 219: gPenStripChoice
+    EditDialogAnswer cuttingVolume = nullptr;   // 220: shows gRemovedVolume
+    EditDialogAnswer mergeWork = nullptr;       // 273: gReferenceModel.mergeKind
+    EditDialogAnswer emphasis = nullptr;        // 272: gEmphasisSettings
+    EditDialogAnswer differencePaint = nullptr; // 271: the INI's DIFFERENCE values
 };
 
 extern EditDialogStandIns gEditDialogStandIns;
 
 // PenStripChoice: 1-7 a pen, 8 every pen.
 extern int gPenStripChoice;
+
+// The emphasis of marked cells: colour 1-7 a pen or 99 the paint; width
+// (mm) the radius around each marked cell.
+struct EmphasisSettings {
+    int colour = 99;
+    double width = 1.0;
+};
+
+extern EmphasisSettings gEmphasisSettings;
+
+// What the view shows of the reference model: kind 0 nothing, 1 both
+// directions, 2 the positive, 3 the negative differences.
+struct DifferenceDisplay {
+    int kind = 0;
+};
+
+extern DifferenceDisplay gDifferenceDisplay;
+
+// DifferenceDisplay kind := 0. Returns 1.
+int SwitchOffDifferenceDisplay();
 
 // 1 for the commands handled here.
 int IsWorkpieceEditCommand(int command);

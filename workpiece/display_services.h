@@ -125,7 +125,6 @@ void DrawStatusPanel();
 void DrawPickedPointPanes();
 void DrawWorkExtentPanes();
 void DrawReferenceDifferencePanes(int kind, double a, double b);
-void DrawCurrentMove();
 void DrawAxisTriad(Canvas* drawingContext);
 void BeginViewDraw(uintptr_t window);
 void EndViewDraw(uintptr_t window);

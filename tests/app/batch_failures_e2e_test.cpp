@@ -32,15 +32,11 @@ const char kController[] = "PRODUCT = FANUC\nUNIT = 1/1000\n";
 const char kSlotProgram[] =
     "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nG01 Z-2. F500\nX15.\nG00 Z5.\nM30\n%\n";
 
-class BatchFailuresTest : public ::testing::Test {
+class BatchFailuresTest : public velmor_process::FolderTest {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/velmor_fail_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        ASSERT_TRUE(fs::exists(std::string(VELMOR_BINARY_DIR) + "/velmor"))
-            << "build the velmor program first";
+        FolderTest::SetUp();
+        if (HasFatalFailure()) return;
         WriteFile(
             Path("velmor.ini"),
             "[Table]\nTOOL_TABLE=tools.ttl\nCONTROLLER_TABLE=ctl.ctl\nMACHINE_TABLE=mach.mtl\n"
@@ -57,16 +53,10 @@ class BatchFailuresTest : public ::testing::Test {
         ASSERT_EQ(made_work.exitCode, 0) << made_work.errors;
         ASSERT_TRUE(fs::is_regular_file(Path("work.zoz")));
     }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
     void Settings(const std::string& tools, const std::string& controller) {
         WriteFile(Path("tools.ttl"), tools);
         WriteFile(Path("ctl.ctl"), controller);
     }
-    std::string Path(const std::string& name) const { return folder + "/" + name; }
-    std::string folder;
 };
 
 TEST_F(BatchFailuresTest, WorkNotDoneEndsWithCode255ALogLineAStderrLineAndNoOutput) {
@@ -80,36 +70,25 @@ TEST_F(BatchFailuresTest, WorkNotDoneEndsWithCode255ALogLineAStderrLineAndNoOutp
         const char* reason;     // after " - "
         const char* output;     // must not exist as a file afterwards
     } cases[] = {
-        // Commands that are not built, or whose plug-in is not there.
-        {{"-X6f", kStock, "slot.nc", "-O", "out.zoz"},
-         nullptr,
-         nullptr,
-         slot,
-         "高速版の加工して結果表示はまだ使えません。",
-         "out.zoz"},
-        {{"-X3f", kStock, "slot.nc", "-O", "out.zoz"},
-         nullptr,
-         nullptr,
-         slot,
-         "高速版のスキップ加工はまだ使えません。",
-         "out.zoz"},
+        // Commands whose plug-in is not there, or that are not built.
         {{"-X6s1", kStock, "slot.nc", "-O", "out.zoz"},
          nullptr,
          nullptr,
          slot,
          "スロット1のシミュレータプラグインがありません。",
          "out.zoz"},
-        {{"-D", "work.zoz", "-XAH", "work.zoz", "-O", "out.zoz"},
+        // A merge model that does not open, a difference without a reference.
+        {{"-D", "work.zoz", "-XAH", "nothing.zoz", "-O", "out.zoz"},
          nullptr,
          nullptr,
          work,
-         "被切削材のマージはまだ使えません。",
+         "を読み込めません。",
          "out.zoz"},
         {{"-D", "work.zoz", "-XD0.1HP", "-O", "out.zoz"},
          nullptr,
          nullptr,
          work,
-         "被切削材の差分塗りはまだ使えません。",
+         "基準形状が指定されていません。",
          "out.zoz"},
         // An STL model without facets.
         {{"-D", "m.stl", "-O", "out.zoz"},

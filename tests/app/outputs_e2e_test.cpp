@@ -53,30 +53,20 @@ std::string Zigzag(int rows) {
     return program + "G00 Z5.\nM30\n%\n";
 }
 
-class OutputsE2eTest : public ::testing::Test {
+class OutputsE2eTest : public velmor_process::FolderTest {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/velmor_outputs_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        ASSERT_TRUE(fs::exists(std::string(VELMOR_BINARY_DIR) + "/velmor"))
-            << "build the velmor program first";
+        FolderTest::SetUp();
+        if (HasFatalFailure()) return;
         WriteSettings(folder);
     }
     void TearDown() override {
         if (!mounted.empty()) ::umount2(mounted.c_str(), MNT_DETACH);
-        std::error_code error;
-        fs::remove_all(folder, error);
+        FolderTest::TearDown();
     }
     static void WriteSettings(const std::string& into) {
-        WriteFile(into + "/velmor.ini", kIni);
-        WriteFile(into + "/tools.ttl", "I1\nMAGAZINE1 FLAT 4,20\nLENGTH 50\n");
-        WriteFile(into + "/ctl.ctl", "PRODUCT = FANUC\nUNIT = 1/1000\n");
-        WriteFile(into + "/mach.mtl", "NAME TEST\nATC TYPE DIRECT\n");
+        velmor_process::WriteSettingSet(into, kIni);
     }
-    std::string Path(const std::string& name) const { return folder + "/" + name; }
-    std::string folder;
     std::string mounted;
 };
 

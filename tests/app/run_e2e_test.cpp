@@ -50,28 +50,14 @@ std::string Ini(const std::string& workers, const std::string& extra = "") {
            workers + "\n" + extra;
 }
 
-class RunE2eTest : public ::testing::Test {
+class RunE2eTest : public velmor_process::FolderTest {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/velmor_e2e_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        ASSERT_TRUE(fs::exists(std::string(VELMOR_BINARY_DIR) + "/velmor"))
-            << "build the velmor program first";
-        WriteFile(folder + "/velmor.ini", Ini("1"));
-        WriteFile(folder + "/tools.ttl", "I1\nMAGAZINE1 FLAT 4,20\nLENGTH 50\n");
-        WriteFile(folder + "/ctl.ctl", "PRODUCT = FANUC\nUNIT = 1/1000\n");
-        WriteFile(folder + "/mach.mtl", "NAME TEST\nATC TYPE DIRECT\n");
-        WriteFile(folder + "/slot.nc", kSlotProgram);
+        FolderTest::SetUp();
+        if (HasFatalFailure()) return;
+        velmor_process::WriteSettingSet(folder, Ini("1"));
+        WriteFile(Path("slot.nc"), kSlotProgram);
     }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
-    std::string Path(const std::string& name) const { return folder + "/" + name; }
-    std::string Log() const { return ReadFile(Path("velmor.log")); }
-    std::string folder;
 };
 
 // The log with its time stamps masked.
@@ -286,19 +272,25 @@ TEST_F(RunE2eTest, AStopModeDoesNotHoldAnUnattendedRun) {
 TEST_F(RunE2eTest, ARapidIntoTheMaterialAbortsWithCode255AndAnAlarmInTheLog) {
     WriteFile(Path("velmor.ini"), Ini("1", "INTERFERENCE=TOOL\n"));
     WriteFile(Path("rapid.nc"), "%\nT1 M06\nG90 G00 X5. Y10. Z5.\nZ-2.\nX15.\nM30\n%\n");
-    const Outcome out = RunVelmor(folder, {"-X6", kStock, "rapid.nc", "-O", "rapid.zoz"});
-    EXPECT_EQ(out.exitCode, 255) << out.errors;
-    // The alarm follows the stamp with the program and the line that hit.
-    EXPECT_EQ(MaskTimes(Log()),
-              "YYYY/MM/DD hh:mm:ss：" + Path("rapid.nc") + "(4) - 工具が破損しました(G00干渉)\n");
-    // The same line on the error stream, for a user at a terminal.
-    EXPECT_NE(MaskTimes(out.errors)
-                  .find("velmor: YYYY/MM/DD hh:mm:ss：" + Path("rapid.nc") +
-                        "(4) - 工具が破損しました(G00干渉)\n"),
-              std::string::npos)
-        << out.errors;
-    // The workpiece of an aborted run is still saved.
-    EXPECT_TRUE(fs::exists(Path("rapid.zoz")));
+    // The normal run and the fast run alike.
+    for (const char* level : {"-X6", "-X6f"}) {
+        SCOPED_TRACE(level);
+        fs::remove(Path("velmor.log"));
+        fs::remove(Path("rapid.zoz"));
+        const Outcome out = RunVelmor(folder, {level, kStock, "rapid.nc", "-O", "rapid.zoz"});
+        EXPECT_EQ(out.exitCode, 255) << out.errors;
+        // The alarm follows the stamp with the program and the line that hit.
+        EXPECT_EQ(MaskTimes(Log()), "YYYY/MM/DD hh:mm:ss：" + Path("rapid.nc") +
+                                        "(4) - 工具が破損しました(G00干渉)\n");
+        // The same line on the error stream, for a user at a terminal.
+        EXPECT_NE(MaskTimes(out.errors)
+                      .find("velmor: YYYY/MM/DD hh:mm:ss：" + Path("rapid.nc") +
+                            "(4) - 工具が破損しました(G00干渉)\n"),
+                  std::string::npos)
+            << out.errors;
+        // The workpiece of an aborted run is still saved.
+        EXPECT_TRUE(fs::exists(Path("rapid.zoz")));
+    }
 }
 
 TEST_F(RunE2eTest, AG41PocketIsMachinedInsideItsContour) {
@@ -365,6 +357,43 @@ TEST_F(RunE2eTest, TheBundledSamplesRunAsTheMainJobRunsThem) {
     // Faced 1 mm everywhere the face passes, the pocket 6 mm deep at its middle.
     EXPECT_NEAR(grid.At(50.0, 10.0), -1.0f, 1e-3);
     EXPECT_NEAR(grid.At(50.0, 40.0), -6.0f, 1e-3);
+}
+
+// The fast run of the sample job machines what the normal run machines: at
+// a move pitch of 0.02 mm every height agrees within 1 micrometre plus half
+// a step, the most a position between two steps of the normal run can add.
+TEST_F(RunE2eTest, TheFastRunMachinesTheSampleAsTheNormalRunDoes) {
+    const fs::path samples = fs::path(VELMOR_TEST_DATA) / ".." / ".." / "samples";
+    fs::copy(samples, Path("samples"));
+    fs::create_directory(Path("out"));
+    const double movePitch = 0.02;
+    const char* stock = "-D(100,80,30,0,0,-30)";
+    std::vector<float> heights[2];
+    const char* levels[2] = {"-X6", "-X6f"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(levels[k]);
+        const std::string saved = std::string("../out/") + (k ? "fast" : "normal") + ".zoz";
+        const Outcome out = RunVelmor(Path("samples"),
+                                      {levels[k], stock, "-P(0.2,0.02)", "sample.nc", "-O", saved});
+        ASSERT_EQ(out.exitCode, 0) << out.errors << ReadFile(Path("out/velmor.log"));
+        const SavedGrid grid = LoadSaved(Path("samples/" + saved));
+        ASSERT_EQ(grid.loaded, 1);
+        // Faced 1 mm where the face passes, the pocket 6 mm deep at its middle.
+        EXPECT_NEAR(grid.At(50.0, 10.0), -1.0f, 1e-3);
+        EXPECT_NEAR(grid.At(50.0, 40.0), -6.0f, 1e-3);
+        const WorkpieceGrid& g = gWorkpieceGrid;
+        heights[k].assign(g.heights, g.heights + size_t(g.nx) * size_t(g.ny));
+    }
+    ASSERT_EQ(heights[0].size(), heights[1].size());
+    const double tolerance = 0.001 + movePitch / 2.0;
+    int apart = 0;
+    double most = 0.0;
+    for (size_t c = 0; c < heights[0].size(); ++c) {
+        const double d = std::fabs(double(heights[0][c]) - double(heights[1][c]));
+        most = std::max(most, d);
+        if (d > tolerance) ++apart;
+    }
+    EXPECT_EQ(apart, 0) << "largest difference " << most;
 }
 
 // Every file a run leaves in a folder, by name; the run log with its times

@@ -52,19 +52,12 @@ std::string BlockStl() {
     return s;
 }
 
-class StlE2eTest : public ::testing::Test {
+class StlE2eTest : public velmor_process::FolderTest {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/velmor_stl_e2e_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        ASSERT_TRUE(fs::exists(std::string(VELMOR_BINARY_DIR) + "/velmor"))
-            << "build the velmor program first";
-        WriteFile(Path("velmor.ini"), kIni);
-        WriteFile(Path("tools.ttl"), "I1\nMAGAZINE1 FLAT 4,20\nLENGTH 50\n");
-        WriteFile(Path("ctl.ctl"), "PRODUCT = FANUC\nUNIT = 1/1000\n");
-        WriteFile(Path("mach.mtl"), "NAME TEST\nATC TYPE DIRECT\n");
+        FolderTest::SetUp();
+        if (HasFatalFailure()) return;
+        velmor_process::WriteSettingSet(folder, kIni);
         WriteFile(Path("slot.nc"), kSlotProgram);
         ResetWorkpieceGrid();
         ResetSettings();
@@ -74,12 +67,9 @@ class StlE2eTest : public ::testing::Test {
         gIniSettings.workPitch = 0.5;
     }
     void TearDown() override {
-        std::error_code error;
-        fs::remove_all(folder, error);
+        FolderTest::TearDown();
         ResetWorkpieceGrid();
     }
-    std::string Path(const std::string& name) const { return folder + "/" + name; }
-    std::string Log() const { return ReadFile(Path("velmor.log")); }
     float At(double x, double y) const {
         const WorkpieceGrid& g = gWorkpieceGrid;
         const int i = int(std::lround((x - g.origin.x) / g.pitch));
@@ -99,7 +89,6 @@ class StlE2eTest : public ::testing::Test {
         ResetWorkpieceGrid();
         return heights;
     }
-    std::string folder;
 };
 
 TEST_F(StlE2eTest, AnStlModelIsMachinedIntoAWorkpiece) {

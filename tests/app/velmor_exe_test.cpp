@@ -17,15 +17,11 @@ using velmor_process::ReadFile;
 using velmor_process::RunVelmor;
 using velmor_process::WriteFile;
 
-class VelmorProgramTest : public ::testing::Test {
+class VelmorProgramTest : public velmor_process::FolderTest {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/velmor_app_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        ASSERT_TRUE(std::filesystem::exists(std::string(VELMOR_BINARY_DIR) + "/velmor"))
-            << "build the velmor program first";
+        FolderTest::SetUp();
+        if (HasFatalFailure()) return;
         // A setting set of its own: the run log in this folder.
         WriteFile(folder + "/velmor.ini", "[Table]\nTOOL_TABLE=tools.ttl\n"
                                           "CONTROLLER_TABLE=ctl.ctl\nMACHINE_TABLE=mach.mtl\n"
@@ -35,12 +31,6 @@ class VelmorProgramTest : public ::testing::Test {
         WriteFile(folder + "/mach.mtl", "NAME TEST\n");
         WriteFile(folder + "/prog.nc", "%\nG0X0Y0Z10\n%\n");
     }
-    void TearDown() override {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
-    std::string Log() const { return ReadFile(folder + "/velmor.log"); }
-    std::string folder;
 };
 
 TEST_F(VelmorProgramTest, BatchWorkThatCannotBeDoneEndsWithALogLineAndCode255) {

@@ -2,6 +2,8 @@
 // and kills it at a time limit (which fails the test that waits for it).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -86,5 +89,36 @@ inline Outcome RunVelmor(const std::string& folder, const std::vector<std::strin
     outcome.errors = ReadFile(errorFile);
     return outcome;
 }
+
+// The INI file, and a flat end mill, a controller and a machine of the kind
+// most tests use, written into the folder.
+inline void WriteSettingSet(const std::string& folder, const std::string& ini) {
+    WriteFile(folder + "/velmor.ini", ini);
+    WriteFile(folder + "/tools.ttl", "I1\nMAGAZINE1 FLAT 4,20\nLENGTH 50\n");
+    WriteFile(folder + "/ctl.ctl", "PRODUCT = FANUC\nUNIT = 1/1000\n");
+    WriteFile(folder + "/mach.mtl", "NAME TEST\nATC TYPE DIRECT\n");
+}
+
+// A fresh folder under /tmp for a test's velmor runs, removed afterwards. A
+// fixture that adds its own SetUp calls this one first and stops on its
+// fatal failure.
+class FolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/velmor_test_XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        folder = made;
+        ASSERT_TRUE(std::filesystem::exists(std::string(VELMOR_BINARY_DIR) + "/velmor"))
+            << "build the velmor program first";
+    }
+    void TearDown() override {
+        std::error_code error;
+        if (!folder.empty()) std::filesystem::remove_all(folder, error);
+    }
+    std::string Path(const std::string& name) const { return folder + "/" + name; }
+    std::string Log() const { return ReadFile(Path("velmor.log")); }
+    std::string folder;
+};
 
 } // namespace velmor_process

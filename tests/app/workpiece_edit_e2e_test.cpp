@@ -81,35 +81,24 @@ Grid LoadGrid(const std::string& path) {
     return TakeGrid();
 }
 
-class WorkpieceEditE2eTest : public ::testing::Test {
+class WorkpieceEditE2eTest : public velmor_process::FolderTest {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/velmor_edit_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        ASSERT_TRUE(fs::exists(std::string(VELMOR_BINARY_DIR) + "/velmor"))
-            << "build the velmor program first";
-        WriteFile(
-            Path("velmor.ini"),
+        FolderTest::SetUp();
+        if (HasFatalFailure()) return;
+        velmor_process::WriteSettingSet(
+            folder,
             "[Table]\nTOOL_TABLE=tools.ttl\nCONTROLLER_TABLE=ctl.ctl\nMACHINE_TABLE=mach.mtl\n"
             "[OUTPUTdata]\nTarget_LOGdir=\n[DMFdata]\nSAVE_LEVEL=2\n"
             "[Define]\nPROGRESS BAR=NO\nSOUND=OFF\nthreadno=3\n");
-        WriteFile(Path("tools.ttl"), "I1\nMAGAZINE1 FLAT 4,20\nLENGTH 50\n");
-        WriteFile(Path("ctl.ctl"), "PRODUCT = FANUC\nUNIT = 1/1000\n");
-        WriteFile(Path("mach.mtl"), "NAME TEST\nATC TYPE DIRECT\n");
         MakeWorkpiece(Path("work.zoz"));
         original = LoadGrid(Path("work.zoz"));
     }
     void TearDown() override {
         ResetWorkpieceGrid();
         gIniSettings = IniSettings{};
-        std::error_code error;
-        fs::remove_all(folder, error);
+        FolderTest::TearDown();
     }
-    std::string Path(const std::string& name) const { return folder + "/" + name; }
-    std::string Log() const { return ReadFile(Path("velmor.log")); }
-    std::string folder;
     Grid original;
 };
 
@@ -178,7 +167,7 @@ TEST_F(WorkpieceEditE2eTest, AnOperationThatCannotBeDoneEndsWithCode255AndALogLi
         const char* logged;
     };
     const Case cases[] = {
-        {{"work.zoz", "-XAH", "model.zoz", "-O", "merged.zoz"}, "被切削材のマージはまだ使えません"},
+        {{"work.zoz", "-XAH", "model.zoz", "-O", "merged.zoz"}, "マージモデル"},
         {{"work.zoz", "-XR9", "-O", "bad.zoz"}, "被切削材の操作には"},
     };
     for (const Case& c : cases) {

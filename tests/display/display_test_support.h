@@ -47,6 +47,8 @@ inline void ResetEverything() {
     ResetWorkpieceGrid();
     ResetActiveTool();
     ResetMessageBoxes();
+    ResetColourResources();
+    ResetFonts();
     gTotalWorkOffset = Vec3{};
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "display/png_image.h"
+#include "display/status_panes.h"
+#include "display/tool_drawing.h"
 #include "tests/app/velmor_process.h"
 #include "tests/display/display_test_support.h"
 #include "workpiece/io/dmfz_file.h"
@@ -72,29 +74,112 @@ TEST_F(MachinedPngTest, BlockWithPocketSlotAndPlunge) {
               Brightness(PixelAt(bitmap, floor.x, floor.y)));
 }
 
-TEST_F(MachinedPngTest, MainJobWorkpiece) {
-    // The sample set machined by velmor in a folder of its own, as the main job does.
+// The sample set machined by velmor at the batch level as the main job does,
+// in a folder of the given name (one per run: CTest runs the tests side by
+// side); the folder.
+std::filesystem::path MachinedMainJob(const char* name, const char* level = "-X7") {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(VELMOR_BINARY_DIR) / "display_artifacts" / "main_job";
+    const fs::path f = fs::path(VELMOR_BINARY_DIR) / "display_artifacts" / name;
     std::error_code error;
-    fs::remove_all(folder, error);
-    fs::create_directories(folder / "out");
-    fs::copy(fs::path(VELMOR_TEST_DATA) / ".." / ".." / "samples", folder / "samples");
-    const velmor_process::Outcome out =
-        velmor_process::RunVelmor((folder / "samples").string(),
-                                  {"-X7", "-D(100,80,30,0,0,-30)", "sample.nc", "-O",
-                                   "../out/machined.zoz"});
-    ASSERT_EQ(out.exitCode, 0) << out.errors;
+    fs::remove_all(f, error);
+    fs::create_directories(f / "out");
+    fs::copy(fs::path(VELMOR_TEST_DATA) / ".." / ".." / "samples", f / "samples");
+    const velmor_process::Outcome out = velmor_process::RunVelmor(
+        (f / "samples").string(),
+        {level, "-D(100,80,30,0,0,-30)", "sample.nc", "-O", "../out/machined.zoz"});
+    EXPECT_EQ(out.exitCode, 0) << out.errors;
+    return f;
+}
+
+TEST_F(MachinedPngTest, MainJobWorkpiece) {
+    // The normal optimising run and the fast run.
+    const struct {
+        const char* level;
+        const char* folder;
+        const char* picture;
+    } runs[] = {{"-X7", "main_job", "machined.png"}, {"-X6f", "main_job_fast", "machined_fast.png"}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.level);
+        const std::string zoz =
+            (MachinedMainJob(run.folder, run.level) / "out" / "machined.zoz").string();
+        UsePixels(1024, 768);
+        ASSERT_EQ(LoadWorkpieceFile(zoz.c_str()), 1);
+        LookAt(315, 45);
+        RenderFull();
+        WriteArtefact(run.picture);
+        EXPECT_EQ(PixelAt(bitmap, 2, 2), Background());
+        const CanvasPoint centre =
+            Screen(gViewState.centre[0], gViewState.centre[1], gWorkpieceGrid.topZ);
+        EXPECT_NE(PixelAt(bitmap, centre.x, centre.y), Background());
+    }
+}
+
+// The whole window painted as the program paints it: the status panes, the
+// machined workpiece, the ball end mill of the contour with its holder, the
+// sample arbor and the machine's head attachment, and the axis triad.
+TEST_F(MachinedPngTest, MainJobPaintedWithTheTool) {
+    const std::filesystem::path folder = MachinedMainJob("main_job_painted");
     const std::string zoz = (folder / "out" / "machined.zoz").string();
-    UsePixels(1024, 768);
+    const std::string samples = (folder / "samples").string();
+    constexpr int kWidth = 1164, kHeight = 783; // a view of 1024 x 768 beside the panes
+    UsePixels(kWidth, kHeight);
+    LayOutStatusPanes();
+    const WindowHandle window = CreateWindowRecord("MainJobPaint", "", DefaultWindowProc);
+    ASSERT_NE(window, kNoWindow);
+    SetWindowPosition(window, kNoWindow, 0, 0, kWidth, kHeight, 0);
+    UiRect client;
+    ASSERT_EQ(GetClientRectRecord(window, &client), 1);
+    ViewFrame& f = gViewFrame;
+    f.viewLeft = gStatusPaneRects.panes[kLeftColumnPane].right;
+    f.viewTop = gStatusPaneRects.panes[kNcLabelPane].bottom;
+    f.viewWidth = client.right - f.viewLeft;
+    f.viewHeight = client.bottom - f.viewTop;
+    gViewState.screenCentreX = f.viewLeft + f.viewWidth / 2;
+    gViewState.screenCentreY = f.viewTop + f.viewHeight / 2;
+    gViewState.screenOffsetX = gViewState.screenCentreX + 0.5;
+    gViewState.screenOffsetY = gViewState.screenCentreY + 0.5;
+
+    // The sample's tools and machine, the machined workpiece, the panes' texts.
+    gSettingFilePaths.toolFile = samples + "/sample.ttl";
+    gSettingFilePaths.machineFile = samples + "/sample.mtl";
+    ReadToolFile();
+    ReadMachineFile();
     ASSERT_EQ(LoadWorkpieceFile(zoz.c_str()), 1);
+    gControllerSettings.controllerName = "SAMPLE FANUC";
+    ASSERT_EQ(ActivateTool(2, 1, 0.0), 1);
+    ASSERT_EQ(ActivateTool(2, 0, gWorkpieceGrid.pitch), 1);
+    gToolPosition = Vec3{50.0, 70.0, -3.0}; // on the contour arc
+    gNcProgramPath = samples + "/sample.nc";
+    gNcPaneState.state = 2;
+    SetNcPaneRunningLine(44, "G02 X80. Y40. R30. F800\n");
     LookAt(315, 45);
-    RenderFull();
-    WriteArtefact("machined.png");
-    EXPECT_EQ(PixelAt(bitmap, 2, 2), Background());
-    const CanvasPoint centre =
-        Screen(gViewState.centre[0], gViewState.centre[1], gWorkpieceGrid.topZ);
-    EXPECT_NE(PixelAt(bitmap, centre.x, centre.y), Background());
+
+    // Painted in Japanese first, then in English.
+    const MemoryBitmap& shown = f.windowSurface;
+    for (int english : {0, 1}) {
+        gRunState.englishMode = english;
+        CreatePaneFont(0);
+        gViewRedrawFlags.fullRender = 1;
+        ASSERT_EQ(PaintView(window), 1);
+        const std::string path =
+            ArtefactPath(english ? "machined_painted.png" : "machined_painted_ja.png");
+        ASSERT_EQ(
+            SaveWindowAsPng(path.c_str(), &f.windowSurfaceCanvas, 0, 0, shown.width, shown.height),
+            1);
+        EXPECT_GT(std::filesystem::file_size(path), 1000u);
+    }
+
+    // The tool stands on the window and not in the back buffer.
+    const ToolScreenRect r = gToolScreenRect;
+    int toolPixels = 0;
+    for (int y = std::max(f.viewTop, r.minY); y <= std::min(shown.height - 1, r.maxY); ++y)
+        for (int x = std::max(f.viewLeft, r.minX); x <= std::min(shown.width - 1, r.maxX); ++x)
+            toolPixels += PixelAt(shown, x, y) != PixelAt(bitmap, x, y);
+    EXPECT_GT(toolPixels, 200);
+    // The panes: the column's face, not the background.
+    EXPECT_NE(PixelAt(shown, 70, 300), Background());
+    gNcProgramPath.clear();
+    DestroyWindowRecord(window);
 }
 
 } // namespace

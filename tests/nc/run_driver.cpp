@@ -33,7 +33,8 @@ intptr_t RunWindowProc(WindowHandle window, Message message, uintptr_t wparam, i
     return DefaultWindowProc(window, message, wparam, lparam);
 }
 
-int CommandOfMode(int mode) {
+int CommandOfMode(int mode, int fast) {
+    if (fast) return mode == 2 ? kCmdFastSkipMachining : kCmdFastMachineAndShow;
     switch (mode) {
     case 1:
         return kCmdRealMachining;
@@ -100,7 +101,7 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
     gRunHooks.positionsPerBatch = options.positionsPerBatch;
 
     const WindowHandle window = CreateWindowRecord("VelmorRunDriver", "", RunWindowProc);
-    OnRunCommand(window, CommandOfMode(mode));
+    OnRunCommand(window, CommandOfMode(mode, options.fast));
     int resumes = 0;
     while (gRunState.runPaused && resumes++ < kMaxResumes)
         ResumeNow(window);
@@ -113,6 +114,7 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
     result.moves = counters.moves;
     result.positions = counters.positions;
     result.positionsCutTogether = counters.positionsCutTogether;
+    result.sweeps = counters.sweeps;
     result.stops = counters.stops;
     result.toolChanges = counters.toolChanges;
     result.interferences = counters.interferences;

@@ -16,6 +16,7 @@ constexpr int kRunNoProgram = -3;    // the NC file does not open
 struct RunDriverOptions {
     int workers = 0; // cutting workers besides the calling thread; 0 for no pool
     int runMode = 3; // RunState.runMode during the run
+    int fast = 0;    // 1: the fast run's command of the mode (2 or 3)
     int cut = 1;     // 0: the moves are followed, nothing is cut, no grid is needed
     // Footprints of fewer cells are cut by the calling thread alone; -1 keeps
     // the pool's own threshold.
@@ -34,6 +35,7 @@ struct RunDriverResult {
     int64_t moves = 0;                // moves handed to the cutter or to onMove
     int64_t positions = 0;            // CutAtPosition calls
     int64_t positionsCutTogether = 0; // of them, cut in batches of more than one
+    int64_t sweeps = 0;               // moves cut whole by the fast run
     int stops = 0;                    // stop tests that asked for a pause (the run goes on)
     int toolChanges = 0;
     int interferences = 0; // positions in the interference state

@@ -60,6 +60,7 @@ inline void ResetEveryRunRecord(int tools) {
     ResetRunController();
     ResetInterferenceRecords();
     SetCutMoveReader(ReadCutMoveFacts);
+    SetSweepMoveAccess(ReadSweepMoveFacts, WriteSweepMoveRadius);
     ClearSoundCalls();
     gCommandLineRequest = CommandLineRequest{};
     gNcProgramPath.clear();

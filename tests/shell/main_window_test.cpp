@@ -46,6 +46,13 @@ int CountRaisedPanes() {
     gCalls.push_back("raisedPanes");
     return 1;
 }
+// The paint validates only, so that the flags it would clear stay visible.
+int ValidateOnly(WindowHandle window) {
+    PaintRecord paint;
+    BeginPaintRecord(window, &paint);
+    EndPaintRecord(window, paint);
+    return 1;
+}
 int EndRun(WindowHandle) {
     gCalls.push_back("endPausedRun");
     gRunState.runPaused = 0;
@@ -71,6 +78,7 @@ class MainWindowTest : public ::testing::Test {
         gCommands.clear();
         MainWindowServices& s = gMainWindowServices;
         s.projectGrid = CountProjectGrid;
+        s.paintView = ValidateOnly;
         s.checkSettingFilesChanged = CountWatcher;
         s.saveSettings = CountSave;
         s.freePlugins = CountFreePlugins;

@@ -37,8 +37,8 @@
 #include "settings/tool_table.h"
 #include "shell/main_window.h"
 #include "shell/run_controller.h"
-#include "tests/nc/run_records.h"
 #include "shell/run_log.h"
+#include "tests/nc/run_records.h"
 #include "workpiece/display_services.h"
 #include "workpiece/nc_services.h"
 #include "workpiece/shell_services.h"
@@ -65,15 +65,20 @@ inline void ResetRunTestRecords() {
     UseFakeClock(0);
 }
 
-inline void DefineEndMill(int number, float diameter) {
+// A tool of the type (kToolFlat, kToolBall, ...) with a flute length of 50.
+inline void DefineMill(int number, int type, float diameter) {
     ToolRecord& tool = gToolTable.tools[size_t(number)];
     tool = ToolRecord{};
     tool.defined = 1;
-    tool.type = kToolFlat;
+    tool.type = type;
     tool.diameter = diameter;
     tool.fluteLength = 50.0f;
     DeriveToolShape(&tool);
     gToolTable.pen[size_t(number)] = 1;
+}
+
+inline void DefineEndMill(int number, float diameter) {
+    DefineMill(number, kToolFlat, diameter);
 }
 
 inline int LoadTool(int number) {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "display/colour_resources.h"
 #include "engine/interference_records.h"
 #include "nc/nc_handover.h"
 #include "nc/nc_records.h"
@@ -94,6 +95,9 @@ inline void ResetAll() {
     ClearCommandFailure();
     gProcessorCount = 1;
     gToolPosition = Vec3{};
+    // The pane font and the font library the window's creation made.
+    ResetColourResources();
+    ResetFonts();
 }
 
 // The request as one line of its fields that are not at their start values.

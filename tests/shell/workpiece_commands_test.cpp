@@ -26,6 +26,7 @@
 #include "workpiece/io/axis_swing.h"
 #include "workpiece/io/dmfz_file.h"
 #include "workpiece/io/zoz_file.h"
+#include "workpiece/reference_model.h"
 
 namespace {
 
@@ -1020,6 +1021,39 @@ TEST_F(WorkpieceCommandsTest, SaverPluginGetsTheGridOrAsksForTheBasicModel) {
             EXPECT_DOUBLE_EQ(gFakeSaver.farCorner[2], 5.0);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A loader plug-in's model (heights col - 1 on 5 x 4 points at pitch 1) as
+// the reference: read straight onto its own grid, resampled onto another,
+// refused with a message when its size cannot be a grid.
+TEST_F(WorkpieceCommandsTest, ALoaderPlugInsModelIsTheReferenceStraightOrResampled) {
+    InstallFakeLoader();
+    struct Case {
+        double pitch;
+        int loadCalls;
+    };
+    for (const Case& c : {Case{1.0, 1}, Case{0.5, 2}}) {
+        SCOPED_TRACE(c.pitch);
+        ResetWorkpieceGrid();
+        ASSERT_EQ(DefineStockGrid(Vec3{0, 0, -10}, Vec3{4, 3, 0}, c.pitch), 1);
+        gReferenceModel.mergeMode = 0;
+        ASSERT_EQ(LoadReferenceModel(kNoWindow, "model.vlw"), 1);
+        EXPECT_EQ(gReferenceModel.fileKind, kModelKindPluginBase);
+        EXPECT_EQ(gFakeLoader.loadCalls, c.loadCalls);
+        const WorkpieceGrid& g = gWorkpieceGrid;
+        for (int32_t k = 0; k < g.cellCount; ++k)
+            EXPECT_NEAR(g.referenceHeights[k], (k % g.nx) * g.pitch - 1.0, 1e-5) << k;
+    }
+    gFakeLoader.farCorner[0] = -5.0; // before the origin
+    gMessageBoxLog = MessageBoxLog{};
+    EXPECT_EQ(LoadReferenceModel(kNoWindow, "model.vlw"), 0);
+    ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
+    EXPECT_EQ(gMessageBoxLog.shown[0].caption, "Broken Data?");
+    EXPECT_NEAR(gWorkpieceGrid.referenceHeights[1], -0.5, 1e-5); // as it was
 }
 
 } // namespace

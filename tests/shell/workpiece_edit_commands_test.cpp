@@ -1,18 +1,20 @@
 // The workpiece edit commands: what they do without a workpiece, the
 // command line's offset codes, the undo copy each saves or not, the dialog
 // stand-ins, the quarter turn of the command line, the refusals, the pen
-// strip, the parts not built yet, and a modifier plug-in's sizes.
+// strip, the reference model's commands, and a modifier plug-in's sizes.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/message_box.h"
 #include "resources/resource_ids.h"
+#include "shell/command_dispatch.h"
 #include "shell/command_line.h"
 #include "shell/workpiece_edit_commands.h"
 #include "shell_test_support.h"
 #include "workpiece/grid_offset.h"
 #include "workpiece/grid_transforms.h"
+#include "workpiece/reference_model.h"
 
 namespace {
 
@@ -265,18 +267,82 @@ TEST_F(WorkpieceEditCommandsTest, AStrippedPenLeavesTheOtherBits) {
     EXPECT_EQ(Run(kCmdStripPen, 9), kEditRefused);
 }
 
-TEST_F(WorkpieceEditCommandsTest, TheReferenceModelsWorkIsNotActiveAndChangesNothing) {
+TEST_F(WorkpieceEditCommandsTest, ModelCommandsWithoutTheirModelChangeNothing) {
     Block(4, 4);
     gEditDialogStandIns.cuttingVolume = Ok;
     H(1, 1) = -1.0f;
-    for (int command : {kCmdMergeWork, kCmdEmphasiseMarks, kCmdDifferencePaint}) {
-        SCOPED_TRACE(command);
-        EXPECT_EQ(Run(command, 1), kNotActive);
-        EXPECT_FLOAT_EQ(H(1, 1), -1.0f);
-    }
+    SaveUndoState();
+    H(1, 1) = -2.0f;
+    // A merge model that does not open, a difference paint without a
+    // reference model: failed, with their reasons, the grid and its undo
+    // copy as they were.
+    gMergeModelPath = "/nonexistent/model.zoz";
+    ClearCommandFailure();
+    EXPECT_EQ(Run(kCmdMergeWork, 1), kCommandFailed);
+    EXPECT_NE(gCommandFailure.english.find("merge model"), std::string::npos);
+    ClearCommandFailure();
+    EXPECT_EQ(Run(kCmdDifferencePaint, 0), kCommandFailed);
+    EXPECT_NE(gCommandFailure.english.find("No reference model"), std::string::npos);
+    EXPECT_FLOAT_EQ(H(1, 1), -2.0f);
     // The removed volume is figured from the undo copy.
     EXPECT_EQ(Run(kCmdCuttingVolume, 0), 0);
     EXPECT_DOUBLE_EQ(gRemovedVolume, -1.0);
+    // An emphasis colour that is neither a pen nor the paint is refused.
+    EXPECT_EQ(Run(kCmdEmphasiseMarks, 8), kEditRefused);
+}
+
+TEST_F(WorkpieceEditCommandsTest, DifferencePaintMarksAndSpreadsWithTheUndoCopySaved) {
+    Block(9, 9);
+    ASSERT_EQ(AllocReferenceHeights(), 1);
+    for (int k = 0; k < 81; ++k)
+        gWorkpieceGrid.referenceHeights[k] = 0.0f;
+    H(4, 4) = 0.5f; // material left at the middle
+    gWorkpieceGrid.surfaceState = 2;
+    IniSettings& s = gIniSettings;
+    s.differenceArea = 1;
+    s.differenceMargin = 0.1;
+    s.differenceDirection = 0;
+    s.differencePenColouring = 1;
+    s.differencePen = 3;
+    s.differenceOffset = 1.0;
+    EXPECT_EQ(Run(kCmdDifferencePaint, 0), 0);
+    // The middle and, spread by 1 mm, its four neighbours at the same height
+    // within the sphere: the middle is 0.5 up, so the neighbours at 1 mm lie
+    // beyond it.
+    EXPECT_EQ((A(4, 4) >> 1) & 7, 3);
+    EXPECT_EQ(A(4, 5), 0);
+    EXPECT_EQ(gWorkpieceGrid.markLevel, 2);
+    // The undo copy holds the grid before the marks.
+    SwapUndoState();
+    EXPECT_EQ(A(4, 4), 0);
+}
+
+TEST_F(WorkpieceEditCommandsTest, TheDifferenceModeCommandsActOnlyFromTheOtherMode) {
+    struct Case {
+        int command, before, after;
+    };
+    const Case cases[] = {{kCmdDifferenceTemporary, 1, 0},
+                          {kCmdDifferenceTemporary, 0, 0},
+                          {kCmdDifferenceAlways, 0, 1},
+                          {kCmdDifferenceAlways, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        gIniSettings.differenceMode = c.before;
+        EXPECT_EQ(IsWorkpieceEditCommand(c.command), 1);
+        EXPECT_EQ(Run(c.command, 0), 0); // no workpiece needed
+        EXPECT_EQ(gIniSettings.differenceMode, c.after);
+    }
+}
+
+TEST_F(WorkpieceEditCommandsTest, EmphasisSpreadsTheCommandLinesColourAndSavesTheUndoCopy) {
+    Block(5, 5);
+    A(2, 2) = kAttrPaintMark;
+    gEmphasisSettings.width = 1.0;
+    EXPECT_EQ(Run(kCmdEmphasiseMarks, 99), 0);
+    EXPECT_EQ(A(2, 3) & kAttrPaintMark, kAttrPaintMark);
+    EXPECT_EQ(A(3, 3) & kAttrPaintMark, 0); // 1.41 away
+    SwapUndoState();
+    EXPECT_EQ(A(2, 3), 0);
 }
 
 // A modifier that lowers every cell and hands back sizes of its own.
