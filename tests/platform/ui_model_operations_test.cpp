@@ -224,6 +224,29 @@ TEST_F(UiOperationsTest, TheSurfaceFollowsTheClientSizeAndKeepsItsSharedPixels) 
     EXPECT_EQ(PresentWindowSurface(kNoWindow, nullptr), 0);
 }
 
+TEST_F(UiOperationsTest, PixelsDrawnElsewhereAreCopiedIntoTheSurfaceWhereBothReach) {
+    WindowHandle w = CreateWindowRecord("c", "t", Proc);
+    SetWindowPosition(w, kNoWindow, 0, 0, 100, 80, 0);
+    const MemoryBitmap* s = GetWindowSurface(w);
+    MemoryBitmap drawn;
+    ASSERT_EQ(CreateMemoryBitmap(drawn, s->width + 10, s->height - 5), 1); // wider, lower
+    FillBitmapRect(drawn, UiRect{0, 0, drawn.width, drawn.height}, 0xFF0000FFu);
+    FillBitmapRect(drawn, UiRect{2, 3, 4, 5}, 0xFFFF0000u);
+    ASSERT_EQ(ShowWindowPixels(w, drawn, nullptr), 1);
+    s = GetWindowSurface(w);
+    EXPECT_EQ(s->pixels[size_t(3 * s->width + 2)], 0xFFFF0000u);
+    EXPECT_EQ(s->pixels[size_t(s->width - 1)], 0xFF0000FFu);
+    EXPECT_EQ(s->pixels[size_t((s->height - 1) * s->width)], 0u); // below what was drawn
+    EXPECT_EQ(GetPresentCount(w), 1);
+    // Only the area asked for.
+    FillBitmapRect(drawn, UiRect{0, 0, drawn.width, drawn.height}, 0xFF00FF00u);
+    const UiRect area{0, 0, 1, 1};
+    ShowWindowPixels(w, drawn, &area);
+    EXPECT_EQ(s->pixels[0], 0xFF00FF00u);
+    EXPECT_EQ(s->pixels[1], 0xFF0000FFu);
+    EXPECT_EQ(ShowWindowPixels(kNoWindow, drawn, nullptr), 0);
+}
+
 TEST_F(UiOperationsTest, AReportedClientSizeReachesTheWindowAsASizeMessageWhenMessagesAreTaken) {
     WindowHandle w = CreateWindowRecord("c", "t", Proc);
     ShowWindowRecord(w, kShowNormal);
