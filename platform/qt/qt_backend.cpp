@@ -738,3 +738,32 @@ int AnswerQtMessageBox() {
     }
     return 0;
 }
+
+int AnswerQtPopupMenu(int command) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        if (!menu || !menu->isVisible()) continue;
+        if (QAction* action = FindAction(menu->actions(), command)) {
+            action->trigger();
+            menu->close();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int DropQtFiles(WindowHandle window, const std::vector<std::string>& paths, int x, int y) {
+    FrameWindow* frame = FrameOf(window);
+    if (!frame) return 0;
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& p : paths)
+        urls.push_back(QUrl::fromLocalFile(ToQt(p)));
+    data.setUrls(urls);
+    // The drop goes to the target its drag entered.
+    QDragEnterEvent enter(QPoint(x, y), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->client(), &enter);
+    QDropEvent drop(QPointF(x, y), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->client(), &drop);
+    return 1;
+}

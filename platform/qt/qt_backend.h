@@ -32,3 +32,8 @@ std::vector<std::string> QtMenuBarTitles(WindowHandle window);
 int TriggerQtMenuCommand(WindowHandle window, int command);
 // Answers the open message box with its first button; 1 when one was open.
 int AnswerQtMessageBox();
+// Chooses the command in the open pop-up menu; 1 when it was there.
+int AnswerQtPopupMenu(int command);
+// Drops the files on the window's client area at the point, as a file
+// manager would; 1 done.
+int DropQtFiles(WindowHandle window, const std::vector<std::string>& paths, int x, int y);

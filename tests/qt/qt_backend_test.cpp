@@ -26,6 +26,7 @@ namespace {
 
 std::vector<QueuedMessage> gSeen;
 int gTimerTicks = 0;
+int gPopupCommand = 0; // what the timer chooses in an open pop-up menu
 uint32_t gPaintColour = 0xFF2080C0u;
 
 intptr_t TestProc(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam) {
@@ -36,7 +37,12 @@ intptr_t TestProc(WindowHandle window, Message message, uintptr_t wparam, intptr
         return 0;
     case Message::timer:
         // The third tick answers the box that is open meanwhile.
-        if (++gTimerTicks == 3) AnswerQtMessageBox();
+        if (++gTimerTicks == 3) {
+            if (gPopupCommand != 0)
+                AnswerQtPopupMenu(gPopupCommand);
+            else
+                AnswerQtMessageBox();
+        }
         return 0;
     case Message::paint: {
         PaintRecord paint;
@@ -65,6 +71,7 @@ class QtBackendTest : public ::testing::Test {
         gRunState = RunState{};
         gSeen.clear();
         gTimerTicks = 0;
+        gPopupCommand = 0;
         SetMenuResourceLoader(LoadMenuResource);
         WindowClass c;
         c.name = "QtTest";
@@ -204,6 +211,51 @@ TEST_F(QtBackendTest, AUserResizeReachesTheWindowAsItsClientSize) {
     MemoryBitmap shown;
     ASSERT_TRUE(PumpUntil([&] { return RenderQtClient(w, &shown) && shown.width == 500; }));
     EXPECT_EQ(shown.height, 300);
+}
+
+TEST_F(QtBackendTest, APopUpMenuIsAnsweredInsideTheModelsLoopAndItsCommandPosted) {
+    WindowHandle w = OpenWindow();
+    const MenuHandle popup = CreatePopupMenuRecord();
+    MenuItem item;
+    item.commandId = 250;
+    item.text = "Grinder";
+    AppendMenuItem(popup, item);
+    item.commandId = 251;
+    item.text = "Paper";
+    AppendMenuItem(popup, item);
+    gPopupCommand = 251;
+    SetTimerRecord(w, 8, kMinimumTimerPeriod);
+    EXPECT_EQ(TrackPopupMenuRecord(popup, 50, 60, w), 251);
+    EXPECT_EQ(gTimerTicks, 3);
+    bool posted = false;
+    QueuedMessage m;
+    while (PeekAndRemoveMessage(&m)) {
+        posted = posted || (m.message == Message::command && m.wparam == 251u);
+        DispatchMessageRecord(m);
+    }
+    EXPECT_TRUE(posted);
+}
+
+TEST_F(QtBackendTest, DroppedFilesArriveWithTheirPathsAndTheClipboardKeepsText) {
+    WindowHandle w = OpenWindow();
+    ASSERT_EQ(DropQtFiles(w, {"/tmp/a b.nc", "/tmp/c.ttl"}, 30, 40), 1);
+    uintptr_t drop = 0;
+    QueuedMessage m;
+    while (PeekAndRemoveMessage(&m)) {
+        if (m.message == Message::dropFiles) drop = m.wparam;
+        DispatchMessageRecord(m);
+    }
+    ASSERT_NE(drop, 0u);
+    ASSERT_EQ(GetDroppedFileCount(drop), 2);
+    EXPECT_EQ(GetDroppedFile(drop, 0), "/tmp/a b.nc");
+    int x = 0, y = 0;
+    GetDropPoint(drop, &x, &y);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    FinishDrop(drop);
+
+    SetClipboardTextRecord("N10 G01 X5.");
+    EXPECT_EQ(GetClipboardTextRecord(), "N10 G01 X5.");
 }
 
 } // namespace
