@@ -160,6 +160,26 @@ TEST_F(MenusTest, AWholeMessageFileReachesTheLastItemAndThePalette) {
     EXPECT_EQ(gPaletteLabels.texts[20], "Save(&B)");
 }
 
+TEST_F(MenusTest, TheShippedEnglishFileHasOneEntryForEveryItemAndThenThePalette) {
+    const std::string shipped =
+        shell_test::ReadFile(std::string(VELMOR_TEST_DATA) + "/../../samples/english/velmor.mes");
+    ASSERT_FALSE(shipped.empty());
+    OpenMessages(shipped);
+    ApplyEnglishTexts(menu);
+    EXPECT_EQ(Text(menu, 0), "&NC Data");
+    EXPECT_EQ(Text(menu, 7), "&Help");
+    EXPECT_EQ(ItemWith(menu, kCmdExit).text, "E&xit");
+    EXPECT_EQ(ItemWith(menu, 32853).text, "&Non-stop");
+    EXPECT_EQ(ItemWith(menu, 32870).text, "&4: C Key Off, NC Search Off (50% Less Memory)");
+    // The last item took the last menu entry, so the palette lines follow.
+    EXPECT_EQ(ItemWith(menu, kCmdVersionInfo).text, "&About/Environment");
+    EXPECT_EQ(gPaletteLabels.texts[0], "Menu");
+    EXPECT_EQ(gPaletteLabels.texts[1], "Init(&R)");
+    EXPECT_EQ(gPaletteLabels.texts[13], " XZ (&8)");
+    EXPECT_EQ(gPaletteLabels.texts[20], "Save(&B)");
+    EXPECT_TRUE(Greyed(menu, kCmdVerifyReport)); // the greying stays
+}
+
 TEST_F(MenusTest, WithoutAMessageFileEverythingStaysJapanese) {
     ASSERT_EQ(chdir(folder.path.c_str()), 0);
     EXPECT_EQ(OpenMessageFile(), 0);
