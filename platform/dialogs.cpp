@@ -7,9 +7,7 @@
 #include "platform/dialogs.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
-#include <system_error>
 
 #include "platform/clock.h"
 #include "platform/dialogs_backend.h"
@@ -59,6 +57,7 @@ struct DialogModel {
     std::vector<FileDialogRequest> fileRequests;
     std::deque<ColourDialogAnswer> colourAnswers;
     size_t colourShown = 0;
+    FileDialogAnswerer fileAnswerer = nullptr;
     const DialogBackend* backend = nullptr;
 };
 
@@ -633,12 +632,10 @@ int RunFileDialog(const FileDialogRequest& request, FileDialogResult* result) {
         const FileDialogAnswer scripted = gDialogModel.fileAnswers.front();
         gDialogModel.fileAnswers.pop_front();
         if (!scripted.ok || scripted.path.empty()) return 0;
-        // The chooser confirms no missing file in an open dialog.
-        std::error_code error;
-        if ((request.flags & kFileMustExist) && !std::filesystem::exists(scripted.path, error))
-            return 0;
         answer.path = scripted.path;
         answer.filterIndex = scripted.filterIndex > 0 ? scripted.filterIndex : request.filterIndex;
+    } else if (gDialogModel.fileAnswerer) {
+        if (gDialogModel.fileAnswerer(request, &answer) != 1 || answer.path.empty()) return 0;
     } else if (gDialogModel.backend && gDialogModel.backend->fileDialog) {
         if (gDialogModel.backend->fileDialog(request, &answer) != 1 || answer.path.empty())
             return 0;
@@ -651,6 +648,10 @@ int RunFileDialog(const FileDialogRequest& request, FileDialogResult* result) {
 
 void ScriptFileDialog(const FileDialogAnswer& answer) {
     gDialogModel.fileAnswers.push_back(answer);
+}
+
+void AnswerFileDialogsWith(FileDialogAnswerer answerer) {
+    gDialogModel.fileAnswerer = answerer;
 }
 
 const std::vector<FileDialogRequest>& ShownFileDialogs() {

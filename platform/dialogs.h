@@ -228,7 +228,9 @@ struct DialogShown {
 const std::vector<DialogShown>& ShownDialogs();
 
 // File choosers. The filter is the double-NUL list of label and pattern
-// pairs; the index is 1-based into it (0: the custom filter).
+// pairs; the index is 1-based into it (0: the custom filter, or the first
+// pair when there is none). Patterns match without regard to case, and a
+// name typed without extension gets the selected pattern's extension.
 constexpr uint32_t kFileMustExist = 0x1000;
 constexpr uint32_t kFileOverwritePrompt = 0x0002;
 constexpr uint32_t kFileNoChangeDir = 0x0008;
@@ -270,6 +272,10 @@ struct FileDialogAnswer {
     int filterIndex = 0;
 };
 void ScriptFileDialog(const FileDialogAnswer& answer);
+// Answers every file dialog that no script answers (nullptr: none); tests
+// that open many dialogs use it.
+using FileDialogAnswerer = int (*)(const FileDialogRequest& request, FileDialogResult* result);
+void AnswerFileDialogsWith(FileDialogAnswerer answerer);
 const std::vector<FileDialogRequest>& ShownFileDialogs();
 
 // The colour chooser: starts on the colour, with the 16 custom colours that

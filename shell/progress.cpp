@@ -15,6 +15,7 @@
 #include "platform/key_state.h"
 #include "platform/message_box.h"
 #include "platform/terminal.h"
+#include "platform/dialogs.h"
 #include "platform/ui.h"
 #include "settings/ini_settings.h"
 #include "workpiece/shell_services.h"
@@ -274,6 +275,7 @@ void ResetShellServices() {
     gMainWindowHandles = MainWindowHandles{};
     ResetMessageBoxes();
     ResetUi();
+    ResetDialogs();
     ResetKeyState();
     UseRealClock();
 }

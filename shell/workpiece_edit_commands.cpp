@@ -18,7 +18,7 @@
 #include "settings/ini_settings.h"
 #include "settings/paths.h"
 #include "shell/command_line.h"
-#include "shell/file_dialogs.h"
+#include "shell/dialogs/file_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "shell/progress.h"
@@ -38,7 +38,6 @@ constexpr double kNoHeight = -999999.9;
 // The pause between a repaint's sound and its closing sound.
 constexpr auto kSoundPause = std::chrono::milliseconds(200);
 // The open dialog's kind for the reference model.
-constexpr int kReferenceDialogKind = 5;
 // Pen-strip choice of every pen; the pen bits of an attribute.
 constexpr int kStripAllPens = 8;
 constexpr uint8_t kPenBits = 0x0E;
@@ -420,9 +419,12 @@ intptr_t StripPenCommand(WindowHandle window, intptr_t lparam) {
 // come with the reference model.
 intptr_t DesignateReferenceCommand(WindowHandle window) {
     bool chosen = gDroppedFilePending != 0;
-    if (!chosen)
-        chosen = OpenFileDialog(window, kReferenceDialogKind,
+    if (!chosen) {
+        gFileDialogOperations.referenceChoice = 1;
+        chosen = OpenFileDialog(window, kOpenReferenceModel,
                                 gSettingFilePaths.workpieceDialogFolder, gReferenceModelPath) == 1;
+        gFileDialogOperations.referenceChoice = 0;
+    }
     gDroppedFilePending = 0;
     if (!chosen) return 0;
     gIniSettings.basicModel = 0;

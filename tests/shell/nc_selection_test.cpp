@@ -19,7 +19,7 @@
 #include "nc/verify_report.h"
 #include "platform/sound.h"
 #include "resources/resource_ids.h"
-#include "shell/file_dialogs.h"
+#include "shell/dialogs/file_dialogs.h"
 #include "shell/nc_selection.h"
 #include "shell_test_support.h"
 
