@@ -43,6 +43,7 @@ struct DialogRecord {
     std::vector<ControlState> controls;
     int focus = 0;
     int modal = 0;
+    int topmost = 0;
     int ended = 0;
     intptr_t result = 0;
 };
@@ -324,6 +325,20 @@ int EndDialogRecord(WindowHandle dialog, intptr_t result) {
 
 int IsDialogRecord(WindowHandle dialog) {
     return FindDialog(dialog) ? 1 : 0;
+}
+
+int MakeDialogTopmost(WindowHandle dialog) {
+    DialogRecord* d = FindDialog(dialog);
+    if (!d) return 0;
+    d->topmost = 1;
+    if (gDialogModel.backend && gDialogModel.backend->topmost)
+        gDialogModel.backend->topmost(dialog);
+    return 1;
+}
+
+int IsDialogTopmost(WindowHandle dialog) {
+    const DialogRecord* d = FindDialog(dialog);
+    return d ? d->topmost : 0;
 }
 
 int GetDialogTemplateId(WindowHandle dialog) {

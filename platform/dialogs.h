@@ -138,6 +138,10 @@ WindowHandle CreateModelessDialog(const DialogTemplate& dialogTemplate, WindowHa
 // modeless one. 1, or 0 when the window is no dialog.
 int EndDialogRecord(WindowHandle dialog, intptr_t result);
 int IsDialogRecord(WindowHandle dialog);
+// Keeps the dialog above every window that is not topmost (no move, no
+// resize). 1, or 0 when the window is no dialog.
+int MakeDialogTopmost(WindowHandle dialog);
+int IsDialogTopmost(WindowHandle dialog);
 int GetDialogTemplateId(WindowHandle dialog);
 // The modal dialogs running, innermost last.
 std::vector<WindowHandle> ListModalDialogs();

@@ -13,6 +13,8 @@ struct DialogBackend {
     // A control's text, check, enabling, visibility, items, range or position
     // changed in the model.
     void (*controlChanged)(WindowHandle dialog, int id);
+    // The dialog is to stay above the windows that are not topmost.
+    void (*topmost)(WindowHandle dialog);
     // The dialog is to be painted again (swatch colours asked anew).
     void (*redraw)(WindowHandle dialog);
     // The choosers, modal, with their own loops; 1 confirmed, 0 cancelled.

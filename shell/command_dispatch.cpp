@@ -5,6 +5,7 @@
 #include "shell/simulator_run.h"
 
 #include "resources/resource_ids.h"
+#include "shell/dialogs/colour_dialog.h"
 #include "shell/main_window.h"
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
@@ -128,6 +129,8 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
         return OnLoadWorkpiece(window, command);
     case kCmdSaveWork:
         return OnSaveWorkpiece(window, lparam);
+    case kCmdColourDialog:
+        return OnColourCommand(window);
     default:
         break;
     }
