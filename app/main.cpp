@@ -1,6 +1,7 @@
 // velmor: the program's entry point. The arguments go to the command-line
-// parser as they came, one item each; message boxes of this back end, which
-// has no screen, are written to the standard error stream.
+// parser as they came, one item each. With a display that answers, a run
+// with drawing on shows the real window; otherwise the message model stays
+// headless and its message boxes are written to the standard error stream.
 #include <cstdio>
 #include <string>
 
@@ -12,8 +13,6 @@
 namespace {
 
 constexpr uintptr_t kInstance = 1;
-// The back end linked in has no screen to show the window on.
-constexpr int kNoScreen = 1;
 
 void PrintMessageBox(const std::string& text, const std::string& caption) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
@@ -23,6 +22,7 @@ void PrintMessageBox(const std::string& text, const std::string& caption) {
 
 int main(int argc, char** argv) {
     SetMessageBoxSink(PrintMessageBox);
-    SetProgramArguments(argc, argv, kNoScreen);
+    SetProgramArguments(argc, argv, IsScreenAvailable() ? 0 : 1);
+    gStartupServices.startScreen = StartScreenBackend;
     return WinMain(kInstance, 0, "", kShowDefault);
 }

@@ -26,6 +26,9 @@ function(velmor_link_all target)
   target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>"
                         Threads::Threads PNG::PNG ZLIB::ZLIB rt ${CMAKE_DL_LIBS} ${WIMLIB_LIBRARY}
                         Freetype::Freetype Fontconfig::Fontconfig)
+  if(VELMOR_QT)
+    target_link_libraries(${target} PRIVATE Qt6::Widgets)
+  endif()
 endfunction()
 
 function(velmor_folder_tests folder)

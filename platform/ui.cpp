@@ -650,8 +650,8 @@ int BeginPaintRecord(WindowHandle window, PaintRecord* out) {
 }
 
 void EndPaintRecord(WindowHandle window, const PaintRecord& paint) {
-    (void)window;
-    (void)paint;
+    if (paint.area.right > paint.area.left && paint.area.bottom > paint.area.top)
+        PresentWindowSurface(window, &paint.area);
 }
 
 int PostMessageTo(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam) {
@@ -687,6 +687,8 @@ int PeekAndRemoveMessage(QueuedMessage* out) {
 }
 
 int GetMessageRecord(QueuedMessage* out) {
+    // The user's input keeps its turn even while messages keep coming.
+    if (Backend()) Backend()->pollInput();
     for (;;) {
         int quit = 0;
         if (TakeMessage(out, true, &quit)) return quit ? 0 : 1;

@@ -235,6 +235,7 @@ struct PaintRecord {
 };
 // Takes the update area into the record and validates the window.
 int BeginPaintRecord(WindowHandle window, PaintRecord* out);
+// Ends the paint and presents its area of the window's surface.
 void EndPaintRecord(WindowHandle window, const PaintRecord& paint);
 
 // Queues a message; 0 when the window does not exist (kNoWindow is allowed).
@@ -373,6 +374,12 @@ int GetPresentCount(WindowHandle window);
 // (keys, buttons, posted messages): a long run calls it so that Esc and Tab
 // reach it. The headless back end has nothing to take.
 void PollInput();
+
+// The screen back end: whether one can show windows now (a display that
+// answers), and starting it; without one the model stays headless. Starting
+// never waits for a display. 1 started or running, 0 not.
+int IsScreenAvailable();
+int StartScreenBackend();
 
 // Mouse cursor shapes.
 constexpr int kCursorShapeArrow = 0;

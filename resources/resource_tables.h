@@ -1,5 +1,5 @@
-// The resources the program carries as data: its strings and its
-// accelerator tables.
+// The resources the program carries as data: its strings, its accelerator
+// tables and its menus.
 #pragma once
 
 #include <string>
@@ -10,3 +10,6 @@
 std::string LoadStringResource(int id);
 // The accelerator table of that number, or nullptr.
 const AcceleratorTable* LoadAcceleratorResource(int id);
+// Builds the menu bar of that resource in the message model; kNoMenu for an
+// unknown one. The loader the window model calls for a class's menu.
+MenuHandle LoadMenuResource(int id);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that the build and the tests need (run as root).
 set -e
-packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev libwim-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-dejavu-core"
+packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev libwim-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-dejavu-core qt6-base-dev xvfb x11-apps"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -24,9 +24,12 @@
 #include "settings/setting_file_watch.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_line.h"
+#include "shell/menu_state.h"
+#include "shell/menu_texts.h"
 #include "shell/run_controller.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
+#include "shell/window_paint.h"
 #include "workpiece/display_services.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
@@ -87,9 +90,6 @@ constexpr int kRunCommands[] = {kCmdRealMachining,      kCmdSkipMachining,    kC
                                 kCmdFastMachineAndShow, kCmdOptimisingRun};
 
 // Stand-ins for the services that have no body yet.
-int NotActiveMenu(MenuHandle) {
-    return kNotActive;
-}
 int NotActive() {
     return kNotActive;
 }
@@ -101,13 +101,6 @@ int NotActiveInt(int) {
 }
 WindowHandle NoCompanion(WindowHandle) {
     return kNoWindow;
-}
-// Without the display's paint, a paint only validates the window.
-int ValidatingPaint(WindowHandle window) {
-    PaintRecord paint;
-    BeginPaintRecord(window, &paint);
-    EndPaintRecord(window, paint);
-    return kNotActive;
 }
 // The cursor is the display's; the timer is killed here.
 int KillTimerOnly(WindowHandle window, uintptr_t timerId) {
@@ -590,14 +583,14 @@ std::string NameOf(const std::string& path, int withExtension) {
 
 MainWindowServices DefaultMainWindowServices() {
     MainWindowServices s{};
-    s.applyEnglishTexts = NotActiveMenu;
+    s.applyEnglishTexts = ApplyEnglishTexts;
     s.initPlugins = CallInitPlugins;
-    s.updateMenuChecks = NotActiveMenu;
+    s.updateMenuChecks = UpdateMenuChecks;
     s.createPaneFont = NotActive;
     s.resetCustomColours = ResetCustomColours;
     s.createCommandPalette = NoCompanion;
     s.createToolPanel = NoCompanion;
-    s.paintView = ValidatingPaint;
+    s.paintView = PaintWindowFromBackBuffer; // the display's PaintView once it is wired in
     s.checkSettingFilesChanged = CheckSettingFilesChanged;
     s.fitViewToStock = FitViewToStock;
     s.projectGrid = ProjectGrid;
@@ -782,4 +775,5 @@ void ResetMainWindow() {
     gNcOutputFileName.clear();
     gMainWindowLife = MainWindowLife{};
     gMainWindowServices = DefaultMainWindowServices();
+    ResetMenuTexts();
 }

@@ -1,18 +1,20 @@
-// The plug-in host's services of the main window. The menus of the window
-// model do not exist yet, so these do nothing for now; the host keeps the
-// items it asked for in gPluginTables.menuItems.
+// The plug-in host's services of the main window: the keyboard focus and the
+// plug-ins' menu items, inserted into the main menu's drop-downs.
 #include "plugins/shell_menu_services.h"
 
+#include "platform/ui.h"
+
 void GiveKeyboardFocus(uintptr_t window) {
-    (void)window;
+    SetFocusRecord(WindowHandle(window));
 }
 
 void InsertPluginMenuItem(uintptr_t menu, int submenu, int position, int commandId,
                           const char* text, int enabled) {
-    (void)menu;
-    (void)submenu;
-    (void)position;
-    (void)commandId;
-    (void)text;
-    (void)enabled;
+    const MenuHandle dropDown = GetSubMenuRecord(MenuHandle(menu), submenu);
+    if (dropDown == kNoMenu) return;
+    MenuItem item;
+    item.commandId = commandId;
+    item.text = text ? text : "";
+    item.flags = enabled ? 0 : kMenuItemGrayed;
+    InsertMenuItemRecord(dropDown, position, kMenuByPosition, item);
 }

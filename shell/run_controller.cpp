@@ -112,9 +112,11 @@ Vec3 ToVec3(const SlotTriple& t) {
     return Vec3{t[0], t[1], t[2]};
 }
 
-// The keys count only while the main window is in front.
+// The keys count only while the main window is in front. The back end takes
+// the user's input first; a press since the last look counts too.
 bool KeyDownInFront(WindowHandle window, int key) {
-    return GetForegroundWindowRecord() == window && IsKeyDown(key);
+    PollInput();
+    return GetForegroundWindowRecord() == window && GetKeyStateBits(key) != 0;
 }
 
 bool EscapeRequested(WindowHandle window) {

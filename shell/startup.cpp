@@ -23,6 +23,7 @@
 #include "settings/tool_table.h"
 #include "shell/command_line.h"
 #include "shell/main_window.h"
+#include "shell/menu_texts.h"
 #include "shell/system_info.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
@@ -178,10 +179,11 @@ int RunMessageLoop(const AcceleratorTable* accelerators) {
 
 StartupServices DefaultStartupServices() {
     StartupServices s{};
-    s.openMessageFile = StepNotActive;
+    s.openMessageFile = OpenMessageFile;
     s.describeOs = StepDescribeOs;
     s.loadPlugins = StepDone<LoadPlugins>;
     s.parseCommandLine = StepParseCommandLine;
+    s.startScreen = StepNotActive;
     s.countProcessors = StepCountProcessors;
     s.setIdealProcessor = SetMainThreadIdealProcessor;
     s.readSettings = StepDone<ReadSettings>;
@@ -267,6 +269,7 @@ int WinMain(uintptr_t instance, uintptr_t previousInstance, const char* commandL
     gReferenceModelPath.clear();
     gWorkpiecePath.clear();
     s.parseCommandLine(commandLine ? commandLine : "");
+    if (!gProgramArguments.noScreen && !gRunState.noDisplay) s.startScreen();
     // 8. The processors.
     s.countProcessors();
     s.setIdealProcessor();
@@ -294,6 +297,7 @@ int WinMain(uintptr_t instance, uintptr_t previousInstance, const char* commandL
     std::string name = LoadStringResource(kClassNameString);
     if (name.size() >= kClassNameBuffer) name.resize(kClassNameBuffer - 1);
     gMainWindowHandles.className = name;
+    SetMenuResourceLoader(LoadMenuResource);
     RegisterMainClass(instance);
     if (!CreateMainWindow(instance, showCommand)) {
         TearDown(0);

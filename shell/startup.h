@@ -35,6 +35,9 @@ struct StartupServices {
     int (*describeOs)();
     int (*loadPlugins)();
     int (*parseCommandLine)(const char* text);
+    // The screen back end, started after the command line when a screen
+    // answers and drawing is on; the stand-in keeps the model headless.
+    int (*startScreen)();
     int (*countProcessors)();
     int (*setIdealProcessor)();
     int (*readSettings)();

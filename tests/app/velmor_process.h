@@ -52,6 +52,11 @@ inline Outcome RunVelmor(const std::string& folder, const std::vector<std::strin
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        // No screen: the run is the headless one whatever desktop the tests
+        // were started from.
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
         const int fd = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd >= 0) ::dup2(fd, 2);
         const int null = ::open("/dev/null", O_RDWR);
@@ -64,8 +69,7 @@ inline Outcome RunVelmor(const std::string& folder, const std::vector<std::strin
     }
     Outcome outcome;
     if (pid < 0) return outcome;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(timeLimitSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimitSeconds);
     int status = 0;
     for (;;) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);

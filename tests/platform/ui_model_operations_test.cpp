@@ -432,8 +432,9 @@ TEST_F(UiOperationsTest, ABackEndIsToldOfWindowsAndWaitsWhereHeadlessWouldGiveUp
     EXPECT_EQ(msg.message, Message::close);
     DispatchMessageRecord(msg);
     EXPECT_EQ(IsWindowRecord(w), 0);
-    const std::vector<std::string> destroyed = {"destroyed"};
-    EXPECT_EQ(gRecorded.events, destroyed);
+    // Input was polled before the queue was looked at.
+    const std::vector<std::string> polledThenDestroyed = {"poll", "destroyed"};
+    EXPECT_EQ(gRecorded.events, polledThenDestroyed);
 }
 
 // A modal loop keeps the timers firing while something waits for an answer.

@@ -56,6 +56,11 @@ intptr_t RecordCommand(WindowHandle, Message, uintptr_t wparam, intptr_t) {
     gCommands.push_back(LowWord(wparam));
     return 0;
 }
+// The paint validates and leaves the redraw flags for the test to read.
+int ValidatePaint(WindowHandle window) {
+    ValidateWindowRecord(window);
+    return 1;
+}
 
 class MainWindowTest : public ::testing::Test {
   protected:
@@ -72,6 +77,7 @@ class MainWindowTest : public ::testing::Test {
         s.drawPositionPanes = CountPositionPanes;
         s.drawJogPanesRaised = CountRaisedPanes;
         s.commandHandler = RecordCommand;
+        s.paintView = ValidatePaint;
         // The pane layout the view rectangle starts from.
         gStatusPaneRects.panes[2] = PaneRect{0, 0, 140, 0};
         gStatusPaneRects.panes[0] = PaneRect{140, 0, 220, 15};
