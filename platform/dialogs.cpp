@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kDialogClassName = "#32770";
 // Base units of the dialog font: pixels per 4 horizontal and 8 vertical units.
 constexpr int kBaseUnitX = 6;
 constexpr int kBaseUnitY = 12;

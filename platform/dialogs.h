@@ -118,6 +118,9 @@ struct DialogTemplate {
     std::vector<DialogControl> controls;
 };
 
+// The window class of every dialog window.
+inline constexpr const char* kDialogClassName = "#32770";
+
 using DialogProc = intptr_t (*)(WindowHandle dialog, Message message, uintptr_t wparam,
                                 intptr_t lparam);
 
