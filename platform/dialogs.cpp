@@ -249,6 +249,21 @@ void RecordShown(WindowHandle dialog, intptr_t result) {
     gDialogModel.shown.push_back(shown);
 }
 
+// A 0/1 state of a control (check, enabling, visibility), set with the back
+// end told; 1, or 0 for no such control.
+int SetFlag(WindowHandle dialog, int id, int ControlState::*flag, int value) {
+    ControlState* c = FindControl(dialog, id);
+    if (!c) return 0;
+    c->*flag = value ? 1 : 0;
+    Changed(dialog, id);
+    return 1;
+}
+
+int GetFlag(WindowHandle dialog, int id, int ControlState::*flag) {
+    const ControlState* c = FindControl(dialog, id);
+    return c ? c->*flag : 0;
+}
+
 int RadioGroupStart(const DialogRecord& d, size_t index) {
     size_t i = index;
     while (i > 0 && !(d.controls[i].control.style & kControlGroup) &&
@@ -377,16 +392,11 @@ std::string GetDialogItemText(WindowHandle dialog, int id, int maxChars) {
 }
 
 int CheckDialogButton(WindowHandle dialog, int id, int checked) {
-    ControlState* c = FindControl(dialog, id);
-    if (!c) return 0;
-    c->checked = checked ? 1 : 0;
-    Changed(dialog, id);
-    return 1;
+    return SetFlag(dialog, id, &ControlState::checked, checked);
 }
 
 int IsDialogButtonChecked(WindowHandle dialog, int id) {
-    const ControlState* c = FindControl(dialog, id);
-    return c ? c->checked : 0;
+    return GetFlag(dialog, id, &ControlState::checked);
 }
 
 int CheckRadioButtonRange(WindowHandle dialog, int first, int last, int check) {
@@ -404,29 +414,19 @@ int CheckRadioButtonRange(WindowHandle dialog, int first, int last, int check) {
 }
 
 int EnableDialogItem(WindowHandle dialog, int id, int enabled) {
-    ControlState* c = FindControl(dialog, id);
-    if (!c) return 0;
-    c->enabled = enabled ? 1 : 0;
-    Changed(dialog, id);
-    return 1;
+    return SetFlag(dialog, id, &ControlState::enabled, enabled);
 }
 
 int IsDialogItemEnabled(WindowHandle dialog, int id) {
-    const ControlState* c = FindControl(dialog, id);
-    return c ? c->enabled : 0;
+    return GetFlag(dialog, id, &ControlState::enabled);
 }
 
 int ShowDialogItem(WindowHandle dialog, int id, int visible) {
-    ControlState* c = FindControl(dialog, id);
-    if (!c) return 0;
-    c->visible = visible ? 1 : 0;
-    Changed(dialog, id);
-    return 1;
+    return SetFlag(dialog, id, &ControlState::visible, visible);
 }
 
 int IsDialogItemVisible(WindowHandle dialog, int id) {
-    const ControlState* c = FindControl(dialog, id);
-    return c ? c->visible : 0;
+    return GetFlag(dialog, id, &ControlState::visible);
 }
 
 int SetDialogFocus(WindowHandle dialog, int id) {

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
@@ -571,6 +572,18 @@ void QueueQtColourDialogAnswer(long long colour, int delayMs) {
         }
         dialog->setCurrentColor(ColourOf(uint32_t(colour)));
         static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+void QueueQtFileDialogProbe(int delayMs, std::vector<std::string>* names) {
+    QTimer::singleShot(delayMs, [names] {
+        QFileDialog* dialog = OpenTopLevel<QFileDialog>();
+        auto* view = dialog ? dialog->findChild<QListView*>("listView") : nullptr;
+        if (!view || !view->model()) return;
+        const QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int i = 0; i < model->rowCount(root); ++i)
+            names->push_back(FromQt(model->index(i, 0, root).data().toString()));
     });
 }
 

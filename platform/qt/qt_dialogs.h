@@ -32,6 +32,8 @@ void QueueQtDialogClick(int templateId, int id, int delayMs);
 // or colour is negative.
 void QueueQtFileDialogAnswer(const std::string& path, int filterIndex, int delayMs);
 void QueueQtColourDialogAnswer(long long colour, int delayMs);
+// After delayMs, the names the open Qt file dialog lists in its folder.
+void QueueQtFileDialogProbe(int delayMs, std::vector<std::string>* names);
 // The patterns the last Qt file dialog offered, in Qt's form.
 std::vector<std::string> LastQtFileDialogFilters();
 // The dialog's widget rendered into the bitmap; 1 done.

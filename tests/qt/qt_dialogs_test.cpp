@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -182,13 +183,21 @@ TEST_F(QtDialogsTest, QtsFileDialogAnswersTheWorkpieceOpen) {
     std::filesystem::create_directories(folder);
     const std::string part = (folder / "part.stl").string();
     std::ofstream(part) << "solid x\nendsolid x\n";
+    std::ofstream(folder / "PART2.STL") << "solid y\nendsolid y\n";
+    std::ofstream(folder / "notes.txt") << "x\n";
     gRunState.englishMode = 1;
+    gFileDialogMemory.openIndex[kOpenWorkpiece] = 2; // starts on the STL filter
     std::string start = folder.string(), path;
-    QueueQtFileDialogAnswer(part, 2, 300);
+    std::vector<std::string> listed;
+    QueueQtFileDialogProbe(600, &listed);
+    QueueQtFileDialogAnswer(part, 2, 800);
     EXPECT_EQ(OpenFileDialog(main, kOpenWorkpiece, start, path), 1);
     EXPECT_EQ(path, part);
     EXPECT_EQ(start, folder.string());
     EXPECT_EQ(gWorkpieceFileKind, 2);
+    // The pattern *.STL matches without regard to case.
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"PART2.STL", "part.stl"}));
     EXPECT_EQ(LastQtFileDialogFilters(),
               (std::vector<std::string>{"ZOZ(*.ZOZ)", "STL Format(*.STL)", "MODEL(*.ZOZ *.STL)"}));
     // Cancelled: nothing changes.
