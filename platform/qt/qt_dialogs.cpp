@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -134,6 +135,14 @@ class DialogWidget : public QDialog {
         if (event->type() == QEvent::FocusIn && !syncing_) {
             for (const ControlWidget& c : controls_)
                 if (c.widget == watched) SetDialogFocus(dialog_, c.control.id);
+        }
+        // A click on a swatch is a command of its own.
+        if (event->type() == QEvent::MouseButtonRelease) {
+            for (const ControlWidget& c : controls_)
+                if (c.widget == watched && (c.control.style & kControlSwatch)) {
+                    ClickDialogItem(dialog_, c.control.id);
+                    return true;
+                }
         }
         return QDialog::eventFilter(watched, event);
     }
@@ -534,7 +543,15 @@ void QueueQtDialogClick(int templateId, int id, int delayMs) {
     QTimer::singleShot(delayMs, [templateId, id] {
         for (auto& [handle, widget] : Dialogs()) {
             if (!widget || !widget->isVisible() || widget->templateId() != templateId) continue;
-            if (auto* button = qobject_cast<QAbstractButton*>(widget->Find(id))) button->click();
+            QWidget* target = widget->Find(id);
+            if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+                button->click();
+            } else if (target) {
+                const QPointF centre(target->width() / 2.0, target->height() / 2.0);
+                QMouseEvent release(QEvent::MouseButtonRelease, centre, target->mapToGlobal(centre),
+                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &release);
+            }
             return;
         }
     });

@@ -24,8 +24,9 @@ std::vector<std::pair<int, std::string>> QtDialogControls(WindowHandle dialog);
 int QtDialogVisible(WindowHandle dialog, std::string* caption);
 // The value of a progress bar widget, -1 for none.
 int QtDialogBarValue(WindowHandle dialog, int id);
-// After delayMs, clicks the button widget with the id in the shown dialog of
-// the template (as the user would), from inside whatever loop runs then.
+// After delayMs, clicks the widget with the id (a button, or a swatch) in
+// the shown dialog of the template (as the user would), from inside
+// whatever loop runs then.
 void QueueQtDialogClick(int templateId, int id, int delayMs);
 // After delayMs, answers the open Qt file dialog with the path and filter
 // (1-based), or the colour dialog with the colour; cancels when path is empty

@@ -210,13 +210,17 @@ TEST_F(QtDialogsTest, QtsFileDialogAnswersTheWorkpieceOpen) {
 TEST_F(QtDialogsTest, TheColourDialogPicksThroughQtsColourDialog) {
     ResetColourResources();
     const uint32_t before = gColourTable.colours[5];
-    // Pen 5's button opens Qt's chooser, which is answered; then OK.
+    // Pen 5's button and the work colour's swatch open Qt's chooser, which
+    // is answered; then OK.
     QueueQtDialogClick(kColourDialogId, 1044, 200);
     QueueQtColourDialogAnswer(0x0000AA, 600);
-    QueueQtDialogClick(kColourDialogId, kDialogOk, 1000);
+    QueueQtDialogClick(kColourDialogId, 1027, 1000);
+    QueueQtColourDialogAnswer(0x00CC00, 1400);
+    QueueQtDialogClick(kColourDialogId, kDialogOk, 1800);
     const DialogTemplate* t = LoadDialogTemplate(kColourDialogId);
     EXPECT_EQ(RunModalDialog(*t, main, ColourDialogProc, 0), 1);
     EXPECT_EQ(gColourTable.colours[5], 0x0000AAu);
+    EXPECT_EQ(gColourTable.colours[kColourWork], 0x00CC00u);
     EXPECT_NE(before, 0x0000AAu);
 
     // Its widgets, in English, with the swatches in their colours.
