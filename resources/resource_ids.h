@@ -53,6 +53,7 @@ constexpr int kCmdAxisMarkers = 32828;
 constexpr int kCmdProgressBar = 32829;
 constexpr int kCmdOptimisingRun = 32831;
 constexpr int kCmdBoundaryBox = 32840;
+constexpr int kCmdColourDialog = 32779;
 constexpr int kCmdColourByPen = 32843;
 constexpr int kCmdColourByDirection = 32844;
 constexpr int kCmdLoadAxisSwing = 32850;

@@ -5,6 +5,7 @@
 #include "shell/simulator_run.h"
 
 #include "resources/resource_ids.h"
+#include "shell/dialogs/colour_dialog.h"
 #include "shell/main_window.h"
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
@@ -131,6 +132,8 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
         return OnSaveWorkpiece(window, lparam);
     case kCmdSound:
         return OnSoundCommand(window);
+    case kCmdColourDialog:
+        return OnColourCommand(window);
     default:
         break;
     }

@@ -29,6 +29,7 @@
 #include "settings/ini_settings.h"
 #include "settings/paths.h"
 #include "settings/tool_table.h"
+#include "shell/dialogs/file_dialogs.h"
 #include "shell/grid_pitch.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
@@ -79,14 +80,6 @@ const char* Chosen(const TextPair& text) {
 }
 
 // --- Services of parts not built yet ------------------------------------------
-
-// The NC file dialog: 1 with the chosen path in patternAndPath, 0 on Cancel.
-int OpenNcFileDialog(WindowHandle owner, std::string& folder, std::string& patternAndPath) {
-    (void)owner;
-    (void)folder;
-    (void)patternAndPath;
-    return 0;
-}
 
 // The comment-tool switch of the Options menu (useCommentTool, the engine's
 // CommentToolEnabled).

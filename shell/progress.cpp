@@ -1,6 +1,6 @@
-// One progress display shared by all long work, shown in the owner window's
-// title, and the pump that long work calls to keep the window alive. Also the
-// reset of the shell's services for tests.
+// One progress display shared by all long work, shown in dialog 222 or, with
+// drawing off, in the owner window's title; and the pump that long work calls
+// to keep the window alive. Also the reset of the shell's services for tests.
 #include "shell/progress.h"
 #include "shell/run_log.h"
 
@@ -10,13 +10,19 @@
 #include <string>
 #include <system_error>
 
+#include "display/view_frame.h"
 #include "nc/nc_records.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/key_state.h"
 #include "platform/message_box.h"
 #include "platform/terminal.h"
 #include "platform/ui.h"
+#include "resources/colour_dialog_ids.h"
+#include "resources/dialog_templates.h"
 #include "settings/ini_settings.h"
+#include "shell/main_window.h"
+#include "shell/system_info.h"
 #include "workpiece/shell_services.h"
 
 ProgressState gProgressState;
@@ -87,10 +93,38 @@ int CurrentPerMille() {
     return static_cast<int>(counter * p.factor + 0.5);
 }
 
+// The bar's range: one more than the full per-mille value.
+constexpr int kProgressBarTop = 1001;
+// The bar is set to this and back to 0 so that the empty bar is drawn.
+constexpr int kProgressBarNudge = 10;
+constexpr int kProgressShow = 1;
+constexpr int kProgressEscape = 2;
+
+// The top-left of the view in screen pixels, moved in by half the side frame
+// when desktop composition is on.
+void ProgressPosition(WindowHandle owner, int* x, int* y) {
+    UiRect window, client;
+    int left = gViewFrame.viewLeft, top = gViewFrame.viewTop;
+    if (gDesktopFlags.compositionOn) {
+        left += gFrameMetrics.sideFrame / 2;
+        top += gFrameMetrics.sideFrame / 2;
+    }
+    if (GetWindowRectRecord(owner, &window) && GetClientRectRecord(owner, &client)) {
+        const int side = ((window.right - window.left) - client.right) / 2;
+        const int above = (window.bottom - window.top) - client.bottom - side;
+        left += window.left + side;
+        top += window.top + above;
+    }
+    *x = left;
+    *y = top;
+}
+
+bool DialogOpen() {
+    return !gRunState.noDisplay && IsDialogRecord(gProgressState.window);
+}
+
 } // namespace
 
-// The progress window does not exist yet, so the display is in title mode
-// with drawing on as well as off.
 void OpenProgress(uintptr_t owner, int kind, uint32_t count, const char* path,
                   const char* captionJapanese, const char* captionEnglish) {
     ProgressState& p = gProgressState;
@@ -114,8 +148,27 @@ void OpenProgress(uintptr_t owner, int kind, uint32_t count, const char* path,
     p.counter.store(0);
     p.zeroShown = 0;
 
-    // 3. Title mode: "PROGRESS NAME" or the caller's caption in the owner's title.
     const char* caption = gRunState.englishMode ? captionEnglish : captionJapanese;
+    p.terminal = 0;
+    p.showBlock = 0;
+    p.lineLength = 0;
+
+    // 4. Drawing on: dialog 222 at the view's corner, captioned in the
+    // current language ("PROGRESS NAME" is for the title only).
+    if (!gRunState.noDisplay) {
+        p.window = kNoWindow;
+        p.title = caption ? caption : "";
+        const DialogTemplate* t = LoadDialogTemplate(kProgressDialogId);
+        if (!t) return;
+        DialogTemplate dialogTemplate = *t;
+        dialogTemplate.caption = p.title;
+        ProgressPosition(owner, &p.positionX, &p.positionY);
+        p.window = CreateModelessDialog(dialogTemplate, owner, ProgressProc, 0);
+        PlaceProgress(owner);
+        return;
+    }
+
+    // 3. Title mode: "PROGRESS NAME" or the caller's caption in the owner's title.
     p.window = owner;
     p.title = !gIniSettings.progressName.empty() ? gIniSettings.progressName
                                                  : std::string(caption ? caption : "");
@@ -128,10 +181,52 @@ void OpenProgress(uintptr_t owner, int kind, uint32_t count, const char* path,
     p.stepCount = 0;
     p.lastClock = NowMilliseconds();
     // A terminal watching a run with drawing off sees the line as well.
-    p.terminal = gRunState.noDisplay && IsTerminal(kStandardErrorFd) ? 1 : 0;
-    p.showBlock = 0;
+    p.terminal = IsTerminal(kStandardErrorFd) ? 1 : 0;
     p.openClock = p.lastClock;
-    p.lineLength = 0;
+}
+
+void PlaceProgress(WindowHandle owner) {
+    ProgressState& p = gProgressState;
+    if (!DialogOpen()) return;
+    ProgressPosition(owner, &p.positionX, &p.positionY);
+    SetWindowPosition(p.window, kNoWindow, p.positionX, p.positionY, 0, 0,
+                      kPosNoSize | kPosNoZOrder);
+    ShowWindowRecord(p.window, kShowShow);
+}
+
+intptr_t ProgressProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
+    (void)lparam;
+    ProgressState& p = gProgressState;
+    if (message == kDialogInit) {
+        SetDialogItemRange(dialog, kProgressBarId, 0, kProgressBarTop);
+        SetDialogItemStep(dialog, kProgressBarId, 1);
+        p.lastShown = 0;
+        p.factor = double(kPerMilleFull) / p.total;
+        return 1;
+    }
+    if (message != Message::command) return 0;
+    switch (LowWord(wparam)) {
+    case kProgressShow: {
+        const int perMille = CurrentPerMille();
+        if (perMille == 0 && !p.zeroShown) {
+            SetDialogItemText(dialog, kProgressTextId, FormatPercent(0));
+            SetDialogItemPosition(dialog, kProgressBarId, kProgressBarNudge);
+            SetDialogItemPosition(dialog, kProgressBarId, 0);
+            p.zeroShown = 1;
+        } else if (perMille > p.lastShown) {
+            SetDialogItemPosition(dialog, kProgressBarId, perMille);
+            SetDialogItemText(dialog, kProgressTextId, FormatPercent(perMille));
+            p.lastShown = perMille;
+        }
+        return 1;
+    }
+    case kProgressEscape:
+        // Hidden; the work goes on and CloseProgress destroys it.
+        EndDialogRecord(dialog, 0);
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 // The built-in reader over the NC file: the file's size is the total.
@@ -153,9 +248,14 @@ uint32_t GetProgress() {
     return static_cast<uint32_t>(gProgressState.counter.load());
 }
 
-// Refreshes the title when the per-mille value grew, about every 700 ms.
+// Drawing on: the dialog shows the counter. Drawing off: refreshes the title
+// when the per-mille value grew, about every 700 ms.
 void UpdateProgress() {
     ProgressState& p = gProgressState;
+    if (!gRunState.noDisplay) {
+        if (IsDialogRecord(p.window)) SendMessageTo(p.window, Message::command, kProgressShow, 0);
+        return;
+    }
     const int perMille = CurrentPerMille();
 
     // 2. The first update at 0 shows 0.0% once.
@@ -190,10 +290,16 @@ void UpdateRunProgress() {
     UpdateProgress();
 }
 
-// The title keeps its last text until its owner next sets it. A terminal line
-// is written once more with the final count and ended.
+// Drawing on: the dialog goes. Drawing off: the title keeps its last text
+// until its owner next sets it; a terminal line is written once more with the
+// final count and ended.
 void CloseProgress() {
     ProgressState& p = gProgressState;
+    if (!gRunState.noDisplay) {
+        if (IsDialogRecord(p.window)) DestroyWindowRecord(p.window);
+        p.window = kNoWindow;
+        return;
+    }
     if (!p.terminal) return;
     if (p.lineLength > 0) {
         ShowTerminalLine(CurrentPerMille());
@@ -243,6 +349,7 @@ int AskDetailDisplay(WindowHandle owner) {
 void ResetProgress() {
     ProgressState& p = gProgressState;
     p.window = kNoWindow;
+    p.positionX = p.positionY = 0;
     p.total = 1;
     p.counter.store(0);
     p.factor = double(kPerMilleFull);
@@ -274,6 +381,7 @@ void ResetShellServices() {
     gMainWindowHandles = MainWindowHandles{};
     ResetMessageBoxes();
     ResetUi();
+    ResetDialogs();
     ResetKeyState();
     UseRealClock();
 }

@@ -26,8 +26,9 @@
 #include "settings/paths.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_line.h"
-#include "shell/file_dialogs.h"
+#include "shell/dialogs/file_dialogs.h"
 #include "shell/grid_pitch.h"
+#include "shell/load_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "shell/run_log.h"
@@ -70,8 +71,6 @@ constexpr int kSaveKindLast = 9;
 constexpr int kSaveNoCompression = -99;
 
 // The open and save dialogs' kinds for workpieces.
-constexpr int kOpenWorkpieceKind = 2;
-constexpr int kSaveWorkpieceKind = 1;
 
 constexpr double kDegreesToRadians = 0.0174533;
 // Start of the highest-height search of a plug-in load.
@@ -447,7 +446,7 @@ intptr_t EndLoad(intptr_t result, bool takeName) {
 
 // The open dialog and the dialog of a special load. 1 a file chosen, 0 Cancel.
 int ChooseWorkpieceFile(WindowHandle window) {
-    int chosen = OpenFileDialog(window, kOpenWorkpieceKind, gSettingFilePaths.workpieceDialogFolder,
+    int chosen = OpenFileDialog(window, kOpenWorkpiece, gSettingFilePaths.workpieceDialogFolder,
                                 gWorkpiecePath);
     if (chosen) {
         if (EndsWithExtension(gWorkpiecePath.c_str(), kZozEndings)) gWorkpieceFileKind = kKindZoz;
@@ -764,7 +763,7 @@ intptr_t OnSaveWorkpiece(WindowHandle window, intptr_t lparam) {
             FileNameOfPath(gWorkpiecePath.c_str(), 0, name);
             output = name;
         }
-        if (!SaveFileDialog(window, kSaveWorkpieceKind, gSettingFilePaths.workpieceDialogFolder,
+        if (!SaveFileDialog(window, kSaveWorkpieceFile, gSettingFilePaths.workpieceDialogFolder,
                             output))
             return 0;
         CallService(gMainWindowServices.setWaitCursor);

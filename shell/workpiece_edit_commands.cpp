@@ -19,7 +19,7 @@
 #include "settings/paths.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_line.h"
-#include "shell/file_dialogs.h"
+#include "shell/dialogs/file_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "shell/progress.h"
@@ -41,9 +41,6 @@ namespace {
 constexpr double kNoHeight = -999999.9;
 // The pause between a repaint's sound and its closing sound.
 constexpr auto kSoundPause = std::chrono::milliseconds(200);
-// The open dialog's kinds for the reference and the merge model.
-constexpr int kReferenceDialogKind = 5;
-constexpr int kMergeDialogKind = 2;
 // Pen-strip choice of every pen; the pen bits of an attribute.
 constexpr int kStripAllPens = 8;
 constexpr uint8_t kPenBits = 0x0E;
@@ -438,9 +435,12 @@ void RepaintViewOnly(WindowHandle window) {
 intptr_t DesignateReferenceCommand(WindowHandle window) {
     // 1. The file: the dialog, or a dropped file.
     bool chosen = gDroppedFilePending != 0;
-    if (!chosen)
-        chosen = OpenFileDialog(window, kReferenceDialogKind,
+    if (!chosen) {
+        gFileDialogOperations.referenceChoice = 1;
+        chosen = OpenFileDialog(window, kOpenReferenceModel,
                                 gSettingFilePaths.workpieceDialogFolder, gReferenceModelPath) == 1;
+        gFileDialogOperations.referenceChoice = 0;
+    }
     gDroppedFilePending = 0;
     if (!chosen) return 0;
 
@@ -531,8 +531,11 @@ intptr_t MergeCommand(WindowHandle window, intptr_t lparam) {
     // 1-2. The merge flag, the file and the merge dialog.
     m.mergeMode = 1;
     if (interactive) {
-        if (OpenFileDialog(window, kMergeDialogKind, gSettingFilePaths.workpieceDialogFolder,
-                           gMergeModelPath) != 1) {
+        gFileDialogOperations.merge = 1;
+        const int chosen = OpenFileDialog(window, kOpenWorkpiece,
+                                          gSettingFilePaths.workpieceDialogFolder, gMergeModelPath);
+        gFileDialogOperations.merge = 0;
+        if (chosen != 1) {
             m.mergeMode = 0;
             return 0;
         }

@@ -51,6 +51,7 @@
 #include "platform/clock.h"
 #include "platform/key_state.h"
 #include "platform/message_box.h"
+#include "platform/qt/qt_dialogs.h"
 #include "platform/ui_backend.h"
 
 namespace {
@@ -358,8 +359,10 @@ void SyncMenus() {
 }
 
 void OnCreated(WindowHandle window) {
-    // Only windows without an owner get a frame of their own here.
-    if (GetWindowOwner(window) != kNoWindow) return;
+    // Only windows without an owner get a frame of their own here; dialogs
+    // get their widgets from the dialog back end.
+    if (GetWindowOwner(window) != kNoWindow || GetWindowClassName(window) == kDialogClassName)
+        return;
     auto* frame = new FrameWindow(window);
     State().windows[window] = frame;
 }
@@ -377,7 +380,10 @@ void OnDestroyed(WindowHandle window) {
 
 void OnShown(WindowHandle window, int visible, int state) {
     FrameWindow* frame = FrameOf(window);
-    if (!frame) return;
+    if (!frame) {
+        QtDialogShown(window, visible);
+        return;
+    }
     SyncMenus();
     if (!visible) {
         frame->hide();
@@ -406,7 +412,10 @@ void OnMoved(WindowHandle window, int x, int y) {
 }
 
 void OnTitle(WindowHandle window, const std::string& title) {
-    if (FrameWindow* frame = FrameOf(window)) frame->setWindowTitle(ToQt(title));
+    if (FrameWindow* frame = FrameOf(window))
+        frame->setWindowTitle(ToQt(title));
+    else
+        QtDialogTitle(window, title);
 }
 
 void OnPresent(WindowHandle window, const UiRect& area) {
@@ -651,11 +660,13 @@ int StartQtBackend() {
         SetDesktopSize(desktop.width(), desktop.height());
     }
     SetUiBackend(&kQtBackend);
+    StartQtDialogs();
     return 1;
 }
 
 void StopQtBackend() {
     if (GetUiBackend() != &kQtBackend) return;
+    StopQtDialogs();
     SetUiBackend(nullptr);
     for (auto& [handle, frame] : State().windows)
         if (frame) delete frame.data();

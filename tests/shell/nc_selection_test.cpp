@@ -17,9 +17,10 @@
 #include "nc/nurbs_moves.h"
 #include "nc/prescan.h"
 #include "nc/verify_report.h"
+#include "platform/dialogs.h"
 #include "platform/sound.h"
 #include "resources/resource_ids.h"
-#include "shell/file_dialogs.h"
+#include "shell/dialogs/file_dialogs.h"
 #include "shell/nc_selection.h"
 #include "shell_test_support.h"
 
@@ -234,6 +235,24 @@ TEST_F(NcSelectionTest, CancelledDialogResetsButSelectsNothing) {
     EXPECT_EQ(gNcProgramPath, folder.File("old.nc"));
     EXPECT_EQ(gNcSelectionState, 0);
     EXPECT_EQ(gWorkpieceGrid.surfaceState, 0);
+    EXPECT_TRUE(gMessageBoxLog.shown.empty());
+}
+
+TEST_F(NcSelectionTest, TheDialogsChoiceIsSelectedAndItsFolderKept) {
+    std::filesystem::create_directories(folder.File("sub"));
+    WriteFile(folder.File("sub/P2.NC"), kPocket);
+    gCommandLineRequest.workpieceGiven = 1; // no workpiece from the program
+    ScriptFileDialog({1, folder.File("sub/P2.NC"), 0});
+    EXPECT_EQ(OnSelectNcProgram(window, kCmdSelectNc), 0);
+    EXPECT_EQ(gNcProgramPath, folder.File("sub/P2.NC"));
+    EXPECT_EQ(gSettingFilePaths.ncFolder, folder.File("sub"));
+    EXPECT_EQ(gNcSelectionState, 1);
+    // The dialog started in the INI's folder with its pattern, in English.
+    ASSERT_EQ(ShownFileDialogs().size(), 1u);
+    const FileDialogRequest& shown = ShownFileDialogs()[0];
+    EXPECT_EQ(shown.folder, folder.path);
+    EXPECT_EQ(shown.title, "NC DATA FILE");
+    EXPECT_EQ(shown.flags & kFileMustExist, kFileMustExist);
     EXPECT_TRUE(gMessageBoxLog.shown.empty());
 }
 

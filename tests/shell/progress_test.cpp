@@ -1,5 +1,5 @@
-// The progress display in the owner window's title and on a terminal, the
-// slow message pump and the detail-display question.
+// The progress display in dialog 222, in the owner window's title and on a
+// terminal, the slow message pump and the detail-display question.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,12 +14,17 @@
 #include <unistd.h>
 #include <vector>
 
+#include "display/view_frame.h"
 #include "nc/nc_records.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/message_box.h"
 #include "platform/ui.h"
+#include "resources/colour_dialog_ids.h"
 #include "settings/ini_settings.h"
+#include "shell/main_window.h"
 #include "shell/progress.h"
+#include "shell/system_info.h"
 #include "workpiece/shell_services.h"
 
 namespace {
@@ -93,6 +98,7 @@ class ProgressTest : public ::testing::Test {
         gDispatched.clear();
         UseFakeClock(100000);
         owner = CreateWindowRecord("VELMOR", "VELMOR2000", RecordingProc);
+        gRunState.noDisplay = 1; // title mode unless a test draws
     }
     void TearDown() override {
         ResetShellServices();
@@ -388,6 +394,127 @@ TEST_F(ProgressTest, ResetShellServicesClearsRunStateWindowsAndRunLog) {
     EXPECT_EQ(gRunLog.openForRun, 0);
     EXPECT_TRUE(gMessageBoxLog.shown.empty());
     EXPECT_EQ(IsWindowRecord(owner), 0);
+}
+
+// --- Dialog 222, with drawing on ------------------------------------------------
+
+class ProgressDialogTest : public ProgressTest {
+  protected:
+    void SetUp() override {
+        ProgressTest::SetUp();
+        gRunState.noDisplay = 0;
+        gViewFrame = ViewFrame{};
+        gViewFrame.viewLeft = 10;
+        gViewFrame.viewTop = 30;
+        SetWindowPosition(owner, kNoWindow, 100, 50, 800, 600, kPosNoZOrder);
+    }
+    void TearDown() override {
+        gViewFrame = ViewFrame{};
+        gDesktopFlags = DesktopFlags{};
+        gFrameMetrics = FrameMetrics{};
+        ProgressTest::TearDown();
+    }
+    WindowHandle Dialog() const { return gProgressState.window; }
+    std::string Text() const { return GetDialogItemText(Dialog(), kProgressTextId); }
+    int Bar() const { return GetDialogItemPosition(Dialog(), kProgressBarId); }
+};
+
+TEST_F(ProgressDialogTest, OpensAtTheViewsCornerWithTheCaptionOfTheLanguage) {
+    gIniSettings.progressName = "NAME"; // the title's caption only
+    gRunState.englishMode = 1;
+    OpenProgress(owner, kProgressCount, 3, nullptr, "検査", "Checking of Difference");
+    ASSERT_EQ(IsDialogRecord(Dialog()), 1);
+    EXPECT_EQ(GetDialogTemplateId(Dialog()), 222);
+    EXPECT_EQ(GetWindowOwner(Dialog()), owner);
+    EXPECT_EQ(GetWindowTitle(Dialog()), "Checking of Difference");
+    EXPECT_EQ(Title(), "VELMOR2000"); // the owner's title stays
+    EXPECT_EQ(IsWindowVisibleRecord(Dialog()), 1);
+    UiRect rect;
+    GetWindowRectRecord(Dialog(), &rect);
+    EXPECT_EQ(rect.left, 110);
+    EXPECT_EQ(rect.top, 80);
+    int low = -1, high = -1;
+    GetDialogItemRange(Dialog(), kProgressBarId, &low, &high);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 1001);
+    CloseProgress();
+
+    // With desktop composition the corner moves in by half the side frame;
+    // PlaceProgress follows a moved owner.
+    gDesktopFlags.compositionOn = 1;
+    gFrameMetrics.sideFrame = 8;
+    gRunState.englishMode = 0;
+    OpenProgress(owner, kProgressCount, 3, nullptr, "検査", "Checking");
+    EXPECT_EQ(GetWindowTitle(Dialog()), "検査");
+    GetWindowRectRecord(Dialog(), &rect);
+    EXPECT_EQ(rect.left, 114);
+    EXPECT_EQ(rect.top, 84);
+    SetWindowPosition(owner, kNoWindow, 200, 60, 800, 600, kPosNoZOrder);
+    ShowWindowRecord(Dialog(), kShowHide);
+    PlaceProgress(owner);
+    GetWindowRectRecord(Dialog(), &rect);
+    EXPECT_EQ(rect.left, 214);
+    EXPECT_EQ(rect.top, 94);
+    EXPECT_EQ(IsWindowVisibleRecord(Dialog()), 1);
+}
+
+TEST_F(ProgressDialogTest, ShowsTheCounterOnlyWhenItGrows) {
+    OpenCount(3);
+    UpdateProgress();
+    EXPECT_EQ(Text(), "  0.0%");
+    EXPECT_EQ(Bar(), 0);
+    StepProgress();
+    UpdateProgress();
+    EXPECT_EQ(Text(), " 33.3%");
+    EXPECT_EQ(Bar(), 333);
+    // Stepped back: nothing changes.
+    AddProgress(-1);
+    UpdateProgress();
+    EXPECT_EQ(Text(), " 33.3%");
+    EXPECT_EQ(Bar(), 333);
+    AddProgress(3);
+    UpdateProgress();
+    EXPECT_EQ(Text(), "100.0%");
+    EXPECT_EQ(Bar(), 1000);
+}
+
+TEST_F(ProgressDialogTest, EscHidesTheDialogWhileTheWorkGoesOnAndCloseDestroysIt) {
+    OpenCount(10);
+    const WindowHandle dialog = Dialog();
+    PressDialogKey(dialog, 0);
+    EXPECT_EQ(IsWindowVisibleRecord(dialog), 0);
+    EXPECT_EQ(IsDialogRecord(dialog), 1);
+    AddProgress(5);
+    UpdateProgress(); // reaches the hidden dialog
+    EXPECT_EQ(Text(), " 50.0%");
+    CloseProgress();
+    EXPECT_EQ(IsDialogRecord(dialog), 0);
+    EXPECT_EQ(IsWindowRecord(dialog), 0);
+    PlaceProgress(owner); // no dialog: nothing
+    UpdateProgress();
+    EXPECT_EQ(Title(), "VELMOR2000");
+}
+
+TEST_F(ProgressDialogTest, ShowsProgressDuringALongOperation) {
+    // A long operation on the window thread: workers step the counter, the
+    // window thread updates the display between slices.
+    OpenProgress(owner, kProgressCount, 4000, nullptr, "処理", "Work");
+    std::vector<int> shown;
+    for (int slice = 0; slice < 8; ++slice) {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 4; ++t)
+            workers.emplace_back([] {
+                for (int i = 0; i < 125; ++i)
+                    StepProgress();
+            });
+        for (std::thread& w : workers)
+            w.join();
+        UpdateProgress();
+        shown.push_back(Bar());
+    }
+    EXPECT_EQ(shown, (std::vector<int>{125, 250, 375, 500, 625, 750, 875, 1000}));
+    EXPECT_EQ(Text(), "100.0%");
+    CloseProgress();
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include "nc/alarms.h"
 #include "nc/optimized_output.h"
 #include "shell/command_dispatch.h"
-#include "shell/file_dialogs.h"
+#include "shell/load_dialogs.h"
 #include "tests/shell/run_test_support.h"
 
 namespace {

@@ -28,6 +28,8 @@
 #include "settings/tool_table.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_line.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/load_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/run_log.h"
 #include "shell/startup.h"
@@ -81,6 +83,8 @@ inline void ResetAll() {
     ResetStartup();
     ResetSystemInfo();
     ResetToolPanelState();
+    ResetFileDialogs();
+    ResetDialogStandIns();
     gSettingFileWatch = SettingFileWatch{};
     gStatusPaneRects = StatusPaneRects{};
     gViewState = ViewState{};

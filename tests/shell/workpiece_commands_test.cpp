@@ -16,10 +16,12 @@
 #include <unistd.h>
 
 #include "platform/compression.h"
+#include "platform/dialogs.h"
 #include "platform/sound.h"
 #include "resources/resource_ids.h"
 #include "shell/command_dispatch.h"
-#include "shell/file_dialogs.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/load_dialogs.h"
 #include "shell/workpiece_commands.h"
 #include "shell_test_support.h"
 #include "workpiece/grid_transforms.h"
@@ -122,14 +124,12 @@ std::string gProposedName; // what the save dialog was handed
 int gDialogSaveKind = 1;
 int gReverseDirection = 1;
 
-int ChooseDialogPath(int, std::string& path) {
-    gProposedName = path;
-    path = gDialogPath;
+// Every file dialog picks gDialogPath; a save dialog picks the filter gDialogSaveKind.
+int ChooseDialogPath(const FileDialogRequest& request, FileDialogResult* result) {
+    gProposedName = request.fileName;
+    result->path = gDialogPath;
+    result->filterIndex = request.save ? gDialogSaveKind : request.filterIndex;
     return 1;
-}
-int ChooseSaveKind(int kind, std::string& path) {
-    gSaveFileKind = gDialogSaveKind;
-    return ChooseDialogPath(kind, path);
 }
 int GoReverse() {
     gReverseSettings.direction = gReverseDirection;
@@ -203,6 +203,8 @@ class WorkpieceCommandsTest : public ::testing::Test {
     }
     static void ResetAll() {
         ResetFileDialogs();
+        ResetDialogStandIns();
+        ResetDialogs();
         ResetReverseSettings();
         ResetAxisSwing();
         ResetZozFile();
@@ -520,7 +522,7 @@ TEST_F(WorkpieceCommandsTest, ReversedLoadPlaysPressAndNotWorkset) {
     const Case cases[] = {{kCmdLoadReversed, 1, 0}, {kCmdLoadWork, 0, 1}};
     WriteWorkpiece(dir_.File("P.zoz"), false);
     gDialogPath = dir_.File("P.zoz");
-    gDialogStandIns.openFile = ChooseDialogPath;
+    AnswerFileDialogsWith(ChooseDialogPath);
     gDialogStandIns.reverseSetting = GoReverse;
     gIniSettings.sound = 1;
     gRunState.noDisplay = 0;
@@ -564,7 +566,7 @@ TEST_F(WorkpieceCommandsTest, PlainLoadMakesTheFileTheReferenceUnlessABasicModel
                           {kCmdLoadAxisSwing, 0, ""}};
     WriteWorkpiece(dir_.File("R.zoz"), false);
     gDialogPath = dir_.File("R.zoz");
-    gDialogStandIns.openFile = ChooseDialogPath;
+    AnswerFileDialogsWith(ChooseDialogPath);
     gDialogStandIns.reverseSetting = GoReverse;
     gDialogStandIns.rotaryMethod = [] {
         gAxisSwing.axis = 0;
@@ -594,7 +596,7 @@ TEST_F(WorkpieceCommandsTest, CancelledDialogsLoadNothingAndClearTheFlags) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         const GridCopy before = ExistingWorkpiece();
-        gDialogStandIns.openFile = c.fileChosen ? ChooseDialogPath : nullptr;
+        AnswerFileDialogsWith(c.fileChosen ? ChooseDialogPath : nullptr);
         gDialogStandIns.reverseSetting = CancelDialog;
         gDialogStandIns.rotaryMethod = CancelDialog;
         gReferenceModelPath = "basic.zoz";
@@ -610,7 +612,7 @@ TEST_F(WorkpieceCommandsTest, CancelledDialogsLoadNothingAndClearTheFlags) {
 TEST_F(WorkpieceCommandsTest, ChosenFileThatIsGoneIsReportedAndChangesNothing) {
     const GridCopy before = ExistingWorkpiece();
     gDialogPath = dir_.File("vanished.dmfz");
-    gDialogStandIns.openFile = ChooseDialogPath;
+    AnswerFileDialogsWith(ChooseDialogPath);
     EXPECT_EQ(OnLoadWorkpiece(kNoWindow, kCmdLoadWork), 1);
     ExpectGrid(Capture(), before);
     ASSERT_EQ(gMessageBoxLog.shown.size(), 1u) << Boxes();
@@ -889,7 +891,7 @@ TEST_F(WorkpieceCommandsTest, DmfzSavesRoundTripByCommandLineAndByDialog) {
         const char* name;
     };
     const Case cases[] = {{1, "R.DMFZ"}, {0, "S.dmfz"}};
-    gDialogStandIns.saveFile = ChooseDialogPath;
+    AnswerFileDialogsWith(ChooseDialogPath);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SculptedBlock(6, 5, 0.25, 1, 2, 9.0);
@@ -914,7 +916,7 @@ TEST_F(WorkpieceCommandsTest, DialogSaveProposesTheWorkpieceNameAndCancelWritesN
     EXPECT_EQ(gCommandLineRequest.outputPath, "Part7");
     EXPECT_FALSE(Exists(dir_.File("Part7")));
     EXPECT_FALSE(Exists(dir_.File("Part7.zoz")));
-    gDialogStandIns.saveFile = ChooseDialogPath;
+    AnswerFileDialogsWith(ChooseDialogPath);
     gDialogPath = dir_.File("Part7.zoz");
     EXPECT_EQ(OnSaveWorkpiece(kNoWindow, 0), 0);
     EXPECT_EQ(gProposedName, "Part7");
@@ -954,7 +956,7 @@ TEST_F(WorkpieceCommandsTest, StlAndVrmlSavesByCommandLineAndDialog) {
                           {6, 0, "g.wrl", "#VRML V2.0 utf8\n"},
                           {0, 4, "d.stl", "d.stl "},
                           {0, 6, "e.wrl", "#VRML V2.0 utf8\n"}};
-    gDialogStandIns.saveFile = ChooseSaveKind;
+    AnswerFileDialogsWith(ChooseDialogPath);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gCommandLineRequest.outputPath = c.name;
@@ -981,7 +983,7 @@ TEST_F(WorkpieceCommandsTest, FailedStlSavesAreReported) {
     EXPECT_EQ(gMessageBoxLog.shown.size(), 0u) << Boxes();
     // The dialog's save: a box.
     gRunState.exitCode = 0;
-    gDialogStandIns.saveFile = ChooseSaveKind;
+    AnswerFileDialogsWith(ChooseDialogPath);
     gDialogSaveKind = 5;
     gDialogPath = dir_.File("no/folder/out.wrl");
     EXPECT_EQ(OnSaveWorkpiece(kNoWindow, 0), kCommandFailed);
@@ -999,7 +1001,7 @@ TEST_F(WorkpieceCommandsTest, SaverPluginGetsTheGridOrAsksForTheBasicModel) {
     };
     const Case cases[] = {{false, 7, 1, 0}, {false, 0, 1, 0}, {true, 0, 0, 1}, {true, 7, 0, 0}};
     SculptedBlock(4, 3, 1.0, 0, 0, 5.0);
-    gDialogStandIns.saveFile = ChooseSaveKind;
+    AnswerFileDialogsWith(ChooseDialogPath);
     gDialogSaveKind = 7;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lparam + (c.basicModel ? 100 : 0));
