@@ -41,6 +41,13 @@ bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl");
+    return has;
+}
 #endif
 
 constexpr int kMotionRapid = 0;
@@ -394,13 +401,125 @@ __attribute__((target("avx2"))) int CutSlopedCellsAvx2(const SlopedLine& l, int 
     }
     return a1 + 1;
 }
+
+// Cells a0..a1 of row `line`, eight at a time, the last stretch masked; the
+// same arithmetic lane by lane as the four-wide kernel.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void
+CutSlopedCellsAvx512(const SlopedLine& l, int line, int a0, int a1) {
+    SweepContext& s = gSweep;
+    const size_t base = size_t(line) * size_t(s.nx);
+    float* row = s.heights + base;
+    uint8_t* attributes = s.attributes + base;
+    int32_t* lines = s.lineNumbers != nullptr ? s.lineNumbers + base : nullptr;
+    const __m128i pens = _mm_set1_epi8(char(s.pen));
+    const __m256i lineValues = _mm256_set1_epi32(s.lineValue);
+    const int64_t watchAt = int64_t(s.watchIndex) - int64_t(base);
+    const bool plain = s.runMode != kRunModeSkip && !s.penki && !s.rapidMark &&
+                       !(s.watch && watchAt >= a0 && watchAt <= a1);
+    const __m512d end = _mm512_set1_pd(l.end), zE = _mm512_set1_pd(l.zE);
+    const __m512d rhoSq = _mm512_set1_pd(l.rhoSq), h0 = _mm512_set1_pd(l.h0);
+    const __m512d x0 = _mm512_set1_pd(l.x0), slope = _mm512_set1_pd(l.slope);
+    const __m512d boundary = _mm512_set1_pd(l.boundary);
+    const __m512d zero = _mm512_setzero_pd();
+    int any = 0;
+    for (int a = a0; a <= a1; a += 8) {
+        const int left = a1 - a + 1;
+        const __mmask8 lanes = left >= 8 ? __mmask8(0xff) : __mmask8((1u << left) - 1u);
+        const __m512d x = _mm512_maskz_loadu_pd(lanes, s.coords + a);
+        const __mmask8 tangent = l.tangentAbove ? _mm512_cmp_pd_mask(x, boundary, _CMP_GT_OQ)
+                                                : _mm512_cmp_pd_mask(x, boundary, _CMP_LT_OQ);
+        const __m512d lineH = _mm512_add_pd(h0, _mm512_mul_pd(_mm512_sub_pd(x, x0), slope));
+        const __m512d dx = _mm512_sub_pd(x, end);
+        const __m512d under = _mm512_sub_pd(rhoSq, _mm512_mul_pd(dx, dx));
+        const __mmask8 positive = _mm512_cmp_pd_mask(under, zero, _CMP_GT_OQ);
+        // RootOfPositive gives 0 where the argument is not above 0.
+        const __m512d root = _mm512_maskz_sqrt_pd(positive, under);
+        const __m512d ballH = _mm512_sub_pd(zE, root);
+        const __m256 h =
+            _mm512_maskz_cvtpd_ps(__mmask8(0xff), _mm512_mask_blend_pd(tangent, ballH, lineH));
+        const __m256 old = _mm256_maskz_loadu_ps(lanes, row + a);
+        const __mmask8 lower = _mm256_mask_cmp_ps_mask(lanes, old, h, _CMP_GT_OQ);
+        if (lower == 0) continue;
+        if (!plain) {
+            alignas(32) float hs[8];
+            _mm256_store_ps(hs, h);
+            for (unsigned bits = lower; bits != 0; bits &= bits - 1) {
+                const int k = __builtin_ctz(bits);
+                CutStep(a + k, line, hs[k], 0.0, 0);
+            }
+            continue;
+        }
+        any = 1;
+        _mm256_mask_storeu_ps(row + a, lower, h);
+        _mm_mask_storeu_epi8(attributes + a, __mmask16(lower), pens);
+        if (lines != nullptr) _mm256_mask_storeu_epi32(lines + a, lower, lineValues);
+    }
+    if (any) {
+        gCutResultFlags.materialCut = 1;
+        s.cutCol0 = std::min(s.cutCol0, a0);
+        s.cutCol1 = std::max(s.cutCol1, a1);
+        s.cutRow0 = std::min(s.cutRow0, line);
+        s.cutRow1 = std::max(s.cutRow1, line);
+    }
+}
+
+// The roots, quotients and cell bounds of a batch of lines of a sloped line,
+// four lines at a time; the same arithmetic lane by lane as the plain set-up.
+// Each bound is the index of base + sign * (w or w') (lowUsesW, highUsesW).
+struct SlopedBatch {
+    alignas(32) double across[16]; // the lines' coordinates
+    alignas(32) double w[16], wp[16];
+    alignas(16) int32_t lo[16], hi[16];
+};
+
+struct SlopedBounds {
+    double lowBase, lowSign, highBase, highSign;
+    int lowUsesW, highUsesW;
+};
+
+__attribute__((target("avx2"))) void SetUpSlopedBatchAvx2(SlopedBatch& b, int count, double sc,
+                                                          double rnSq, double root,
+                                                          const SlopedBounds& bounds, double p) {
+    const __m256d vsc = _mm256_set1_pd(sc), vrnSq = _mm256_set1_pd(rnSq);
+    const __m256d vroot = _mm256_set1_pd(root), vp = _mm256_set1_pd(p);
+    const __m256d lowBase = _mm256_set1_pd(bounds.lowBase),
+                  lowSign = _mm256_set1_pd(bounds.lowSign);
+    const __m256d highBase = _mm256_set1_pd(bounds.highBase);
+    const __m256d highSign = _mm256_set1_pd(bounds.highSign);
+    const __m256d limitLow = _mm256_set1_pd(-kIndexLimit), limitHigh = _mm256_set1_pd(kIndexLimit);
+    for (int k = 0; k < count; k += 4) {
+        const __m256d d = _mm256_sub_pd(vsc, _mm256_load_pd(b.across + k));
+        const __m256d w = _mm256_sqrt_pd(_mm256_sub_pd(vrnSq, _mm256_mul_pd(d, d)));
+        const __m256d wp = _mm256_div_pd(w, vroot);
+        _mm256_store_pd(b.w + k, w);
+        _mm256_store_pd(b.wp + k, wp);
+        const __m256d low =
+            _mm256_add_pd(lowBase, _mm256_mul_pd(lowSign, bounds.lowUsesW ? w : wp));
+        const __m256d high =
+            _mm256_add_pd(highBase, _mm256_mul_pd(highSign, bounds.highUsesW ? w : wp));
+        const __m256d lowIndex =
+            _mm256_round_pd(_mm256_div_pd(low, vp), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+        const __m256d highIndex =
+            _mm256_round_pd(_mm256_div_pd(high, vp), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m128i low32 =
+            _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(lowIndex, limitLow), limitHigh));
+        const __m128i high32 =
+            _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(highIndex, limitLow), limitHigh));
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.lo + k), low32);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.hi + k), high32);
+    }
+}
 #endif
 
 void CutSlopedCells(const SlopedLine& l, int along, int line, int a0, int a1) {
     SweepContext& s = gSweep;
     int a = a0;
 #ifdef VELMOR_SWEEP_AVX2
-    if (along == 0 && gSweepKernelMode == 0 && HasAvx2()) a = CutSlopedCellsAvx2(l, line, a0, a1);
+    if (along == 0 && gSweepKernelMode == 0 && HasAvx512()) {
+        CutSlopedCellsAvx512(l, line, a0, a1);
+        return;
+    }
+    if (along == 0 && gSweepKernelMode != 1 && HasAvx2()) a = CutSlopedCellsAvx2(l, line, a0, a1);
 #endif
     for (; a <= a1; ++a) {
         const size_t k = along == 0 ? size_t(line) * size_t(s.nx) + size_t(a)
@@ -449,56 +568,91 @@ int SweepSlopedAxisLine(int along) {
     int c0 = LowerIndex(sc - s.Rn, p), c1 = UpperIndex(sc + s.Rn, p);
     if (!ClipRange(c0, c1, acrossCount, acrossLast)) return kSweepDone;
 
-    SlopedLine l;
-    l.end = ea;
-    l.zE = s.E[2] + s.hc;
+    const double zE = s.E[2] + s.hc;
     const double slope = 1.0 / m;
-    for (int c = c0; c <= c1; ++c) {
-        const double d = sc - s.coords[c];
-        const double dSq = d * d;
-        if (dSq > s.RnSq) continue;
-        const double w = std::sqrt(s.RnSq - dSq);
-        const double wp = w / root;
-        l.rhoSq = s.RnSq - dSq;
-        l.h0 = s.S[2] + s.Rn - m * wp;
-        // The cells of the line: from the end ball's far side to where the
-        // tangent line leaves the ball at the start (down), or from there
-        // to the end ball's far side (up).
-        int rlo = 0, rhi = 0;
-        if (down && backward) {
-            // Toward -X: the tangent line beyond E.x + w'.
-            rlo = LowerIndex(ea - w, p);
-            rhi = UpperIndex(sa + wp, p);
-            l.boundary = ea + wp;
-            l.tangentAbove = 1;
-            l.x0 = sa + wp;
-            l.slope = slope;
-        } else if (down) {
-            rlo = LowerIndex(sa - wp, p);
-            rhi = UpperIndex(ea + w, p);
-            l.boundary = ea - wp;
-            l.tangentAbove = 0;
-            l.x0 = sa - wp;
-            l.slope = -slope;
-        } else if (backward) {
-            rlo = LowerIndex(ea - w, p);
-            rhi = UpperIndex(sa - wp, p);
-            l.boundary = ea - wp;
-            l.tangentAbove = 1;
-            l.x0 = sa - wp;
-            l.slope = -slope;
-        } else {
-            rlo = LowerIndex(sa + wp, p);
-            rhi = UpperIndex(ea + w, p);
-            l.boundary = ea + wp;
-            l.tangentAbove = 0;
-            l.x0 = sa + wp;
-            l.slope = slope;
+    // The cells of a line: from the end ball's far side to where the
+    // tangent line leaves the ball at the start (down), or from there to the
+    // end ball's far side (up); w' = w / sqrt(1 + m^2) of the line's ball
+    // radius w. Toward -X going down the tangent line lies beyond E.x + w'.
+    SlopedBounds bounds{};
+    double boundarySign = 0.0, x0Sign = 0.0, lineSlope = slope;
+    int tangentAbove = 0;
+    if (down && backward) {
+        bounds = {ea, -1.0, sa, 1.0, 1, 0};
+        boundarySign = x0Sign = 1.0;
+        tangentAbove = 1;
+    } else if (down) {
+        bounds = {sa, -1.0, ea, 1.0, 0, 1};
+        boundarySign = x0Sign = -1.0;
+        lineSlope = -slope;
+    } else if (backward) {
+        bounds = {ea, -1.0, sa, -1.0, 1, 0};
+        boundarySign = x0Sign = -1.0;
+        tangentAbove = 1;
+        lineSlope = -slope;
+    } else {
+        bounds = {sa, 1.0, ea, 1.0, 0, 1};
+        boundarySign = x0Sign = 1.0;
+    }
+    // The lines are set up a batch at a time before any is cut: their roots
+    // and quotients overlap instead of waiting on each other's cells.
+    constexpr int kBatch = 16;
+    struct LineSetUp {
+        SlopedLine l;
+        int line, rlo, rhi;
+    };
+    LineSetUp lines[kBatch];
+    SlopedBatch batch;
+    bool vector = false;
+#ifdef VELMOR_SWEEP_AVX2
+    vector = gSweepKernelMode != 1 && HasAvx2();
+#endif
+    for (int from = c0; from <= c1; from += kBatch) {
+        const int to = std::min(c1, from + kBatch - 1);
+#ifdef VELMOR_SWEEP_AVX2
+        if (vector) {
+            const int n = to - from + 1;
+            for (int k = 0; k < kBatch; ++k)
+                batch.across[k] = k < n ? s.coords[from + k] : sc;
+            SetUpSlopedBatchAvx2(batch, n, sc, s.RnSq, root, bounds, p);
         }
-        if (rlo >= alongCount || rhi < 0) continue;
-        rlo = std::max(rlo, 0);
-        rhi = std::min(rhi, alongLast);
-        CutSlopedCells(l, along, c, rlo, rhi);
+#endif
+        int count = 0;
+        for (int c = from; c <= to; ++c) {
+            const double d = sc - s.coords[c];
+            const double dSq = d * d;
+            if (dSq > s.RnSq) continue;
+            int rlo = 0, rhi = 0;
+            double w = 0.0, wp = 0.0;
+            if (vector) {
+                w = batch.w[c - from];
+                wp = batch.wp[c - from];
+                rlo = batch.lo[c - from];
+                rhi = batch.hi[c - from];
+            } else {
+                w = std::sqrt(s.RnSq - dSq);
+                wp = w / root;
+                rlo = LowerIndex(bounds.lowBase + bounds.lowSign * (bounds.lowUsesW ? w : wp), p);
+                rhi =
+                    UpperIndex(bounds.highBase + bounds.highSign * (bounds.highUsesW ? w : wp), p);
+            }
+            if (rlo >= alongCount || rhi < 0) continue;
+            SlopedLine& l = lines[count].l;
+            l.end = ea;
+            l.zE = zE;
+            l.rhoSq = s.RnSq - dSq;
+            l.h0 = s.S[2] + s.Rn - m * wp;
+            l.boundary = ea + boundarySign * wp;
+            l.x0 = sa + x0Sign * wp;
+            l.slope = lineSlope;
+            l.tangentAbove = tangentAbove;
+            lines[count].line = c;
+            lines[count].rlo = std::max(rlo, 0);
+            lines[count].rhi = std::min(rhi, alongLast);
+            ++count;
+        }
+        for (int k = 0; k < count; ++k)
+            CutSlopedCells(lines[k].l, along, lines[k].line, lines[k].rlo, lines[k].rhi);
     }
     return kSweepDone;
 }

@@ -45,8 +45,8 @@ int SweepToolIsBall();
 int SweepMove(float* heights, uint8_t* attributes, int32_t* lineNumbers, int nx, int ny,
               int lastCol, int lastRow, double pitch, int runMode);
 
-// Test hook: 0 the vector kernel where the processor has one, 1 the plain
-// loops.
+// Test hook: 0 the widest vector kernel the processor has, 1 the plain
+// loops, 2 the four-wide kernel.
 extern int gSweepKernelMode;
 
 // The reader and writer back to none (tests).

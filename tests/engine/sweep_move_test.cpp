@@ -400,12 +400,13 @@ TEST_F(SweepMoveTest, WhatTheClosedFormsDoNotDescribeIsLeftForStepping) {
     }
 }
 
-TEST_F(SweepMoveTest, TheVectorKernelAndThePlainLoopsCutTheSameCells) {
-    // A ball raster of sloped lines both ways, with line numbers kept; once
-    // with nothing but the cut, once with a watch point on the way.
+TEST_F(SweepMoveTest, TheVectorKernelsAndThePlainLoopsCutTheSameCells) {
+    // The eight-wide and four-wide kernels and the plain loops on a ball
+    // raster of sloped lines both ways, with line numbers kept; once with
+    // nothing but the cut, once with a watch point on the way.
     for (int watch = 0; watch < 2; ++watch) {
-        GridState grids[2];
-        for (int mode = 0; mode < 2; ++mode) {
+        GridState grids[3];
+        for (int mode = 0; mode < 3; ++mode) {
             SetUp();
             Use(Tool::ball);
             gSweepKernelMode = mode;
@@ -425,9 +426,11 @@ TEST_F(SweepMoveTest, TheVectorKernelAndThePlainLoopsCutTheSameCells) {
             EXPECT_EQ(gWatchPointCut, watch) << mode;
             TearDown();
         }
-        EXPECT_TRUE(grids[0].heights == grids[1].heights) << watch;
-        EXPECT_TRUE(grids[0].attributes == grids[1].attributes) << watch;
-        EXPECT_TRUE(grids[0].lines == grids[1].lines) << watch;
+        for (int mode = 1; mode < 3; ++mode) {
+            EXPECT_TRUE(grids[0].heights == grids[mode].heights) << watch << mode;
+            EXPECT_TRUE(grids[0].attributes == grids[mode].attributes) << watch << mode;
+            EXPECT_TRUE(grids[0].lines == grids[mode].lines) << watch << mode;
+        }
         EXPECT_FALSE(grids[0].lines.empty());
         EXPECT_LT(*std::min_element(grids[0].heights.begin(), grids[0].heights.end()), 8.0f);
     }
