@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
@@ -92,6 +93,9 @@ struct SweepContext {
 };
 
 SweepContext gSweep;
+// The end cap of a level line along an axis: heights and squared distances.
+std::vector<float> gCapHeights;
+std::vector<double> gCapDistancesSq;
 
 int LowerIndex(double coordinate, double pitch) {
     return int(std::clamp(std::ceil(coordinate / pitch), -kIndexLimit, kIndexLimit));
@@ -203,24 +207,54 @@ int SweepLevelAxisLine(int along) {
         last = hi;
     }
     const int step = backward ? -1 : 1;
+    // The end cap: the cells of the scan past the end. Its heights are
+    // evaluated before each scan, each on its own, so that the scan does not
+    // wait on them one after the other; the scan ends where the cap does.
+    auto pastEnd = [&](int a) { return backward ? s.coords[a] < ea : s.coords[a] > ea; };
+    int cap = backward ? std::clamp(LowerIndex(ea, p) - 1, last - 1, first)
+                       : std::clamp(UpperIndex(ea, p) + 1, first, last + 1);
+    if (backward) {
+        while (cap < first && pastEnd(cap + 1))
+            ++cap;
+        while (cap >= last && !pastEnd(cap))
+            --cap;
+    } else {
+        while (cap > first && pastEnd(cap - 1))
+            --cap;
+        while (cap <= last && !pastEnd(cap))
+            ++cap;
+    }
+    const int capCells = backward ? cap - last + 1 : last - cap + 1;
+    if (gCapHeights.size() < size_t(std::max(capCells, 0))) {
+        gCapHeights.resize(size_t(capCells));
+        gCapDistancesSq.resize(size_t(capCells));
+    }
+    float* capHeights = gCapHeights.data();
+    double* capSq = gCapDistancesSq.data();
     for (int c = c0; c <= c1; ++c) {
         const double d = sc - s.coords[c];
         const double dSq = d * d;
         const float lateral = Envelope(std::fabs(d), dSq);
+        // Beside the path every cell's candidate is the lateral height.
+        for (int a = first; a != cap; a += step) {
+            const int i = along == 0 ? a : c, j = along == 0 ? c : a;
+            if (!(s.heights[j * s.nx + i] > lateral)) continue;
+            CutStep(i, j, lateral, dSq, 1);
+        }
+        int count = 0;
+        for (int a = cap; count < capCells; a += step, ++count) {
+            const double x = s.coords[a];
+            const double cellSq = (ea - x) * (ea - x) + dSq;
+            if (cellSq > s.RSq) break; // past the end cap
+            capSq[count] = cellSq;
+            capHeights[count] = EnvelopeSq(cellSq);
+        }
         float threshold = lateral;
-        for (int a = first; backward ? a >= last : a <= last; a += step) {
+        for (int k = 0, a = cap; k < count; ++k, a += step) {
             const int i = along == 0 ? a : c, j = along == 0 ? c : a;
             if (!(s.heights[j * s.nx + i] > threshold)) continue;
-            const double x = s.coords[a];
-            float h = lateral;
-            double cellSq = dSq;
-            if (backward ? x < ea : x > ea) {
-                cellSq = (ea - x) * (ea - x) + dSq;
-                if (cellSq > s.RSq) break; // past the end cap
-                h = EnvelopeSq(cellSq);
-            }
-            threshold = h;
-            CutStep(i, j, h, cellSq, 1);
+            threshold = capHeights[k];
+            CutStep(i, j, threshold, capSq[k], 1);
         }
     }
     return kSweepDone;
