@@ -348,6 +348,21 @@ inline float SlopedHeight(const SlopedLine& l, double x) {
     return float(l.zE - RootOfPositive(l.rhoSq - (x - l.end) * (x - l.end)));
 }
 
+// One grid line of a sloped line and its cells a0..a1.
+struct SlopedLineCells {
+    SlopedLine l;
+    int line = 0, a0 = 0, a1 = -1;
+};
+
+// Whether cutting cells a0..a1 of row `line` does no more than lower them
+// and write the pen and the line: else each cut goes through the cut step.
+bool PlainCells(int line, int a0, int a1) {
+    const SweepContext& s = gSweep;
+    const int64_t watchAt = int64_t(s.watchIndex) - int64_t(line) * int64_t(s.nx);
+    return s.runMode != kRunModeSkip && !s.penki && !s.rapidMark &&
+           !(s.watch && watchAt >= a0 && watchAt <= a1);
+}
+
 // Cuts cells a0..a1 of the grid line `line` (along 0: row `line`, cells
 // contiguous; along 1: column `line`).
 void CutSlopedCells(const SlopedLine& l, int along, int line, int a0, int a1);
@@ -367,9 +382,7 @@ __attribute__((target("avx2"))) int CutSlopedCellsAvx2(const SlopedLine& l, int 
     const uint32_t pens = uint32_t(s.pen) * 0x01010101u;
     const __m128i lineValues = _mm_set1_epi32(s.lineValue);
     // A cut that does more than lower the cell goes through the cut step.
-    const int64_t watchAt = int64_t(s.watchIndex) - int64_t(base);
-    const bool plain = s.runMode != kRunModeSkip && !s.penki && !s.rapidMark &&
-                       !(s.watch && watchAt >= a0 && watchAt <= a1);
+    const bool plain = PlainCells(line, a0, a1);
     static constexpr uint32_t kLaneBytes[16] = {0x00000000u, 0x000000ffu, 0x0000ff00u, 0x0000ffffu,
                                                 0x00ff0000u, 0x00ff00ffu, 0x00ffff00u, 0x00ffffffu,
                                                 0xff000000u, 0xff0000ffu, 0xff00ff00u, 0xff00ffffu,
@@ -436,64 +449,57 @@ __attribute__((target("avx2"))) int CutSlopedCellsAvx2(const SlopedLine& l, int 
     return a1 + 1;
 }
 
-// Cells a0..a1 of row `line`, eight at a time, the last stretch masked; the
-// same arithmetic lane by lane as the four-wide kernel.
+// Rows of sloped-line cells, eight at a time, the last stretch of a row
+// masked; the same arithmetic lane by lane as the four-wide kernel. Every
+// cut only lowers its cell (PlainCells).
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void
-CutSlopedCellsAvx512(const SlopedLine& l, int line, int a0, int a1) {
+CutSlopedRowsAvx512(const SlopedLineCells* rows, int count) {
     SweepContext& s = gSweep;
-    const size_t base = size_t(line) * size_t(s.nx);
-    float* row = s.heights + base;
-    uint8_t* attributes = s.attributes + base;
-    int32_t* lines = s.lineNumbers != nullptr ? s.lineNumbers + base : nullptr;
     const __m128i pens = _mm_set1_epi8(char(s.pen));
     const __m256i lineValues = _mm256_set1_epi32(s.lineValue);
-    const int64_t watchAt = int64_t(s.watchIndex) - int64_t(base);
-    const bool plain = s.runMode != kRunModeSkip && !s.penki && !s.rapidMark &&
-                       !(s.watch && watchAt >= a0 && watchAt <= a1);
-    const __m512d end = _mm512_set1_pd(l.end), zE = _mm512_set1_pd(l.zE);
-    const __m512d rhoSq = _mm512_set1_pd(l.rhoSq), h0 = _mm512_set1_pd(l.h0);
-    const __m512d x0 = _mm512_set1_pd(l.x0), slope = _mm512_set1_pd(l.slope);
-    const __m512d boundary = _mm512_set1_pd(l.boundary);
     const __m512d zero = _mm512_setzero_pd();
-    int any = 0;
-    for (int a = a0; a <= a1; a += 8) {
-        const int left = a1 - a + 1;
-        const __mmask8 lanes = left >= 8 ? __mmask8(0xff) : __mmask8((1u << left) - 1u);
-        const __m512d x = _mm512_maskz_loadu_pd(lanes, s.coords + a);
-        const __mmask8 tangent = l.tangentAbove ? _mm512_cmp_pd_mask(x, boundary, _CMP_GT_OQ)
-                                                : _mm512_cmp_pd_mask(x, boundary, _CMP_LT_OQ);
-        const __m512d lineH = _mm512_add_pd(h0, _mm512_mul_pd(_mm512_sub_pd(x, x0), slope));
-        const __m512d dx = _mm512_sub_pd(x, end);
-        const __m512d under = _mm512_sub_pd(rhoSq, _mm512_mul_pd(dx, dx));
-        const __mmask8 positive = _mm512_cmp_pd_mask(under, zero, _CMP_GT_OQ);
-        // RootOfPositive gives 0 where the argument is not above 0.
-        const __m512d root = _mm512_maskz_sqrt_pd(positive, under);
-        const __m512d ballH = _mm512_sub_pd(zE, root);
-        const __m256 h =
-            _mm512_maskz_cvtpd_ps(__mmask8(0xff), _mm512_mask_blend_pd(tangent, ballH, lineH));
-        const __m256 old = _mm256_maskz_loadu_ps(lanes, row + a);
-        const __mmask8 lower = _mm256_mask_cmp_ps_mask(lanes, old, h, _CMP_GT_OQ);
-        if (lower == 0) continue;
-        if (!plain) {
-            alignas(32) float hs[8];
-            _mm256_store_ps(hs, h);
-            for (unsigned bits = lower; bits != 0; bits &= bits - 1) {
-                const int k = __builtin_ctz(bits);
-                CutStep(a + k, line, hs[k], 0.0, 0);
-            }
-            continue;
+    for (int r = 0; r < count; ++r) {
+        const SlopedLine& l = rows[r].l;
+        const int line = rows[r].line, a0 = rows[r].a0, a1 = rows[r].a1;
+        const size_t base = size_t(line) * size_t(s.nx);
+        float* row = s.heights + base;
+        uint8_t* attributes = s.attributes + base;
+        int32_t* lines = s.lineNumbers != nullptr ? s.lineNumbers + base : nullptr;
+        const __m512d end = _mm512_set1_pd(l.end), zE = _mm512_set1_pd(l.zE);
+        const __m512d rhoSq = _mm512_set1_pd(l.rhoSq), h0 = _mm512_set1_pd(l.h0);
+        const __m512d x0 = _mm512_set1_pd(l.x0), slope = _mm512_set1_pd(l.slope);
+        const __m512d boundary = _mm512_set1_pd(l.boundary);
+        const bool above = l.tangentAbove != 0;
+        __mmask8 any = 0;
+        for (int a = a0; a <= a1; a += 8) {
+            const int left = a1 - a + 1;
+            const __mmask8 lanes = left >= 8 ? __mmask8(0xff) : __mmask8((1u << left) - 1u);
+            const __m512d x = _mm512_maskz_loadu_pd(lanes, s.coords + a);
+            const __mmask8 tangent = above ? _mm512_cmp_pd_mask(x, boundary, _CMP_GT_OQ)
+                                           : _mm512_cmp_pd_mask(x, boundary, _CMP_LT_OQ);
+            const __m512d lineH = _mm512_add_pd(h0, _mm512_mul_pd(_mm512_sub_pd(x, x0), slope));
+            const __m512d dx = _mm512_sub_pd(x, end);
+            const __m512d under = _mm512_sub_pd(rhoSq, _mm512_mul_pd(dx, dx));
+            const __mmask8 positive = _mm512_cmp_pd_mask(under, zero, _CMP_GT_OQ);
+            // RootOfPositive gives 0 where the argument is not above 0.
+            const __m512d root = _mm512_maskz_sqrt_pd(positive, under);
+            const __m512d ballH = _mm512_sub_pd(zE, root);
+            const __m256 h =
+                _mm512_maskz_cvtpd_ps(__mmask8(0xff), _mm512_mask_blend_pd(tangent, ballH, lineH));
+            const __m256 old = _mm256_maskz_loadu_ps(lanes, row + a);
+            const __mmask8 lower = _mm256_mask_cmp_ps_mask(lanes, old, h, _CMP_GT_OQ);
+            any |= lower;
+            _mm256_mask_storeu_ps(row + a, lower, h);
+            _mm_mask_storeu_epi8(attributes + a, __mmask16(lower), pens);
+            if (lines != nullptr) _mm256_mask_storeu_epi32(lines + a, lower, lineValues);
         }
-        any = 1;
-        _mm256_mask_storeu_ps(row + a, lower, h);
-        _mm_mask_storeu_epi8(attributes + a, __mmask16(lower), pens);
-        if (lines != nullptr) _mm256_mask_storeu_epi32(lines + a, lower, lineValues);
-    }
-    if (any) {
-        gCutResultFlags.materialCut = 1;
-        s.cutCol0 = std::min(s.cutCol0, a0);
-        s.cutCol1 = std::max(s.cutCol1, a1);
-        s.cutRow0 = std::min(s.cutRow0, line);
-        s.cutRow1 = std::max(s.cutRow1, line);
+        if (any) {
+            gCutResultFlags.materialCut = 1;
+            s.cutCol0 = std::min(s.cutCol0, a0);
+            s.cutCol1 = std::max(s.cutCol1, a1);
+            s.cutRow0 = std::min(s.cutRow0, line);
+            s.cutRow1 = std::max(s.cutRow1, line);
+        }
     }
 }
 
@@ -549,10 +555,6 @@ void CutSlopedCells(const SlopedLine& l, int along, int line, int a0, int a1) {
     SweepContext& s = gSweep;
     int a = a0;
 #ifdef VELMOR_SWEEP_AVX2
-    if (along == 0 && gSweepKernelMode == 0 && HasAvx512()) {
-        CutSlopedCellsAvx512(l, line, a0, a1);
-        return;
-    }
     if (along == 0 && gSweepKernelMode != 1 && HasAvx2()) a = CutSlopedCellsAvx2(l, line, a0, a1);
 #endif
     for (; a <= a1; ++a) {
@@ -631,11 +633,7 @@ int SweepSlopedAxisLine(int along) {
     // The lines are set up a batch at a time before any is cut: their roots
     // and quotients overlap instead of waiting on each other's cells.
     constexpr int kBatch = 16;
-    struct LineSetUp {
-        SlopedLine l;
-        int line, rlo, rhi;
-    };
-    LineSetUp lines[kBatch];
+    SlopedLineCells lines[kBatch];
     SlopedBatch batch;
     bool vector = false;
 #ifdef VELMOR_SWEEP_AVX2
@@ -681,12 +679,23 @@ int SweepSlopedAxisLine(int along) {
             l.slope = lineSlope;
             l.tangentAbove = tangentAbove;
             lines[count].line = c;
-            lines[count].rlo = std::max(rlo, 0);
-            lines[count].rhi = std::min(rhi, alongLast);
+            lines[count].a0 = std::max(rlo, 0);
+            lines[count].a1 = std::min(rhi, alongLast);
             ++count;
         }
+#ifdef VELMOR_SWEEP_AVX2
+        if (along == 0 && gSweepKernelMode == 0 && HasAvx512()) {
+            bool plain = true;
+            for (int k = 0; k < count; ++k)
+                plain = plain && PlainCells(lines[k].line, lines[k].a0, lines[k].a1);
+            if (plain) {
+                CutSlopedRowsAvx512(lines, count);
+                continue;
+            }
+        }
+#endif
         for (int k = 0; k < count; ++k)
-            CutSlopedCells(lines[k].l, along, lines[k].line, lines[k].rlo, lines[k].rhi);
+            CutSlopedCells(lines[k].l, along, lines[k].line, lines[k].a0, lines[k].a1);
     }
     return kSweepDone;
 }
