@@ -177,6 +177,67 @@ double FootprintRadius(double tipZ) {
     return mode >= 2 ? e.holderRadius : e.neckRadius;
 }
 
+#ifdef VELMOR_SWEEP_AVX2
+// The end cap of a level line along an axis, four cells at a time: from cell
+// `cap` toward `last` (step +1 or -1) the squared distances (ea - x)^2 + dSq
+// and the envelope heights, in scan order, until a stretch reaches past the
+// footprint radius. A flat tip and a sphere on the axis are evaluated in the
+// lanes, as ToolEnvelopeHeightSq does; any other zone by that function.
+// Returns the count of cells within the radius.
+__attribute__((target("avx2"))) int EndCapAvx2(int cap, int last, int step, double ea, double dSq,
+                                               float* heights, double* distSq) {
+    const SweepContext& s = gSweep;
+    const ToolEnvelope& e = gToolEnvelope;
+    const double z = s.tip, c = s.tip + s.hc;
+    const int cells = step > 0 ? last - cap + 1 : cap - last + 1;
+    const bool flatTip = e.tipSlope == 0.0, sphere = e.cornerCentreRadius == 0.0;
+    const __m256d vea = _mm256_set1_pd(ea), vdSq = _mm256_set1_pd(dSq);
+    const __m256d radiusSq = _mm256_set1_pd(s.RSq), tipSq = _mm256_set1_pd(e.tipLimitSq);
+    const __m256d cornerSq = _mm256_set1_pd(e.cornerLimitSq);
+    const __m256d arcSq = _mm256_set1_pd(e.cornerArcRadiusSq);
+    const __m256d vz = _mm256_set1_pd(z), vc = _mm256_set1_pd(c);
+    const __m256d zero = _mm256_setzero_pd();
+    int k = 0;
+    for (; k < cells; k += 4) {
+        const int left = std::min(cells - k, 4);
+        const __m256i valid =
+            _mm256_cmpgt_epi64(_mm256_set1_epi64x(left), _mm256_setr_epi64x(0, 1, 2, 3));
+        __m256d x;
+        if (step > 0) {
+            x = _mm256_maskload_pd(s.coords + cap + k, valid);
+        } else {
+            // Cells cap - k - 3 .. cap - k, turned into scan order.
+            const __m256i back = _mm256_permute4x64_epi64(valid, 0x1B);
+            x = _mm256_permute4x64_pd(_mm256_maskload_pd(s.coords + cap - k - 3, back), 0x1B);
+        }
+        const __m256d dx = _mm256_sub_pd(vea, x);
+        const __m256d cellSq = _mm256_add_pd(_mm256_mul_pd(dx, dx), vdSq);
+        const __m256d tip = _mm256_cmp_pd(cellSq, tipSq, _CMP_LE_OQ);
+        const __m256d corner = _mm256_andnot_pd(tip, _mm256_cmp_pd(cellSq, cornerSq, _CMP_LE_OQ));
+        const __m256d outside = _mm256_cmp_pd(cellSq, arcSq, _CMP_GE_OQ);
+        const __m256d root = _mm256_sqrt_pd(_mm256_max_pd(_mm256_sub_pd(arcSq, cellSq), zero));
+        const __m256d onSphere = _mm256_blendv_pd(_mm256_sub_pd(vc, root), vc, outside);
+        const __m256d h = _mm256_blendv_pd(onSphere, vz, tip);
+        _mm_storeu_ps(heights + k, _mm256_cvtpd_ps(h));
+        _mm256_storeu_pd(distSq + k, cellSq);
+        // Lanes of another zone: the envelope function.
+        const int laneMask = (1 << left) - 1;
+        const int inLanes =
+            (flatTip ? _mm256_movemask_pd(tip) : 0) | (sphere ? _mm256_movemask_pd(corner) : 0);
+        for (int other = ~inLanes & laneMask; other != 0; other &= other - 1) {
+            const int lane = k + __builtin_ctz(unsigned(other));
+            heights[lane] = ToolEnvelopeHeightSq(z, c, distSq[lane]);
+        }
+        if (_mm256_movemask_pd(_mm256_cmp_pd(cellSq, radiusSq, _CMP_GT_OQ)) & laneMask) break;
+    }
+    int count = 0;
+    const int computed = std::min(k + 4, cells);
+    while (count < computed && !(distSq[count] > s.RSq))
+        ++count;
+    return count;
+}
+#endif
+
 // --- Level lines ---------------------------------------------------------------
 
 // A level line along one axis: the scan axis (0 X, 1 Y) is the travel. The
@@ -225,10 +286,16 @@ int SweepLevelAxisLine(int along) {
             ++cap;
     }
     const int capCells = backward ? cap - last + 1 : last - cap + 1;
-    if (gCapHeights.size() < size_t(std::max(capCells, 0))) {
-        gCapHeights.resize(size_t(capCells));
-        gCapDistancesSq.resize(size_t(capCells));
+    // Room for the four-wide kernel's last stretch too.
+    const size_t capRoom = size_t(std::max(capCells, 0)) + 4;
+    if (gCapHeights.size() < capRoom) {
+        gCapHeights.resize(capRoom);
+        gCapDistancesSq.resize(capRoom);
     }
+    bool vector = false;
+#ifdef VELMOR_SWEEP_AVX2
+    vector = gSweepKernelMode != 1 && HasAvx2();
+#endif
     float* capHeights = gCapHeights.data();
     double* capSq = gCapDistancesSq.data();
     for (int c = c0; c <= c1; ++c) {
@@ -242,13 +309,18 @@ int SweepLevelAxisLine(int along) {
             CutStep(i, j, lateral, dSq, 1);
         }
         int count = 0;
-        for (int a = cap; count < capCells; a += step, ++count) {
-            const double x = s.coords[a];
-            const double cellSq = (ea - x) * (ea - x) + dSq;
-            if (cellSq > s.RSq) break; // past the end cap
-            capSq[count] = cellSq;
-            capHeights[count] = EnvelopeSq(cellSq);
-        }
+#ifdef VELMOR_SWEEP_AVX2
+        if (vector) {
+            count = capCells > 0 ? EndCapAvx2(cap, last, step, ea, dSq, capHeights, capSq) : 0;
+        } else
+#endif
+            for (int a = cap; count < capCells; a += step, ++count) {
+                const double x = s.coords[a];
+                const double cellSq = (ea - x) * (ea - x) + dSq;
+                if (cellSq > s.RSq) break; // past the end cap
+                capSq[count] = cellSq;
+                capHeights[count] = EnvelopeSq(cellSq);
+            }
         float threshold = lateral;
         for (int k = 0, a = cap; k < count; ++k, a += step) {
             const int i = along == 0 ? a : c, j = along == 0 ? c : a;
