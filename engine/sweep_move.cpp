@@ -298,16 +298,16 @@ int SweepLevelAxisLine(int along) {
 #endif
     float* capHeights = gCapHeights.data();
     double* capSq = gCapDistancesSq.data();
+    // Lines whose cuts only lower their cells and write the pen and the NC
+    // line (no holder, no marks, no watch point) skip the cut step.
+    const bool plainLines = gSweepKernelMode != 1 && s.runMode != kRunModeSkip && !s.penki &&
+                            !s.rapidMark && !(s.RSq > s.RnSq);
+    const int watchLine = !s.watch ? -1 : (along == 0 ? s.watchIndex / s.nx : s.watchIndex % s.nx);
+    const size_t stride = along == 0 ? 1 : size_t(s.nx);
     for (int c = c0; c <= c1; ++c) {
         const double d = sc - s.coords[c];
         const double dSq = d * d;
         const float lateral = Envelope(std::fabs(d), dSq);
-        // Beside the path every cell's candidate is the lateral height.
-        for (int a = first; a != cap; a += step) {
-            const int i = along == 0 ? a : c, j = along == 0 ? c : a;
-            if (!(s.heights[j * s.nx + i] > lateral)) continue;
-            CutStep(i, j, lateral, dSq, 1);
-        }
         int count = 0;
 #ifdef VELMOR_SWEEP_AVX2
         if (vector) {
@@ -321,12 +321,51 @@ int SweepLevelAxisLine(int along) {
                 capSq[count] = cellSq;
                 capHeights[count] = EnvelopeSq(cellSq);
             }
-        float threshold = lateral;
-        for (int k = 0, a = cap; k < count; ++k, a += step) {
-            const int i = along == 0 ? a : c, j = along == 0 ? c : a;
-            if (!(s.heights[j * s.nx + i] > threshold)) continue;
-            threshold = capHeights[k];
-            CutStep(i, j, threshold, capSq[k], 1);
+        // Beside the path every cell's candidate is the lateral height; the
+        // cap's come from the end.
+        auto scan = [&](auto cut) {
+            float* heights = s.heights + (along == 0 ? size_t(c) * size_t(s.nx) : size_t(c));
+            for (int a = first; a != cap; a += step) {
+                if (!(heights[size_t(a) * stride] > lateral)) continue;
+                cut(a, lateral, dSq);
+            }
+            float threshold = lateral;
+            for (int k = 0, a = cap; k < count; ++k, a += step) {
+                if (!(heights[size_t(a) * stride] > threshold)) continue;
+                threshold = capHeights[k];
+                cut(a, threshold, capSq[k]);
+            }
+        };
+        if (plainLines && !(dSq > s.RnSq) && c != watchLine) {
+            const size_t base = along == 0 ? size_t(c) * size_t(s.nx) : size_t(c);
+            float* heights = s.heights + base;
+            uint8_t* attributes = s.attributes + base;
+            int32_t* lines = s.lineNumbers != nullptr ? s.lineNumbers + base : nullptr;
+            const uint8_t pen = s.pen;
+            const int32_t lineValue = s.lineValue;
+            int lo = alongCount, hi = -1;
+            scan([&](int a, float h, double) {
+                const size_t k = size_t(a) * stride;
+                if (!(heights[k] > h)) return; // the cap's pre-filter passed it on
+                heights[k] = h;
+                attributes[k] = pen;
+                if (lines != nullptr) lines[k] = lineValue;
+                lo = std::min(lo, a);
+                hi = std::max(hi, a);
+            });
+            if (hi >= lo) {
+                gCutResultFlags.materialCut = 1;
+                const int i0 = along == 0 ? lo : c, i1 = along == 0 ? hi : c;
+                const int j0 = along == 0 ? c : lo, j1 = along == 0 ? c : hi;
+                s.cutCol0 = std::min(s.cutCol0, i0);
+                s.cutCol1 = std::max(s.cutCol1, i1);
+                s.cutRow0 = std::min(s.cutRow0, j0);
+                s.cutRow1 = std::max(s.cutRow1, j1);
+            }
+        } else {
+            scan([&](int a, float h, double cellSq) {
+                CutStep(along == 0 ? a : c, along == 0 ? c : a, h, cellSq, 1);
+            });
         }
     }
     return kSweepDone;
