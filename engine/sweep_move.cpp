@@ -126,6 +126,17 @@ double RootOfPositive(double x) {
     return x > 0.0 ? std::sqrt(x) : 0.0;
 }
 
+// Cells i0..i1 x j0..j1 were cut without the cut step: the flag and the
+// cut rectangle for the height maxima.
+inline void NoteCutCells(int i0, int i1, int j0, int j1) {
+    SweepContext& s = gSweep;
+    gCutResultFlags.materialCut = 1;
+    s.cutCol0 = std::min(s.cutCol0, i0);
+    s.cutCol1 = std::max(s.cutCol1, i1);
+    s.cutRow0 = std::min(s.cutRow0, j0);
+    s.cutRow1 = std::max(s.cutRow1, j1);
+}
+
 // The cut step: cell (i, j) gets the candidate height h when it lies above
 // it. dSq is the cell's squared distance from the path for the holder check
 // (holder 1), ignored otherwise.
@@ -142,11 +153,7 @@ inline __attribute__((always_inline)) void CutStep(int i, int j, float h, double
     if (s.lineNumbers) s.lineNumbers[k] = s.lineValue;
     if (s.penki) MarkPointAndNeighbours(k, i, j);
     if (s.rapidMark) MarkPointAndNeighbours(k, i, j);
-    gCutResultFlags.materialCut = 1;
-    s.cutCol0 = std::min(s.cutCol0, i);
-    s.cutCol1 = std::max(s.cutCol1, i);
-    s.cutRow0 = std::min(s.cutRow0, j);
-    s.cutRow1 = std::max(s.cutRow1, j);
+    NoteCutCells(i, i, j, j);
     if (!holder || !(dSq > s.RnSq)) return;
     if (s.holderMode < 3) {
         s.attributes[k] |= kAttrPaintMark;
@@ -354,13 +361,10 @@ int SweepLevelAxisLine(int along) {
                 hi = std::max(hi, a);
             });
             if (hi >= lo) {
-                gCutResultFlags.materialCut = 1;
-                const int i0 = along == 0 ? lo : c, i1 = along == 0 ? hi : c;
-                const int j0 = along == 0 ? c : lo, j1 = along == 0 ? c : hi;
-                s.cutCol0 = std::min(s.cutCol0, i0);
-                s.cutCol1 = std::max(s.cutCol1, i1);
-                s.cutRow0 = std::min(s.cutRow0, j0);
-                s.cutRow1 = std::max(s.cutRow1, j1);
+                if (along == 0)
+                    NoteCutCells(lo, hi, c, c);
+                else
+                    NoteCutCells(c, c, lo, hi);
             }
         } else {
             scan([&](int a, float h, double cellSq) {
@@ -550,13 +554,7 @@ __attribute__((target("avx2"))) int CutSlopedCellsAvx2(const SlopedLine& l, int 
                 at, _mm_blendv_epi8(_mm_loadu_si128(at), lineValues, _mm_castps_si128(lanes)));
         }
     }
-    if (any) {
-        gCutResultFlags.materialCut = 1;
-        s.cutCol0 = std::min(s.cutCol0, a0);
-        s.cutCol1 = std::max(s.cutCol1, a1);
-        s.cutRow0 = std::min(s.cutRow0, line);
-        s.cutRow1 = std::max(s.cutRow1, line);
-    }
+    if (any) NoteCutCells(a0, a1, line, line);
     return a1 + 1;
 }
 
@@ -604,13 +602,7 @@ CutSlopedRowsAvx512(const SlopedLineCells* rows, int count) {
             _mm_mask_storeu_epi8(attributes + a, __mmask16(lower), pens);
             if (lines != nullptr) _mm256_mask_storeu_epi32(lines + a, lower, lineValues);
         }
-        if (any) {
-            gCutResultFlags.materialCut = 1;
-            s.cutCol0 = std::min(s.cutCol0, a0);
-            s.cutCol1 = std::max(s.cutCol1, a1);
-            s.cutRow0 = std::min(s.cutRow0, line);
-            s.cutRow1 = std::max(s.cutRow1, line);
-        }
+        if (any) NoteCutCells(a0, a1, line, line);
     }
 }
 
