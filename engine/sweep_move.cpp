@@ -463,11 +463,75 @@ inline float SlopedHeight(const SlopedLine& l, double x) {
     return float(l.zE - RootOfPositive(l.rhoSq - (x - l.end) * (x - l.end)));
 }
 
-// One grid line of a sloped line and its cells a0..a1.
-struct SlopedLineCells {
-    SlopedLine l;
-    int line = 0, a0 = 0, a1 = -1;
+// What the grid lines of one sloped line share. Each line's cell bounds are
+// the indices of base + sign * (w or w') (lowUsesW, highUsesW), w the radius
+// of the line's ball and w' = w / root.
+struct SlopedBounds {
+    double lowBase, lowSign, highBase, highSign;
+    int lowUsesW, highUsesW;
 };
+
+struct SlopedShape {
+    double across = 0.0; // the path's coordinate across the lines
+    double rnSq = 0.0, root = 1.0, m = 0.0;
+    double top = 0.0; // start tip height plus the ball radius
+    double end = 0.0, start = 0.0, zE = 0.0, slope = 1.0;
+    double boundarySign = 1.0, x0Sign = 1.0;
+    int tangentAbove = 0;
+    SlopedBounds bounds{};
+    double pitch = 0.0;
+    int alongCount = 0, alongLast = 0;
+};
+
+// Up to kSlopedBatch grid lines of a sloped line set up before any is cut,
+// so that their roots and quotients overlap: line `first` + k has the
+// SlopedLine fields of lane k and cells a0[k]..a1[k] (none when a1 < a0).
+constexpr int kSlopedBatch = 16;
+struct SlopedBatch {
+    int first = 0, count = 0;
+    alignas(32) double across[kSlopedBatch]; // the lines' coordinates
+    alignas(32) double rhoSq[kSlopedBatch], h0[kSlopedBatch];
+    alignas(32) double boundary[kSlopedBatch], x0[kSlopedBatch];
+    alignas(16) int32_t a0[kSlopedBatch], a1[kSlopedBatch];
+};
+
+SlopedLine BatchLine(const SlopedShape& shape, const SlopedBatch& b, int k) {
+    SlopedLine l;
+    l.end = shape.end;
+    l.zE = shape.zE;
+    l.rhoSq = b.rhoSq[k];
+    l.h0 = b.h0[k];
+    l.x0 = b.x0[k];
+    l.slope = shape.slope;
+    l.boundary = b.boundary[k];
+    l.tangentAbove = shape.tangentAbove;
+    return l;
+}
+
+// The batch's lines one at a time (the plain loops).
+void SetUpSlopedBatch(const SlopedShape& shape, SlopedBatch& b) {
+    const SlopedBounds& bounds = shape.bounds;
+    for (int k = 0; k < b.count; ++k) {
+        b.a0[k] = 0;
+        b.a1[k] = -1;
+        const double d = shape.across - b.across[k];
+        const double dSq = d * d;
+        if (dSq > shape.rnSq) continue;
+        const double w = std::sqrt(shape.rnSq - dSq);
+        const double wp = w / shape.root;
+        b.rhoSq[k] = shape.rnSq - dSq;
+        b.h0[k] = shape.top - shape.m * wp;
+        b.boundary[k] = shape.end + shape.boundarySign * wp;
+        b.x0[k] = shape.start + shape.x0Sign * wp;
+        const int lo =
+            LowerIndex(bounds.lowBase + bounds.lowSign * (bounds.lowUsesW ? w : wp), shape.pitch);
+        const int hi = UpperIndex(bounds.highBase + bounds.highSign * (bounds.highUsesW ? w : wp),
+                                  shape.pitch);
+        if (lo >= shape.alongCount || hi < 0) continue;
+        b.a0[k] = std::max(lo, 0);
+        b.a1[k] = std::min(hi, shape.alongLast);
+    }
+}
 
 // Whether cutting cells a0..a1 of row `line` does no more than lower them
 // and write the pen and the line: else each cut goes through the cut step.
@@ -562,23 +626,23 @@ __attribute__((target("avx2"))) int CutSlopedCellsAvx2(const SlopedLine& l, int 
 // masked; the same arithmetic lane by lane as the four-wide kernel. Every
 // cut only lowers its cell (PlainCells).
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void
-CutSlopedRowsAvx512(const SlopedLineCells* rows, int count) {
+CutSlopedRowsAvx512(const SlopedShape& shape, const SlopedBatch& b) {
     SweepContext& s = gSweep;
     const __m128i pens = _mm_set1_epi8(char(s.pen));
     const __m256i lineValues = _mm256_set1_epi32(s.lineValue);
     const __m512d zero = _mm512_setzero_pd();
-    for (int r = 0; r < count; ++r) {
-        const SlopedLine& l = rows[r].l;
-        const int line = rows[r].line, a0 = rows[r].a0, a1 = rows[r].a1;
+    const __m512d end = _mm512_set1_pd(shape.end), zE = _mm512_set1_pd(shape.zE);
+    const __m512d slope = _mm512_set1_pd(shape.slope);
+    const bool above = shape.tangentAbove != 0;
+    for (int r = 0; r < b.count; ++r) {
+        const int line = b.first + r, a0 = b.a0[r], a1 = b.a1[r];
         const size_t base = size_t(line) * size_t(s.nx);
         float* row = s.heights + base;
         uint8_t* attributes = s.attributes + base;
         int32_t* lines = s.lineNumbers != nullptr ? s.lineNumbers + base : nullptr;
-        const __m512d end = _mm512_set1_pd(l.end), zE = _mm512_set1_pd(l.zE);
-        const __m512d rhoSq = _mm512_set1_pd(l.rhoSq), h0 = _mm512_set1_pd(l.h0);
-        const __m512d x0 = _mm512_set1_pd(l.x0), slope = _mm512_set1_pd(l.slope);
-        const __m512d boundary = _mm512_set1_pd(l.boundary);
-        const bool above = l.tangentAbove != 0;
+        const __m512d rhoSq = _mm512_set1_pd(b.rhoSq[r]), h0 = _mm512_set1_pd(b.h0[r]);
+        const __m512d x0 = _mm512_set1_pd(b.x0[r]);
+        const __m512d boundary = _mm512_set1_pd(b.boundary[r]);
         __mmask8 any = 0;
         for (int a = a0; a <= a1; a += 8) {
             const int left = a1 - a + 1;
@@ -606,50 +670,59 @@ CutSlopedRowsAvx512(const SlopedLineCells* rows, int count) {
     }
 }
 
-// The roots, quotients and cell bounds of a batch of lines of a sloped line,
-// four lines at a time; the same arithmetic lane by lane as the plain set-up.
-// Each bound is the index of base + sign * (w or w') (lowUsesW, highUsesW).
-struct SlopedBatch {
-    alignas(32) double across[16]; // the lines' coordinates
-    alignas(32) double w[16], wp[16];
-    alignas(16) int32_t lo[16], hi[16];
-};
-
-struct SlopedBounds {
-    double lowBase, lowSign, highBase, highSign;
-    int lowUsesW, highUsesW;
-};
-
-__attribute__((target("avx2"))) void SetUpSlopedBatchAvx2(SlopedBatch& b, int count, double sc,
-                                                          double rnSq, double root,
-                                                          const SlopedBounds& bounds, double p) {
-    const __m256d vsc = _mm256_set1_pd(sc), vrnSq = _mm256_set1_pd(rnSq);
-    const __m256d vroot = _mm256_set1_pd(root), vp = _mm256_set1_pd(p);
-    const __m256d lowBase = _mm256_set1_pd(bounds.lowBase),
-                  lowSign = _mm256_set1_pd(bounds.lowSign);
+// The batch's lines four at a time; the same arithmetic lane by lane as
+// SetUpSlopedBatch.
+__attribute__((target("avx2"))) void SetUpSlopedBatchAvx2(const SlopedShape& shape,
+                                                          SlopedBatch& b) {
+    const SlopedBounds& bounds = shape.bounds;
+    const __m256d across = _mm256_set1_pd(shape.across), rnSq = _mm256_set1_pd(shape.rnSq);
+    const __m256d root = _mm256_set1_pd(shape.root), p = _mm256_set1_pd(shape.pitch);
+    const __m256d m = _mm256_set1_pd(shape.m), top = _mm256_set1_pd(shape.top);
+    const __m256d end = _mm256_set1_pd(shape.end), start = _mm256_set1_pd(shape.start);
+    const __m256d boundarySign = _mm256_set1_pd(shape.boundarySign);
+    const __m256d x0Sign = _mm256_set1_pd(shape.x0Sign);
+    const __m256d lowBase = _mm256_set1_pd(bounds.lowBase);
+    const __m256d lowSign = _mm256_set1_pd(bounds.lowSign);
     const __m256d highBase = _mm256_set1_pd(bounds.highBase);
     const __m256d highSign = _mm256_set1_pd(bounds.highSign);
     const __m256d limitLow = _mm256_set1_pd(-kIndexLimit), limitHigh = _mm256_set1_pd(kIndexLimit);
-    for (int k = 0; k < count; k += 4) {
-        const __m256d d = _mm256_sub_pd(vsc, _mm256_load_pd(b.across + k));
-        const __m256d w = _mm256_sqrt_pd(_mm256_sub_pd(vrnSq, _mm256_mul_pd(d, d)));
-        const __m256d wp = _mm256_div_pd(w, vroot);
-        _mm256_store_pd(b.w + k, w);
-        _mm256_store_pd(b.wp + k, wp);
+    const __m128i alongLast = _mm_set1_epi32(shape.alongLast);
+    const __m128i alongCount = _mm_set1_epi32(shape.alongCount);
+    const __m128i zero = _mm_setzero_si128(), none = _mm_set1_epi32(-1);
+    for (int k = 0; k < b.count; k += 4) {
+        const __m256d d = _mm256_sub_pd(across, _mm256_load_pd(b.across + k));
+        const __m256d dSq = _mm256_mul_pd(d, d);
+        const int inside = _mm256_movemask_pd(_mm256_cmp_pd(dSq, rnSq, _CMP_NGT_UQ));
+        const __m256d rhoSq = _mm256_sub_pd(rnSq, dSq);
+        const __m256d w = _mm256_sqrt_pd(rhoSq);
+        const __m256d wp = _mm256_div_pd(w, root);
+        _mm256_store_pd(b.rhoSq + k, rhoSq);
+        _mm256_store_pd(b.h0 + k, _mm256_sub_pd(top, _mm256_mul_pd(m, wp)));
+        _mm256_store_pd(b.boundary + k, _mm256_add_pd(end, _mm256_mul_pd(boundarySign, wp)));
+        _mm256_store_pd(b.x0 + k, _mm256_add_pd(start, _mm256_mul_pd(x0Sign, wp)));
         const __m256d low =
             _mm256_add_pd(lowBase, _mm256_mul_pd(lowSign, bounds.lowUsesW ? w : wp));
         const __m256d high =
             _mm256_add_pd(highBase, _mm256_mul_pd(highSign, bounds.highUsesW ? w : wp));
         const __m256d lowIndex =
-            _mm256_round_pd(_mm256_div_pd(low, vp), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+            _mm256_round_pd(_mm256_div_pd(low, p), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
         const __m256d highIndex =
-            _mm256_round_pd(_mm256_div_pd(high, vp), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-        const __m128i low32 =
+            _mm256_round_pd(_mm256_div_pd(high, p), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m128i lo =
             _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(lowIndex, limitLow), limitHigh));
-        const __m128i high32 =
+        const __m128i hi =
             _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(highIndex, limitLow), limitHigh));
-        _mm_store_si128(reinterpret_cast<__m128i*>(b.lo + k), low32);
-        _mm_store_si128(reinterpret_cast<__m128i*>(b.hi + k), high32);
+        // A line outside the ball or whose cells lie off the grid cuts nothing.
+        const __m128i insideLanes = _mm_cmpgt_epi32(
+            _mm_and_si128(_mm_set1_epi32(inside), _mm_setr_epi32(1, 2, 4, 8)), zero);
+        const __m128i onGrid = _mm_andnot_si128(
+            _mm_or_si128(_mm_cmpgt_epi32(lo, _mm_sub_epi32(alongCount, _mm_set1_epi32(1))),
+                         _mm_cmplt_epi32(hi, zero)),
+            insideLanes);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.a0 + k),
+                        _mm_and_si128(_mm_max_epi32(lo, zero), onGrid));
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.a1 + k),
+                        _mm_blendv_epi8(none, _mm_min_epi32(hi, alongLast), onGrid));
     }
 }
 #endif
@@ -707,98 +780,69 @@ int SweepSlopedAxisLine(int along) {
     int c0 = LowerIndex(sc - s.Rn, p), c1 = UpperIndex(sc + s.Rn, p);
     if (!ClipRange(c0, c1, acrossCount, acrossLast)) return kSweepDone;
 
-    const double zE = s.E[2] + s.hc;
     const double slope = 1.0 / m;
     // The cells of a line: from the end ball's far side to where the
     // tangent line leaves the ball at the start (down), or from there to the
     // end ball's far side (up); w' = w / sqrt(1 + m^2) of the line's ball
     // radius w. Toward -X going down the tangent line lies beyond E.x + w'.
-    SlopedBounds bounds{};
-    double boundarySign = 0.0, x0Sign = 0.0, lineSlope = slope;
-    int tangentAbove = 0;
+    SlopedShape shape;
+    shape.across = sc;
+    shape.rnSq = s.RnSq;
+    shape.root = root;
+    shape.m = m;
+    shape.top = s.S[2] + s.Rn;
+    shape.end = ea;
+    shape.start = sa;
+    shape.zE = s.E[2] + s.hc;
+    shape.slope = slope;
+    shape.pitch = p;
+    shape.alongCount = alongCount;
+    shape.alongLast = alongLast;
     if (down && backward) {
-        bounds = {ea, -1.0, sa, 1.0, 1, 0};
-        boundarySign = x0Sign = 1.0;
-        tangentAbove = 1;
+        shape.bounds = {ea, -1.0, sa, 1.0, 1, 0};
+        shape.tangentAbove = 1;
     } else if (down) {
-        bounds = {sa, -1.0, ea, 1.0, 0, 1};
-        boundarySign = x0Sign = -1.0;
-        lineSlope = -slope;
+        shape.bounds = {sa, -1.0, ea, 1.0, 0, 1};
+        shape.boundarySign = shape.x0Sign = -1.0;
+        shape.slope = -slope;
     } else if (backward) {
-        bounds = {ea, -1.0, sa, -1.0, 1, 0};
-        boundarySign = x0Sign = -1.0;
-        tangentAbove = 1;
-        lineSlope = -slope;
+        shape.bounds = {ea, -1.0, sa, -1.0, 1, 0};
+        shape.boundarySign = shape.x0Sign = -1.0;
+        shape.tangentAbove = 1;
+        shape.slope = -slope;
     } else {
-        bounds = {sa, 1.0, ea, 1.0, 0, 1};
-        boundarySign = x0Sign = 1.0;
+        shape.bounds = {sa, 1.0, ea, 1.0, 0, 1};
     }
-    // The lines are set up a batch at a time before any is cut: their roots
-    // and quotients overlap instead of waiting on each other's cells.
-    constexpr int kBatch = 16;
-    SlopedLineCells lines[kBatch];
-    SlopedBatch batch;
-    bool vector = false;
+    bool vector = false, wide = false;
 #ifdef VELMOR_SWEEP_AVX2
     vector = gSweepKernelMode != 1 && HasAvx2();
+    wide = along == 0 && gSweepKernelMode == 0 && HasAvx512();
 #endif
-    for (int from = c0; from <= c1; from += kBatch) {
-        const int to = std::min(c1, from + kBatch - 1);
+    SlopedBatch batch;
+    for (int from = c0; from <= c1; from += kSlopedBatch) {
+        batch.first = from;
+        batch.count = std::min(c1 - from + 1, kSlopedBatch);
+        for (int k = 0; k < kSlopedBatch; ++k)
+            batch.across[k] = k < batch.count ? s.coords[from + k] : sc;
 #ifdef VELMOR_SWEEP_AVX2
-        if (vector) {
-            const int n = to - from + 1;
-            for (int k = 0; k < kBatch; ++k)
-                batch.across[k] = k < n ? s.coords[from + k] : sc;
-            SetUpSlopedBatchAvx2(batch, n, sc, s.RnSq, root, bounds, p);
-        }
+        if (vector)
+            SetUpSlopedBatchAvx2(shape, batch);
+        else
 #endif
-        int count = 0;
-        for (int c = from; c <= to; ++c) {
-            const double d = sc - s.coords[c];
-            const double dSq = d * d;
-            if (dSq > s.RnSq) continue;
-            int rlo = 0, rhi = 0;
-            double w = 0.0, wp = 0.0;
-            if (vector) {
-                w = batch.w[c - from];
-                wp = batch.wp[c - from];
-                rlo = batch.lo[c - from];
-                rhi = batch.hi[c - from];
-            } else {
-                w = std::sqrt(s.RnSq - dSq);
-                wp = w / root;
-                rlo = LowerIndex(bounds.lowBase + bounds.lowSign * (bounds.lowUsesW ? w : wp), p);
-                rhi =
-                    UpperIndex(bounds.highBase + bounds.highSign * (bounds.highUsesW ? w : wp), p);
-            }
-            if (rlo >= alongCount || rhi < 0) continue;
-            SlopedLine& l = lines[count].l;
-            l.end = ea;
-            l.zE = zE;
-            l.rhoSq = s.RnSq - dSq;
-            l.h0 = s.S[2] + s.Rn - m * wp;
-            l.boundary = ea + boundarySign * wp;
-            l.x0 = sa + x0Sign * wp;
-            l.slope = lineSlope;
-            l.tangentAbove = tangentAbove;
-            lines[count].line = c;
-            lines[count].a0 = std::max(rlo, 0);
-            lines[count].a1 = std::min(rhi, alongLast);
-            ++count;
-        }
+            SetUpSlopedBatch(shape, batch);
+        bool plain = wide;
+        for (int k = 0; plain && k < batch.count; ++k)
+            plain = batch.a1[k] < batch.a0[k] || PlainCells(from + k, batch.a0[k], batch.a1[k]);
 #ifdef VELMOR_SWEEP_AVX2
-        if (along == 0 && gSweepKernelMode == 0 && HasAvx512()) {
-            bool plain = true;
-            for (int k = 0; k < count; ++k)
-                plain = plain && PlainCells(lines[k].line, lines[k].a0, lines[k].a1);
-            if (plain) {
-                CutSlopedRowsAvx512(lines, count);
-                continue;
-            }
+        if (plain) {
+            CutSlopedRowsAvx512(shape, batch);
+            continue;
         }
 #endif
-        for (int k = 0; k < count; ++k)
-            CutSlopedCells(lines[k].l, along, lines[k].line, lines[k].a0, lines[k].a1);
+        for (int k = 0; k < batch.count; ++k) {
+            if (batch.a1[k] < batch.a0[k]) continue;
+            CutSlopedCells(BatchLine(shape, batch, k), along, from + k, batch.a0[k], batch.a1[k]);
+        }
     }
     return kSweepDone;
 }
