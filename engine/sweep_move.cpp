@@ -4,9 +4,13 @@
 // moves away from it, so that a cell whose height is not above the last
 // height of the scan is passed over without its envelope (the pre-filter),
 // and a scan ends at its first cell past the swept band. The sloped lines of
-// a ball, the bulk of a 3-D finish, test their cells four at a time instead:
-// their heights do not fall along a scan, so the pre-filter would skip no
-// cell that could be cut.
+// a ball, the bulk of a 3-D finish, test their cells eight or four at a time
+// instead: their heights do not fall along a scan, so the pre-filter would
+// skip no cell that could be cut. The vector kernels compute lane by lane
+// what the plain loops compute (the file is built without fused
+// multiply-adds), so that both cut the same cells to the same heights; a
+// cut that only lowers its cell and writes the pen and the NC line skips
+// the cut step.
 #include "engine/sweep_move.h"
 
 #include <algorithm>
