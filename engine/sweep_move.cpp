@@ -303,7 +303,7 @@ int SweepLevelAxisLine(int along) {
         gCapHeights.resize(capRoom);
         gCapDistancesSq.resize(capRoom);
     }
-    bool vector = false;
+    [[maybe_unused]] bool vector = false;
 #ifdef VELMOR_SWEEP_AVX2
     vector = gSweepKernelMode != 1 && HasAvx2();
 #endif
@@ -817,7 +817,7 @@ int SweepSlopedAxisLine(int along) {
     } else {
         shape.bounds = {sa, 1.0, ea, 1.0, 0, 1};
     }
-    bool vector = false, wide = false;
+    [[maybe_unused]] bool vector = false, wide = false;
 #ifdef VELMOR_SWEEP_AVX2
     vector = gSweepKernelMode != 1 && HasAvx2();
     wide = along == 0 && gSweepKernelMode == 0 && HasAvx512();
