@@ -4,15 +4,20 @@
 // moves away from it, so that a cell whose height is not above the last
 // height of the scan is passed over without its envelope (the pre-filter),
 // and a scan ends at its first cell past the swept band. The sloped lines of
-// a ball, the bulk of a 3-D finish, test their cells four at a time instead:
-// their heights do not fall along a scan, so the pre-filter would skip no
-// cell that could be cut.
+// a ball, the bulk of a 3-D finish, test their cells eight or four at a time
+// instead: their heights do not fall along a scan, so the pre-filter would
+// skip no cell that could be cut. The vector kernels compute lane by lane
+// what the plain loops compute (the file is built without fused
+// multiply-adds), so that both cut the same cells to the same heights; a
+// cut that only lowers its cell and writes the pen and the NC line skips
+// the cut step.
 #include "engine/sweep_move.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
@@ -39,6 +44,13 @@ namespace {
 #ifdef VELMOR_SWEEP_AVX2
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl");
     return has;
 }
 #endif
@@ -85,6 +97,9 @@ struct SweepContext {
 };
 
 SweepContext gSweep;
+// The end cap of a level line along an axis: heights and squared distances.
+std::vector<float> gCapHeights;
+std::vector<double> gCapDistancesSq;
 
 int LowerIndex(double coordinate, double pitch) {
     return int(std::clamp(std::ceil(coordinate / pitch), -kIndexLimit, kIndexLimit));
@@ -115,6 +130,17 @@ double RootOfPositive(double x) {
     return x > 0.0 ? std::sqrt(x) : 0.0;
 }
 
+// Cells i0..i1 x j0..j1 were cut without the cut step: the flag and the
+// cut rectangle for the height maxima.
+inline void NoteCutCells(int i0, int i1, int j0, int j1) {
+    SweepContext& s = gSweep;
+    gCutResultFlags.materialCut = 1;
+    s.cutCol0 = std::min(s.cutCol0, i0);
+    s.cutCol1 = std::max(s.cutCol1, i1);
+    s.cutRow0 = std::min(s.cutRow0, j0);
+    s.cutRow1 = std::max(s.cutRow1, j1);
+}
+
 // The cut step: cell (i, j) gets the candidate height h when it lies above
 // it. dSq is the cell's squared distance from the path for the holder check
 // (holder 1), ignored otherwise.
@@ -131,11 +157,7 @@ inline __attribute__((always_inline)) void CutStep(int i, int j, float h, double
     if (s.lineNumbers) s.lineNumbers[k] = s.lineValue;
     if (s.penki) MarkPointAndNeighbours(k, i, j);
     if (s.rapidMark) MarkPointAndNeighbours(k, i, j);
-    gCutResultFlags.materialCut = 1;
-    s.cutCol0 = std::min(s.cutCol0, i);
-    s.cutCol1 = std::max(s.cutCol1, i);
-    s.cutRow0 = std::min(s.cutRow0, j);
-    s.cutRow1 = std::max(s.cutRow1, j);
+    NoteCutCells(i, i, j, j);
     if (!holder || !(dSq > s.RnSq)) return;
     if (s.holderMode < 3) {
         s.attributes[k] |= kAttrPaintMark;
@@ -165,6 +187,67 @@ double FootprintRadius(double tipZ) {
     }
     return mode >= 2 ? e.holderRadius : e.neckRadius;
 }
+
+#ifdef VELMOR_SWEEP_AVX2
+// The end cap of a level line along an axis, four cells at a time: from cell
+// `cap` toward `last` (step +1 or -1) the squared distances (ea - x)^2 + dSq
+// and the envelope heights, in scan order, until a stretch reaches past the
+// footprint radius. A flat tip and a sphere on the axis are evaluated in the
+// lanes, as ToolEnvelopeHeightSq does; any other zone by that function.
+// Returns the count of cells within the radius.
+__attribute__((target("avx2"))) int EndCapAvx2(int cap, int last, int step, double ea, double dSq,
+                                               float* heights, double* distSq) {
+    const SweepContext& s = gSweep;
+    const ToolEnvelope& e = gToolEnvelope;
+    const double z = s.tip, c = s.tip + s.hc;
+    const int cells = step > 0 ? last - cap + 1 : cap - last + 1;
+    const bool flatTip = e.tipSlope == 0.0, sphere = e.cornerCentreRadius == 0.0;
+    const __m256d vea = _mm256_set1_pd(ea), vdSq = _mm256_set1_pd(dSq);
+    const __m256d radiusSq = _mm256_set1_pd(s.RSq), tipSq = _mm256_set1_pd(e.tipLimitSq);
+    const __m256d cornerSq = _mm256_set1_pd(e.cornerLimitSq);
+    const __m256d arcSq = _mm256_set1_pd(e.cornerArcRadiusSq);
+    const __m256d vz = _mm256_set1_pd(z), vc = _mm256_set1_pd(c);
+    const __m256d zero = _mm256_setzero_pd();
+    int k = 0;
+    for (; k < cells; k += 4) {
+        const int left = std::min(cells - k, 4);
+        const __m256i valid =
+            _mm256_cmpgt_epi64(_mm256_set1_epi64x(left), _mm256_setr_epi64x(0, 1, 2, 3));
+        __m256d x;
+        if (step > 0) {
+            x = _mm256_maskload_pd(s.coords + cap + k, valid);
+        } else {
+            // Cells cap - k - 3 .. cap - k, turned into scan order.
+            const __m256i back = _mm256_permute4x64_epi64(valid, 0x1B);
+            x = _mm256_permute4x64_pd(_mm256_maskload_pd(s.coords + cap - k - 3, back), 0x1B);
+        }
+        const __m256d dx = _mm256_sub_pd(vea, x);
+        const __m256d cellSq = _mm256_add_pd(_mm256_mul_pd(dx, dx), vdSq);
+        const __m256d tip = _mm256_cmp_pd(cellSq, tipSq, _CMP_LE_OQ);
+        const __m256d corner = _mm256_andnot_pd(tip, _mm256_cmp_pd(cellSq, cornerSq, _CMP_LE_OQ));
+        const __m256d outside = _mm256_cmp_pd(cellSq, arcSq, _CMP_GE_OQ);
+        const __m256d root = _mm256_sqrt_pd(_mm256_max_pd(_mm256_sub_pd(arcSq, cellSq), zero));
+        const __m256d onSphere = _mm256_blendv_pd(_mm256_sub_pd(vc, root), vc, outside);
+        const __m256d h = _mm256_blendv_pd(onSphere, vz, tip);
+        _mm_storeu_ps(heights + k, _mm256_cvtpd_ps(h));
+        _mm256_storeu_pd(distSq + k, cellSq);
+        // Lanes of another zone: the envelope function.
+        const int laneMask = (1 << left) - 1;
+        const int inLanes =
+            (flatTip ? _mm256_movemask_pd(tip) : 0) | (sphere ? _mm256_movemask_pd(corner) : 0);
+        for (int other = ~inLanes & laneMask; other != 0; other &= other - 1) {
+            const int lane = k + __builtin_ctz(unsigned(other));
+            heights[lane] = ToolEnvelopeHeightSq(z, c, distSq[lane]);
+        }
+        if (_mm256_movemask_pd(_mm256_cmp_pd(cellSq, radiusSq, _CMP_GT_OQ)) & laneMask) break;
+    }
+    int count = 0;
+    const int computed = std::min(k + 4, cells);
+    while (count < computed && !(distSq[count] > s.RSq))
+        ++count;
+    return count;
+}
+#endif
 
 // --- Level lines ---------------------------------------------------------------
 
@@ -196,24 +279,101 @@ int SweepLevelAxisLine(int along) {
         last = hi;
     }
     const int step = backward ? -1 : 1;
+    // The end cap: the cells of the scan past the end. Its heights are
+    // evaluated before each scan, each on its own, so that the scan does not
+    // wait on them one after the other; the scan ends where the cap does.
+    auto pastEnd = [&](int a) { return backward ? s.coords[a] < ea : s.coords[a] > ea; };
+    int cap = backward ? std::clamp(LowerIndex(ea, p) - 1, last - 1, first)
+                       : std::clamp(UpperIndex(ea, p) + 1, first, last + 1);
+    if (backward) {
+        while (cap < first && pastEnd(cap + 1))
+            ++cap;
+        while (cap >= last && !pastEnd(cap))
+            --cap;
+    } else {
+        while (cap > first && pastEnd(cap - 1))
+            --cap;
+        while (cap <= last && !pastEnd(cap))
+            ++cap;
+    }
+    const int capCells = backward ? cap - last + 1 : last - cap + 1;
+    // Room for the four-wide kernel's last stretch too.
+    const size_t capRoom = size_t(std::max(capCells, 0)) + 4;
+    if (gCapHeights.size() < capRoom) {
+        gCapHeights.resize(capRoom);
+        gCapDistancesSq.resize(capRoom);
+    }
+    [[maybe_unused]] bool vector = false;
+#ifdef VELMOR_SWEEP_AVX2
+    vector = gSweepKernelMode != 1 && HasAvx2();
+#endif
+    float* capHeights = gCapHeights.data();
+    double* capSq = gCapDistancesSq.data();
+    // Lines whose cuts only lower their cells and write the pen and the NC
+    // line (no holder, no marks, no watch point) skip the cut step.
+    const bool plainLines = gSweepKernelMode != 1 && s.runMode != kRunModeSkip && !s.penki &&
+                            !s.rapidMark && !(s.RSq > s.RnSq);
+    const int watchLine = !s.watch ? -1 : (along == 0 ? s.watchIndex / s.nx : s.watchIndex % s.nx);
+    const size_t stride = along == 0 ? 1 : size_t(s.nx);
     for (int c = c0; c <= c1; ++c) {
         const double d = sc - s.coords[c];
         const double dSq = d * d;
         const float lateral = Envelope(std::fabs(d), dSq);
-        float threshold = lateral;
-        for (int a = first; backward ? a >= last : a <= last; a += step) {
-            const int i = along == 0 ? a : c, j = along == 0 ? c : a;
-            if (!(s.heights[j * s.nx + i] > threshold)) continue;
-            const double x = s.coords[a];
-            float h = lateral;
-            double cellSq = dSq;
-            if (backward ? x < ea : x > ea) {
-                cellSq = (ea - x) * (ea - x) + dSq;
+        int count = 0;
+#ifdef VELMOR_SWEEP_AVX2
+        if (vector) {
+            count = capCells > 0 ? EndCapAvx2(cap, last, step, ea, dSq, capHeights, capSq) : 0;
+        } else
+#endif
+            for (int a = cap; count < capCells; a += step, ++count) {
+                const double x = s.coords[a];
+                const double cellSq = (ea - x) * (ea - x) + dSq;
                 if (cellSq > s.RSq) break; // past the end cap
-                h = EnvelopeSq(cellSq);
+                capSq[count] = cellSq;
+                capHeights[count] = EnvelopeSq(cellSq);
             }
-            threshold = h;
-            CutStep(i, j, h, cellSq, 1);
+        // Beside the path every cell's candidate is the lateral height; the
+        // cap's come from the end.
+        auto scan = [&](auto cut) {
+            float* heights = s.heights + (along == 0 ? size_t(c) * size_t(s.nx) : size_t(c));
+            for (int a = first; a != cap; a += step) {
+                if (!(heights[size_t(a) * stride] > lateral)) continue;
+                cut(a, lateral, dSq);
+            }
+            float threshold = lateral;
+            for (int k = 0, a = cap; k < count; ++k, a += step) {
+                if (!(heights[size_t(a) * stride] > threshold)) continue;
+                threshold = capHeights[k];
+                cut(a, threshold, capSq[k]);
+            }
+        };
+        if (plainLines && !(dSq > s.RnSq) && c != watchLine) {
+            const size_t base = along == 0 ? size_t(c) * size_t(s.nx) : size_t(c);
+            float* heights = s.heights + base;
+            uint8_t* attributes = s.attributes + base;
+            int32_t* lines = s.lineNumbers != nullptr ? s.lineNumbers + base : nullptr;
+            const uint8_t pen = s.pen;
+            const int32_t lineValue = s.lineValue;
+            int lo = alongCount, hi = -1;
+            scan([&](int a, float h, double) {
+                const size_t k = size_t(a) * stride;
+                if (!(heights[k] > h)) return; // the cap's pre-filter passed it on
+                heights[k] = h;
+                attributes[k] = pen;
+                if (lines != nullptr) lines[k] = lineValue;
+                lo = std::min(lo, a);
+                hi = std::max(hi, a);
+            });
+            if (hi >= lo) {
+                if (along == 0)
+                    NoteCutCells(lo, hi, c, c);
+                else
+                    NoteCutCells(c, c, lo, hi);
+            }
+        } else {
+            scan([&](int a, float h, double cellSq) {
+                CutStep(along == 0 ? a : c, along == 0 ? c : a, h, cellSq, 1);
+            });
         }
     }
     return kSweepDone;
@@ -307,6 +467,85 @@ inline float SlopedHeight(const SlopedLine& l, double x) {
     return float(l.zE - RootOfPositive(l.rhoSq - (x - l.end) * (x - l.end)));
 }
 
+// What the grid lines of one sloped line share. Each line's cell bounds are
+// the indices of base + sign * (w or w') (lowUsesW, highUsesW), w the radius
+// of the line's ball and w' = w / root.
+struct SlopedBounds {
+    double lowBase, lowSign, highBase, highSign;
+    int lowUsesW, highUsesW;
+};
+
+struct SlopedShape {
+    double across = 0.0; // the path's coordinate across the lines
+    double rnSq = 0.0, root = 1.0, m = 0.0;
+    double top = 0.0; // start tip height plus the ball radius
+    double end = 0.0, start = 0.0, zE = 0.0, slope = 1.0;
+    double boundarySign = 1.0, x0Sign = 1.0;
+    int tangentAbove = 0;
+    SlopedBounds bounds{};
+    double pitch = 0.0;
+    int alongCount = 0, alongLast = 0;
+};
+
+// Up to kSlopedBatch grid lines of a sloped line set up before any is cut,
+// so that their roots and quotients overlap: line `first` + k has the
+// SlopedLine fields of lane k and cells a0[k]..a1[k] (none when a1 < a0).
+constexpr int kSlopedBatch = 16;
+struct SlopedBatch {
+    int first = 0, count = 0;
+    alignas(32) double across[kSlopedBatch]; // the lines' coordinates
+    alignas(32) double rhoSq[kSlopedBatch], h0[kSlopedBatch];
+    alignas(32) double boundary[kSlopedBatch], x0[kSlopedBatch];
+    alignas(16) int32_t a0[kSlopedBatch], a1[kSlopedBatch];
+};
+
+SlopedLine BatchLine(const SlopedShape& shape, const SlopedBatch& b, int k) {
+    SlopedLine l;
+    l.end = shape.end;
+    l.zE = shape.zE;
+    l.rhoSq = b.rhoSq[k];
+    l.h0 = b.h0[k];
+    l.x0 = b.x0[k];
+    l.slope = shape.slope;
+    l.boundary = b.boundary[k];
+    l.tangentAbove = shape.tangentAbove;
+    return l;
+}
+
+// The batch's lines one at a time (the plain loops).
+void SetUpSlopedBatch(const SlopedShape& shape, SlopedBatch& b) {
+    const SlopedBounds& bounds = shape.bounds;
+    for (int k = 0; k < b.count; ++k) {
+        b.a0[k] = 0;
+        b.a1[k] = -1;
+        const double d = shape.across - b.across[k];
+        const double dSq = d * d;
+        if (dSq > shape.rnSq) continue;
+        const double w = std::sqrt(shape.rnSq - dSq);
+        const double wp = w / shape.root;
+        b.rhoSq[k] = shape.rnSq - dSq;
+        b.h0[k] = shape.top - shape.m * wp;
+        b.boundary[k] = shape.end + shape.boundarySign * wp;
+        b.x0[k] = shape.start + shape.x0Sign * wp;
+        const int lo =
+            LowerIndex(bounds.lowBase + bounds.lowSign * (bounds.lowUsesW ? w : wp), shape.pitch);
+        const int hi = UpperIndex(bounds.highBase + bounds.highSign * (bounds.highUsesW ? w : wp),
+                                  shape.pitch);
+        if (lo >= shape.alongCount || hi < 0) continue;
+        b.a0[k] = std::max(lo, 0);
+        b.a1[k] = std::min(hi, shape.alongLast);
+    }
+}
+
+// Whether cutting cells a0..a1 of row `line` does no more than lower them
+// and write the pen and the line: else each cut goes through the cut step.
+bool PlainCells(int line, int a0, int a1) {
+    const SweepContext& s = gSweep;
+    const int64_t watchAt = int64_t(s.watchIndex) - int64_t(line) * int64_t(s.nx);
+    return s.runMode != kRunModeSkip && !s.penki && !s.rapidMark &&
+           !(s.watch && watchAt >= a0 && watchAt <= a1);
+}
+
 // Cuts cells a0..a1 of the grid line `line` (along 0: row `line`, cells
 // contiguous; along 1: column `line`).
 void CutSlopedCells(const SlopedLine& l, int along, int line, int a0, int a1);
@@ -326,9 +565,7 @@ __attribute__((target("avx2"))) int CutSlopedCellsAvx2(const SlopedLine& l, int 
     const uint32_t pens = uint32_t(s.pen) * 0x01010101u;
     const __m128i lineValues = _mm_set1_epi32(s.lineValue);
     // A cut that does more than lower the cell goes through the cut step.
-    const int64_t watchAt = int64_t(s.watchIndex) - int64_t(base);
-    const bool plain = s.runMode != kRunModeSkip && !s.penki && !s.rapidMark &&
-                       !(s.watch && watchAt >= a0 && watchAt <= a1);
+    const bool plain = PlainCells(line, a0, a1);
     static constexpr uint32_t kLaneBytes[16] = {0x00000000u, 0x000000ffu, 0x0000ff00u, 0x0000ffffu,
                                                 0x00ff0000u, 0x00ff00ffu, 0x00ffff00u, 0x00ffffffu,
                                                 0xff000000u, 0xff0000ffu, 0xff00ff00u, 0xff00ffffu,
@@ -385,14 +622,112 @@ __attribute__((target("avx2"))) int CutSlopedCellsAvx2(const SlopedLine& l, int 
                 at, _mm_blendv_epi8(_mm_loadu_si128(at), lineValues, _mm_castps_si128(lanes)));
         }
     }
-    if (any) {
-        gCutResultFlags.materialCut = 1;
-        s.cutCol0 = std::min(s.cutCol0, a0);
-        s.cutCol1 = std::max(s.cutCol1, a1);
-        s.cutRow0 = std::min(s.cutRow0, line);
-        s.cutRow1 = std::max(s.cutRow1, line);
-    }
+    if (any) NoteCutCells(a0, a1, line, line);
     return a1 + 1;
+}
+
+// Rows of sloped-line cells, eight at a time, the last stretch of a row
+// masked; the same arithmetic lane by lane as the four-wide kernel. Every
+// cut only lowers its cell (PlainCells).
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void
+CutSlopedRowsAvx512(const SlopedShape& shape, const SlopedBatch& b) {
+    SweepContext& s = gSweep;
+    const __m128i pens = _mm_set1_epi8(char(s.pen));
+    const __m256i lineValues = _mm256_set1_epi32(s.lineValue);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d end = _mm512_set1_pd(shape.end), zE = _mm512_set1_pd(shape.zE);
+    const __m512d slope = _mm512_set1_pd(shape.slope);
+    const bool above = shape.tangentAbove != 0;
+    for (int r = 0; r < b.count; ++r) {
+        const int line = b.first + r, a0 = b.a0[r], a1 = b.a1[r];
+        const size_t base = size_t(line) * size_t(s.nx);
+        float* row = s.heights + base;
+        uint8_t* attributes = s.attributes + base;
+        int32_t* lines = s.lineNumbers != nullptr ? s.lineNumbers + base : nullptr;
+        const __m512d rhoSq = _mm512_set1_pd(b.rhoSq[r]), h0 = _mm512_set1_pd(b.h0[r]);
+        const __m512d x0 = _mm512_set1_pd(b.x0[r]);
+        const __m512d boundary = _mm512_set1_pd(b.boundary[r]);
+        __mmask8 any = 0;
+        for (int a = a0; a <= a1; a += 8) {
+            const int left = a1 - a + 1;
+            const __mmask8 lanes = left >= 8 ? __mmask8(0xff) : __mmask8((1u << left) - 1u);
+            const __m512d x = _mm512_maskz_loadu_pd(lanes, s.coords + a);
+            const __mmask8 tangent = above ? _mm512_cmp_pd_mask(x, boundary, _CMP_GT_OQ)
+                                           : _mm512_cmp_pd_mask(x, boundary, _CMP_LT_OQ);
+            const __m512d lineH = _mm512_add_pd(h0, _mm512_mul_pd(_mm512_sub_pd(x, x0), slope));
+            const __m512d dx = _mm512_sub_pd(x, end);
+            const __m512d under = _mm512_sub_pd(rhoSq, _mm512_mul_pd(dx, dx));
+            const __mmask8 positive = _mm512_cmp_pd_mask(under, zero, _CMP_GT_OQ);
+            // RootOfPositive gives 0 where the argument is not above 0.
+            const __m512d root = _mm512_maskz_sqrt_pd(positive, under);
+            const __m512d ballH = _mm512_sub_pd(zE, root);
+            const __m256 h =
+                _mm512_maskz_cvtpd_ps(__mmask8(0xff), _mm512_mask_blend_pd(tangent, ballH, lineH));
+            const __m256 old = _mm256_maskz_loadu_ps(lanes, row + a);
+            const __mmask8 lower = _mm256_mask_cmp_ps_mask(lanes, old, h, _CMP_GT_OQ);
+            any |= lower;
+            _mm256_mask_storeu_ps(row + a, lower, h);
+            _mm_mask_storeu_epi8(attributes + a, __mmask16(lower), pens);
+            if (lines != nullptr) _mm256_mask_storeu_epi32(lines + a, lower, lineValues);
+        }
+        if (any) NoteCutCells(a0, a1, line, line);
+    }
+}
+
+// The batch's lines four at a time; the same arithmetic lane by lane as
+// SetUpSlopedBatch.
+__attribute__((target("avx2"))) void SetUpSlopedBatchAvx2(const SlopedShape& shape,
+                                                          SlopedBatch& b) {
+    const SlopedBounds& bounds = shape.bounds;
+    const __m256d across = _mm256_set1_pd(shape.across), rnSq = _mm256_set1_pd(shape.rnSq);
+    const __m256d root = _mm256_set1_pd(shape.root), p = _mm256_set1_pd(shape.pitch);
+    const __m256d m = _mm256_set1_pd(shape.m), top = _mm256_set1_pd(shape.top);
+    const __m256d end = _mm256_set1_pd(shape.end), start = _mm256_set1_pd(shape.start);
+    const __m256d boundarySign = _mm256_set1_pd(shape.boundarySign);
+    const __m256d x0Sign = _mm256_set1_pd(shape.x0Sign);
+    const __m256d lowBase = _mm256_set1_pd(bounds.lowBase);
+    const __m256d lowSign = _mm256_set1_pd(bounds.lowSign);
+    const __m256d highBase = _mm256_set1_pd(bounds.highBase);
+    const __m256d highSign = _mm256_set1_pd(bounds.highSign);
+    const __m256d limitLow = _mm256_set1_pd(-kIndexLimit), limitHigh = _mm256_set1_pd(kIndexLimit);
+    const __m128i alongLast = _mm_set1_epi32(shape.alongLast);
+    const __m128i alongCount = _mm_set1_epi32(shape.alongCount);
+    const __m128i zero = _mm_setzero_si128(), none = _mm_set1_epi32(-1);
+    for (int k = 0; k < b.count; k += 4) {
+        const __m256d d = _mm256_sub_pd(across, _mm256_load_pd(b.across + k));
+        const __m256d dSq = _mm256_mul_pd(d, d);
+        const int inside = _mm256_movemask_pd(_mm256_cmp_pd(dSq, rnSq, _CMP_NGT_UQ));
+        const __m256d rhoSq = _mm256_sub_pd(rnSq, dSq);
+        const __m256d w = _mm256_sqrt_pd(rhoSq);
+        const __m256d wp = _mm256_div_pd(w, root);
+        _mm256_store_pd(b.rhoSq + k, rhoSq);
+        _mm256_store_pd(b.h0 + k, _mm256_sub_pd(top, _mm256_mul_pd(m, wp)));
+        _mm256_store_pd(b.boundary + k, _mm256_add_pd(end, _mm256_mul_pd(boundarySign, wp)));
+        _mm256_store_pd(b.x0 + k, _mm256_add_pd(start, _mm256_mul_pd(x0Sign, wp)));
+        const __m256d low =
+            _mm256_add_pd(lowBase, _mm256_mul_pd(lowSign, bounds.lowUsesW ? w : wp));
+        const __m256d high =
+            _mm256_add_pd(highBase, _mm256_mul_pd(highSign, bounds.highUsesW ? w : wp));
+        const __m256d lowIndex =
+            _mm256_round_pd(_mm256_div_pd(low, p), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+        const __m256d highIndex =
+            _mm256_round_pd(_mm256_div_pd(high, p), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m128i lo =
+            _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(lowIndex, limitLow), limitHigh));
+        const __m128i hi =
+            _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(highIndex, limitLow), limitHigh));
+        // A line outside the ball or whose cells lie off the grid cuts nothing.
+        const __m128i insideLanes = _mm_cmpgt_epi32(
+            _mm_and_si128(_mm_set1_epi32(inside), _mm_setr_epi32(1, 2, 4, 8)), zero);
+        const __m128i onGrid = _mm_andnot_si128(
+            _mm_or_si128(_mm_cmpgt_epi32(lo, _mm_sub_epi32(alongCount, _mm_set1_epi32(1))),
+                         _mm_cmplt_epi32(hi, zero)),
+            insideLanes);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.a0 + k),
+                        _mm_and_si128(_mm_max_epi32(lo, zero), onGrid));
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.a1 + k),
+                        _mm_blendv_epi8(none, _mm_min_epi32(hi, alongLast), onGrid));
+    }
 }
 #endif
 
@@ -400,7 +735,7 @@ void CutSlopedCells(const SlopedLine& l, int along, int line, int a0, int a1) {
     SweepContext& s = gSweep;
     int a = a0;
 #ifdef VELMOR_SWEEP_AVX2
-    if (along == 0 && gSweepKernelMode == 0 && HasAvx2()) a = CutSlopedCellsAvx2(l, line, a0, a1);
+    if (along == 0 && gSweepKernelMode != 1 && HasAvx2()) a = CutSlopedCellsAvx2(l, line, a0, a1);
 #endif
     for (; a <= a1; ++a) {
         const size_t k = along == 0 ? size_t(line) * size_t(s.nx) + size_t(a)
@@ -449,56 +784,69 @@ int SweepSlopedAxisLine(int along) {
     int c0 = LowerIndex(sc - s.Rn, p), c1 = UpperIndex(sc + s.Rn, p);
     if (!ClipRange(c0, c1, acrossCount, acrossLast)) return kSweepDone;
 
-    SlopedLine l;
-    l.end = ea;
-    l.zE = s.E[2] + s.hc;
     const double slope = 1.0 / m;
-    for (int c = c0; c <= c1; ++c) {
-        const double d = sc - s.coords[c];
-        const double dSq = d * d;
-        if (dSq > s.RnSq) continue;
-        const double w = std::sqrt(s.RnSq - dSq);
-        const double wp = w / root;
-        l.rhoSq = s.RnSq - dSq;
-        l.h0 = s.S[2] + s.Rn - m * wp;
-        // The cells of the line: from the end ball's far side to where the
-        // tangent line leaves the ball at the start (down), or from there
-        // to the end ball's far side (up).
-        int rlo = 0, rhi = 0;
-        if (down && backward) {
-            // Toward -X: the tangent line beyond E.x + w'.
-            rlo = LowerIndex(ea - w, p);
-            rhi = UpperIndex(sa + wp, p);
-            l.boundary = ea + wp;
-            l.tangentAbove = 1;
-            l.x0 = sa + wp;
-            l.slope = slope;
-        } else if (down) {
-            rlo = LowerIndex(sa - wp, p);
-            rhi = UpperIndex(ea + w, p);
-            l.boundary = ea - wp;
-            l.tangentAbove = 0;
-            l.x0 = sa - wp;
-            l.slope = -slope;
-        } else if (backward) {
-            rlo = LowerIndex(ea - w, p);
-            rhi = UpperIndex(sa - wp, p);
-            l.boundary = ea - wp;
-            l.tangentAbove = 1;
-            l.x0 = sa - wp;
-            l.slope = -slope;
-        } else {
-            rlo = LowerIndex(sa + wp, p);
-            rhi = UpperIndex(ea + w, p);
-            l.boundary = ea + wp;
-            l.tangentAbove = 0;
-            l.x0 = sa + wp;
-            l.slope = slope;
+    // The cells of a line: from the end ball's far side to where the
+    // tangent line leaves the ball at the start (down), or from there to the
+    // end ball's far side (up); w' = w / sqrt(1 + m^2) of the line's ball
+    // radius w. Toward -X going down the tangent line lies beyond E.x + w'.
+    SlopedShape shape;
+    shape.across = sc;
+    shape.rnSq = s.RnSq;
+    shape.root = root;
+    shape.m = m;
+    shape.top = s.S[2] + s.Rn;
+    shape.end = ea;
+    shape.start = sa;
+    shape.zE = s.E[2] + s.hc;
+    shape.slope = slope;
+    shape.pitch = p;
+    shape.alongCount = alongCount;
+    shape.alongLast = alongLast;
+    if (down && backward) {
+        shape.bounds = {ea, -1.0, sa, 1.0, 1, 0};
+        shape.tangentAbove = 1;
+    } else if (down) {
+        shape.bounds = {sa, -1.0, ea, 1.0, 0, 1};
+        shape.boundarySign = shape.x0Sign = -1.0;
+        shape.slope = -slope;
+    } else if (backward) {
+        shape.bounds = {ea, -1.0, sa, -1.0, 1, 0};
+        shape.boundarySign = shape.x0Sign = -1.0;
+        shape.tangentAbove = 1;
+        shape.slope = -slope;
+    } else {
+        shape.bounds = {sa, 1.0, ea, 1.0, 0, 1};
+    }
+    [[maybe_unused]] bool vector = false, wide = false;
+#ifdef VELMOR_SWEEP_AVX2
+    vector = gSweepKernelMode != 1 && HasAvx2();
+    wide = along == 0 && gSweepKernelMode == 0 && HasAvx512();
+#endif
+    SlopedBatch batch;
+    for (int from = c0; from <= c1; from += kSlopedBatch) {
+        batch.first = from;
+        batch.count = std::min(c1 - from + 1, kSlopedBatch);
+        for (int k = 0; k < kSlopedBatch; ++k)
+            batch.across[k] = k < batch.count ? s.coords[from + k] : sc;
+#ifdef VELMOR_SWEEP_AVX2
+        if (vector)
+            SetUpSlopedBatchAvx2(shape, batch);
+        else
+#endif
+            SetUpSlopedBatch(shape, batch);
+        bool plain = wide;
+        for (int k = 0; plain && k < batch.count; ++k)
+            plain = batch.a1[k] < batch.a0[k] || PlainCells(from + k, batch.a0[k], batch.a1[k]);
+#ifdef VELMOR_SWEEP_AVX2
+        if (plain) {
+            CutSlopedRowsAvx512(shape, batch);
+            continue;
         }
-        if (rlo >= alongCount || rhi < 0) continue;
-        rlo = std::max(rlo, 0);
-        rhi = std::min(rhi, alongLast);
-        CutSlopedCells(l, along, c, rlo, rhi);
+#endif
+        for (int k = 0; k < batch.count; ++k) {
+            if (batch.a1[k] < batch.a0[k]) continue;
+            CutSlopedCells(BatchLine(shape, batch, k), along, from + k, batch.a0[k], batch.a1[k]);
+        }
     }
     return kSweepDone;
 }

@@ -45,8 +45,8 @@ int SweepToolIsBall();
 int SweepMove(float* heights, uint8_t* attributes, int32_t* lineNumbers, int nx, int ny,
               int lastCol, int lastRow, double pitch, int runMode);
 
-// Test hook: 0 the vector kernel where the processor has one, 1 the plain
-// loops.
+// Test hook: 0 the widest vector kernels the processor has, 1 the plain
+// loops with every cut through the cut step, 2 the four-wide kernels.
 extern int gSweepKernelMode;
 
 // The reader and writer back to none (tests).

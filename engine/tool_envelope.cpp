@@ -96,5 +96,13 @@ float ToolEnvelopeHeight(double z, double c, double r, double rSq) {
 }
 
 float ToolEnvelopeHeightSq(double z, double c, double rSq) {
+    // A flat tip and a sphere on the axis have no use for r itself.
+    const ToolEnvelope& e = gToolEnvelope;
+    if (rSq <= e.tipLimitSq) {
+        if (e.tipSlope == 0.0) return float(z);
+    } else if (rSq <= e.cornerLimitSq && e.cornerCentreRadius == 0.0) {
+        if (rSq >= e.cornerArcRadiusSq) return float(c);
+        return float(c - std::sqrt(e.cornerArcRadiusSq - rSq));
+    }
     return ToolEnvelopeHeight(z, c, std::sqrt(rSq), rSq);
 }

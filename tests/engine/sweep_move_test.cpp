@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/sweep_move.h"
@@ -400,36 +401,49 @@ TEST_F(SweepMoveTest, WhatTheClosedFormsDoNotDescribeIsLeftForStepping) {
     }
 }
 
-TEST_F(SweepMoveTest, TheVectorKernelAndThePlainLoopsCutTheSameCells) {
-    // A ball raster of sloped lines both ways, with line numbers kept; once
-    // with nothing but the cut, once with a watch point on the way.
-    for (int watch = 0; watch < 2; ++watch) {
-        GridState grids[2];
-        for (int mode = 0; mode < 2; ++mode) {
-            SetUp();
-            Use(Tool::ball);
-            gSweepKernelMode = mode;
-            gWorkpieceGrid.keepLineNumbers = 1;
-            gRunState.noDisplay = watch ? 0 : 1;
-            gWatchPoint.index = 40 * kGridPoints + 60;
-            for (int k = 0; k < 40; ++k) {
-                gMove.executedBlock = k;
-                const double y = 8.0 + 0.37 * (k / 4);
-                const double x0 = 5.0 + 0.53 * k, z0 = 9.0 - 0.11 * (k % 7);
-                const Vec3 from{k % 2 ? x0 + 9.0 : x0, y, z0};
-                const Vec3 to{k % 2 ? x0 : x0 + 9.0, y, z0 + (k % 3 - 1) * 0.9};
-                SetLineFacts(1, from, to);
-                ASSERT_EQ(Sweep(), kSweepDone);
+TEST_F(SweepMoveTest, TheVectorKernelsAndThePlainLoopsCutTheSameCells) {
+    // The eight-wide and four-wide kernels and the plain loops on a raster
+    // both ways along X and Y, with line numbers kept: sloped and level
+    // lines of a ball, level lines of a bull nose and a flat end mill (their
+    // end caps reach every zone of the envelope); once with nothing but the
+    // cut, once with a watch point on the way.
+    for (Tool tool : {Tool::ball, Tool::bull, Tool::flat}) {
+        for (int watch = 0; watch < 2; ++watch) {
+            GridState grids[3];
+            for (int mode = 0; mode < 3; ++mode) {
+                SetUp();
+                Use(tool);
+                gSweepKernelMode = mode;
+                gWorkpieceGrid.keepLineNumbers = 1;
+                gRunState.noDisplay = watch ? 0 : 1;
+                gWatchPoint.index = 40 * kGridPoints + 60;
+                for (int k = 0; k < 40; ++k) {
+                    gMove.executedBlock = k;
+                    const double y = 8.0 + 0.37 * (k / 4);
+                    const double x0 = 5.0 + 0.53 * k, z0 = 9.0 - 0.11 * (k % 7);
+                    const double rise = tool == Tool::ball ? (k % 3 - 1) * 0.9 : 0.0;
+                    Vec3 from{k % 2 ? x0 + 9.0 : x0, y, z0};
+                    Vec3 to{k % 2 ? x0 : x0 + 9.0, y, z0 + rise};
+                    if (k % 4 >= 2) {
+                        std::swap(from.x, from.y);
+                        std::swap(to.x, to.y);
+                    }
+                    SetLineFacts(1, from, to);
+                    ASSERT_EQ(Sweep(), kSweepDone);
+                }
+                grids[mode] = CaptureGrid();
+                EXPECT_EQ(gWatchPointCut, watch) << mode;
+                TearDown();
             }
-            grids[mode] = CaptureGrid();
-            EXPECT_EQ(gWatchPointCut, watch) << mode;
-            TearDown();
+            for (int mode = 1; mode < 3; ++mode) {
+                SCOPED_TRACE(testing::Message() << int(tool) << "," << watch << "," << mode);
+                EXPECT_TRUE(grids[0].heights == grids[mode].heights);
+                EXPECT_TRUE(grids[0].attributes == grids[mode].attributes);
+                EXPECT_TRUE(grids[0].lines == grids[mode].lines);
+            }
+            EXPECT_FALSE(grids[0].lines.empty());
+            EXPECT_LT(*std::min_element(grids[0].heights.begin(), grids[0].heights.end()), 9.0f);
         }
-        EXPECT_TRUE(grids[0].heights == grids[1].heights) << watch;
-        EXPECT_TRUE(grids[0].attributes == grids[1].attributes) << watch;
-        EXPECT_TRUE(grids[0].lines == grids[1].lines) << watch;
-        EXPECT_FALSE(grids[0].lines.empty());
-        EXPECT_LT(*std::min_element(grids[0].heights.begin(), grids[0].heights.end()), 8.0f);
     }
 }
 

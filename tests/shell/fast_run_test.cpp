@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "nc/alarms.h"
@@ -95,6 +98,91 @@ TEST_F(FastRunTest, AFastRunCutsWhatTheNormalRunCuts) {
     }
     EXPECT_GT(cut, 1000);
     EXPECT_EQ(apart, 0);
+}
+
+// The grid a fast run leaves, as one 64-bit FNV-1a hash.
+uint64_t GridHash() {
+    uint64_t hash = 1469598103934665603ull;
+    for (uint8_t byte : GridImage())
+        hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+// A wavy 3-D raster of ball lines: `rows` rows of lines `step` long along
+// X (across: along Y), row after row both ways, `pitch` apart.
+std::string WavyRaster(int rows, double step, double pitch, bool across) {
+    std::string blocks = "G0 X1. Y1. Z15.|G1 Z7. F500";
+    char block[64];
+    const int lines = int(18.0 / step + 0.5);
+    for (int row = 0; row < rows; ++row) {
+        const double b = 1.0 + row * pitch;
+        for (int k = 0; k <= lines; ++k) {
+            const double a = row % 2 == 0 ? 1.0 + k * step : 19.0 - k * step;
+            const double z = 7.0 + 1.5 * std::sin(a / 2.3) * std::cos(b / 3.1);
+            std::snprintf(block, sizeof block, "|X%.3f Y%.3f Z%.4f", across ? b : a, across ? a : b,
+                          z);
+            blocks += block;
+        }
+    }
+    return blocks + "|G0 Z15.";
+}
+
+TEST_F(FastRunTest, TheGridOfEveryKindOfSweepIsKeptBitForBit) {
+    // The fast run's grids as they were when its speed work began: a change
+    // that should only make the sweeps faster must leave every hash as it is.
+    struct Case {
+        const char* what;
+        int type;    // tool type, 6 mm, bull nose corner 1
+        int command; // machine and show, or skip machining
+        int lineNumbers;
+        std::string blocks;
+        uint64_t hash;
+    };
+    const std::string shapes =
+        "G0 X3.1 Y2.3 Z15.|G1 Z6.5 F500|X17.3|Y17.9|X2.7|Y4.4|X15.1 Y16.2|X4.9 Y6.3|"
+        "G2 X14.9 Y6.3 R5.|G3 X5.1 Y12.1 R6.|G3 X8.3 Y15.2 I1.9 J2.2|"
+        "G1 X11.37 Y3.93|X11.37 Y14.11|G0 Z15.";
+    const std::string vertical =
+        "G0 X2.1 Y4.3 Z15.|G1 Z6. F500|G18 G3 X12.1 Z6. I5. K0.|G2 X18.2 Z6.5 I3.05 K0.25|"
+        "G19 G3 Y14.3 Z6. J5. K0.|G2 Y18.7 Z7. J2.2 K0.5|G17 G0 Z15.";
+    const std::string sloped =
+        "G0 X1.3 Y2.1 Z15.|G1 Z6. F500|X18.2 Y15.7 Z8.|X2.4 Y17.1 Z5.5|X3.7 Y3.3 Z7.2|"
+        "X17.1 Y3.3 Z6.1|X10.2 Y11.1 Z4.|X10.2 Y19.3 Z7.|G0 Z15.";
+    const Case cases[] = {
+        {"a ball raster along X at the grid pitch", kToolBall, kCmdFastMachineAndShow, 1,
+         WavyRaster(40, 0.1, 0.45, false), 7179511496232019946ull},
+        {"a ball raster along Y of longer lines", kToolBall, kCmdFastMachineAndShow, 0,
+         WavyRaster(30, 0.73, 0.6, true), 3543724263011691356ull},
+        {"a ball raster, run mode 2", kToolBall, kCmdFastSkipMachining, 1,
+         WavyRaster(12, 0.1, 1.5, false), 2910927695976807607ull},
+        {"sloped lines of a ball", kToolBall, kCmdFastMachineAndShow, 1, sloped,
+         14020958685388057930ull},
+        {"level lines and arcs of a ball", kToolBall, kCmdFastMachineAndShow, 1, shapes,
+         11541812630541333116ull},
+        {"level lines and arcs of a flat end mill", kToolFlat, kCmdFastMachineAndShow, 1, shapes,
+         2694277100233071947ull},
+        {"level lines and arcs of a bull nose", kToolBullNose, kCmdFastMachineAndShow, 0, shapes,
+         2331097832192613861ull},
+        {"vertical arcs of a ball", kToolBall, kCmdFastMachineAndShow, 1, vertical,
+         4135023972123210330ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartClean();
+        gWorkpieceGrid.keepLineNumbers = c.lineNumbers;
+        ASSERT_EQ(DefineStockGrid(Vec3{0, 0, 0}, Vec3{20, 20, kStockTop}, 0.1), 1);
+        gIniSettings.movePitch = 0.1;
+        DefineMill(3, c.type, 6.0f);
+        if (c.type == kToolBullNose) {
+            gToolTable.tools[3].cornerRadius = 1.0f;
+            DeriveToolShape(&gToolTable.tools[3]);
+        }
+        ASSERT_EQ(LoadTool(3), 1);
+        gToolPosition = Vec3{0, 0, 50};
+        EXPECT_EQ(Run(c.blocks, c.command), 0);
+        EXPECT_GT(gRunCounters.sweeps, 0);
+        EXPECT_EQ(GridHash(), c.hash) << std::hex << GridHash();
+    }
 }
 
 TEST_F(FastRunTest, TheFastRunMeasuresNothing) {
