@@ -172,6 +172,9 @@ struct IniSettings {
 
     // [Sync] (mode, total and index live in RunState)
     std::string syncShareName = "ZIZIDEZORA"; // "SHARE NAME", at most 35 characters
+    // "SYNC TIMEOUT": seconds an instance waits at the barrier for the others
+    // before it ends the run of every instance (a partner that died).
+    int syncTimeoutSeconds = 600;
 };
 
 extern IniSettings gIniSettings;

@@ -1035,6 +1035,7 @@ intptr_t StartRun(WindowHandle window, int command) {
     ResetNcState();
     if (gIniSettings.cutWorkers > 0) StartCutWorkers();
     if (gIniSettings.syncDisplay > 0) run.syncDisplayCounter = 0;
+    PrepareSyncAtRunStart();
 
     // Outputs and the NC source.
     if (run.optimizing) OpenOptimizedOutputs();
