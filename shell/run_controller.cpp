@@ -760,7 +760,7 @@ int RaiseStopRequests(WindowHandle window) {
         const int barrier = PassSyncBarrier();
         if (barrier == kSyncBarrierHold) run.stopAtNextBlock = 1;
         if (barrier == kSyncBarrierAbort) {
-            run.abortRun = 1;
+            AbortRun();
             return 1;
         }
     } else if (run.syncMode == 2 && !run.optimizing) {
