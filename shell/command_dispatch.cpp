@@ -2,6 +2,7 @@
 // answer kNotActive with the reason noted, so that the batch driver never
 // takes them for work done.
 #include "shell/command_dispatch.h"
+#include "shell/editor_link.h"
 #include "shell/simulator_run.h"
 
 #include "resources/resource_ids.h"
@@ -128,6 +129,8 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
         return OnLoadWorkpiece(window, command);
     case kCmdSaveWork:
         return OnSaveWorkpiece(window, lparam);
+    case kCmdOpenInEditor:
+        return OnOpenInEditorCommand(window);
     default:
         break;
     }

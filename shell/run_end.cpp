@@ -22,6 +22,7 @@
 #include "settings/ini_settings.h"
 #include "settings/tool_table.h"
 #include "shell/command_line.h"
+#include "shell/editor_link.h"
 #include "shell/instance_sync.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
@@ -318,9 +319,10 @@ intptr_t FinishRun(WindowHandle window) {
     // Reports and outputs.
     WriteRequiredToolReport(run.abortRun, run.alarmCode);
     CloseRequiredDimensions(window, mode);
-    // The editor programs that "OPT-NC" OPEN and the opening "CUT-DATA" modes
-    // show the outputs in are not linked in this build.
-    if (run.optimizing) CloseOptimizedOutputs();
+    if (run.optimizing) {
+        CloseOptimizedOutputs();
+        OpenOptimizedOutputsInEditors(window);
+    }
     if (gLimitReport.file != nullptr) {
         CloseLimitReport();
         if (gLimitReport.lineCount > 0 && !gCommandLineRequest.noOpenReports &&

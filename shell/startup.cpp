@@ -3,6 +3,7 @@
 // its fixed order with the exit code.
 #include "shell/startup.h"
 #include "shell/instance_sync.h"
+#include "shell/editor_link.h"
 
 #include <cstring>
 
@@ -293,6 +294,7 @@ int WinMain(uintptr_t instance, uintptr_t previousInstance, const char* commandL
     // system sound.
     gReportServices.openWithShell = OpenReportWithShell;
     gReportServices.playSystemSound = PlaySystemSoundToEnd;
+    RegisterEditorServices();
     s.allocStrokeBuffers();
     // 15. Instance synchronisation.
     OpenSyncMemory();
@@ -318,4 +320,5 @@ void ResetStartup() {
     gSyncBarrierBlock = SharedBlock{};
     gSyncMapBlock = SharedBlock{};
     gStartupServices = DefaultStartupServices();
+    ResetEditorLink();
 }
