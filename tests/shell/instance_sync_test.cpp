@@ -141,6 +141,23 @@ TEST(SyncBarrierTest, APartnerThatNeverComesEndsTheWaitAtTheTimeLimitWithAMessag
     ResetMessageBoxes();
 }
 
+TEST(SyncBarrierTest, TheEscKeyInFrontEndsTheWaitOfEveryInstance) {
+    ResetKeyState();
+    UseFakeClock(0);
+    const WindowHandle window = CreateWindowRecord("SyncEscTest", "", DefaultWindowProc);
+    gMainWindowHandles.mainWindow = window;
+    Block block; // instance 2 never comes
+    SetKeyDown(kKeyEscape, 1);
+    SetForegroundWindowRecord(window);
+    EXPECT_EQ(SyncBarrierOf(block.Instance(2, 0), kNoTimeout), kSyncBarrierAbort);
+    EXPECT_EQ(block.bytes[2], kSyncControlAbort);
+    EXPECT_LT(NowMilliseconds(), 1000); // not the time limit
+    ResetKeyState();
+    DestroyWindowRecord(window);
+    gMainWindowHandles.mainWindow = 0;
+    UseRealClock();
+}
+
 // --- The process's block, the hand-over and the wait files -------------------
 
 class InstanceSyncTest : public RunControllerFixture {
@@ -264,6 +281,52 @@ TEST_F(InstanceSyncTest, TheMapFileHandOverPublishesDataBeforeTheReadyFlag) {
     EXPECT_EQ(bytes[0], kMapTaken);
     MarkSyncRunEnded(0);
     EXPECT_EQ(bytes[0], kMapRunEnded);
+}
+
+// A MAPFILE run with a partner thread that takes every position: the run
+// pauses before each block until the partner has taken the last one, and
+// ends with the flag at 2.
+TEST_F(InstanceSyncTest, AMapFileRunWaitsForItsPartnerBeforeEveryBlock) {
+    UseRealClock();
+    gRunState.syncMode = 2;
+    ASSERT_EQ(OpenSharedBlock(UniqueName("maprun"), kSyncMapBytes, gSyncMapBlock, nullptr), 1);
+    uint8_t* bytes = static_cast<uint8_t*>(gSyncMapBlock.data);
+    int32_t& ready = *reinterpret_cast<int32_t*>(bytes);
+    std::vector<int32_t> lines;
+    std::vector<double> zs;
+    std::thread partner([&] {
+        for (;;) {
+            const int32_t r = std::atomic_ref<int32_t>(ready).load(std::memory_order_acquire);
+            if (r == kMapRunEnded) return;
+            if (r != kMapPublished) {
+                std::this_thread::yield();
+                continue;
+            }
+            int32_t line = 0;
+            double z = 0;
+            std::memcpy(&line, bytes + 4, 4);
+            std::memcpy(&z, bytes + 24, 8);
+            lines.push_back(line);
+            zs.push_back(z);
+            std::atomic_ref<int32_t>(ready).store(kMapTaken, std::memory_order_release);
+        }
+    });
+    EXPECT_EQ(Run(kSlotProgram, kCmdRealMachining), 0);
+    for (int turn = 0; turn < 100000 && gRunState.runMode != 0; ++turn) {
+        EXPECT_EQ(gRunState.waitActive, 1);
+        RunTimerTick(window_);
+        DeliverPosted();
+    }
+    partner.join();
+    EXPECT_EQ(gRunState.runMode, 0);
+    EXPECT_EQ(ready, kMapRunEnded);
+    // Before each block the line and position of the block before it.
+    ASSERT_GE(lines.size(), 4u);
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_GE(lines[i], lines[i - 1]);
+    EXPECT_EQ(zs[0], 50.0); // the start position, before the first block
+    EXPECT_EQ(zs[3], 7.0);  // after the plunge and the slot
+    EXPECT_EQ(HeightAt(20, 10), 7.0f);
 }
 
 TEST_F(InstanceSyncTest, AWaitMCodePausesAnInteractiveRunUntilItsFileIsDeleted) {
