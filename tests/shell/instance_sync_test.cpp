@@ -29,6 +29,18 @@ struct Block {
     SyncInstance Instance(int total, int index) { return SyncInstance{bytes.data(), total, index}; }
 };
 
+// Every instance of the block at one barrier, each on a thread; their results.
+std::vector<int> PassTogether(Block& block, int total) {
+    std::vector<int> results(static_cast<size_t>(total));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < total; ++i)
+        threads.emplace_back(
+            [&, i] { results[size_t(i)] = SyncBarrierOf(block.Instance(total, i), kNoTimeout); });
+    for (std::thread& t : threads)
+        t.join();
+    return results;
+}
+
 TEST(SyncBarrierTest, InstancesPassEveryBarrierTogether) {
     UseRealClock();
     for (int total : {2, 3}) {
@@ -98,14 +110,7 @@ TEST(SyncBarrierTest, TheControlByteHoldsAndEndsEveryInstance) {
         SCOPED_TRACE(c.name);
         Block block;
         block.bytes[3] = c.control;
-        std::array<int, 3> results{};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < 3; ++i)
-            threads.emplace_back(
-                [&, i] { results[size_t(i)] = SyncBarrierOf(block.Instance(3, i), kNoTimeout); });
-        for (std::thread& t : threads)
-            t.join();
-        for (int r : results)
+        for (int r : PassTogether(block, 3))
             EXPECT_EQ(r, c.result);
         if (c.control != kSyncControlHold) continue;
 
@@ -114,13 +119,7 @@ TEST(SyncBarrierTest, TheControlByteHoldsAndEndsEveryInstance) {
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(block.bytes[size_t(i)], kSyncHeld);
         block.bytes[3] = kSyncControlRun;
-        threads.clear();
-        for (int i = 0; i < 3; ++i)
-            threads.emplace_back(
-                [&, i] { results[size_t(i)] = SyncBarrierOf(block.Instance(3, i), kNoTimeout); });
-        for (std::thread& t : threads)
-            t.join();
-        for (int r : results)
+        for (int r : PassTogether(block, 3))
             EXPECT_EQ(r, 0);
     }
 }
