@@ -38,6 +38,15 @@ namespace {
 // sleep a millisecond, so that a long wait does not hold a processor.
 constexpr int kYieldTurns = 2000;
 
+// One turn of a wait: the rest of the time slice, later a millisecond.
+void GiveWay(int turn) {
+    if (turn < kYieldTurns) {
+        std::this_thread::yield();
+    } else {
+        SleepMilliseconds(1);
+    }
+}
+
 uint8_t LoadByte(uint8_t* bytes, int i) {
     return std::atomic_ref<uint8_t>(bytes[i]).load(std::memory_order_acquire);
 }
@@ -107,15 +116,22 @@ std::string MissingInstances(const SyncInstance& s, bool held) {
     return names;
 }
 
-void ReportTimeout(const SyncInstance& s, bool held, int64_t timeoutMs) {
-    const std::string missing = MissingInstances(s, held);
+void ReportTimeout(const SyncInstance& s, uint8_t own, int64_t timeoutMs) {
     const std::string seconds = std::to_string((timeoutMs + 999) / 1000);
-    const std::string english = "Instance sync: instance " + missing +
-                                " did not reach the barrier within " + seconds +
-                                " s; every instance ends its run.";
-    const std::string japanese =
-        "同期: インスタンス " + missing + " が " + seconds +
-        " 秒以内に同期点に来ませんでした。全インスタンスの加工を終了します。";
+    std::string english, japanese;
+    if (own == kSyncNotTakingPart) {
+        const std::string self = std::to_string(s.index + 1);
+        english = "Instance sync: instance " + self + " was left out of the lockstep for " +
+                  seconds + " s; its run ends.";
+        japanese = "同期: インスタンス " + self + " は " + seconds +
+                   " 秒間同期から外されていました。加工を終了します。";
+    } else {
+        const std::string missing = MissingInstances(s, own == kSyncHeld);
+        english = "Instance sync: instance " + missing + " did not reach the barrier within " +
+                  seconds + " s; every instance ends its run.";
+        japanese = "同期: インスタンス " + missing + " が " + seconds +
+                   " 秒以内に同期点に来ませんでした。全インスタンスの加工を終了します。";
+    }
     std::fprintf(stderr, "velmor: %s\n", english.c_str());
     ShowTopmostMessage(japanese.c_str(), english.c_str(), "SYNC", kMessageBoxIconWarning);
 }
@@ -190,15 +206,12 @@ int SyncBarrierOf(const SyncInstance& s, int64_t timeoutMs) {
             return kSyncBarrierAbort;
         }
         if (NowMilliseconds() - start >= timeoutMs) {
-            StoreByte(s.bytes, s.total, kSyncControlAbort);
-            ReportTimeout(s, b == kSyncHeld, timeoutMs);
+            // An instance left out (9) by an outside party ends alone.
+            if (b != kSyncNotTakingPart) StoreByte(s.bytes, s.total, kSyncControlAbort);
+            ReportTimeout(s, b, timeoutMs);
             return kSyncBarrierAbort;
         }
-        if (turn < kYieldTurns) {
-            std::this_thread::yield();
-        } else {
-            SleepMilliseconds(1);
-        }
+        GiveWay(turn);
     }
 }
 
@@ -243,7 +256,13 @@ void MarkSyncRunEnded(int optimizing) {
         StoreByte(own.bytes, own.total, kSyncControlAbort);
     }
     int32_t* ready = MapReadyFlag();
-    if (ready != nullptr && !optimizing) StoreReady(ready, kMapRunEnded);
+    if (ready == nullptr || optimizing) return;
+    // A program that ends after a published position: the partner takes it
+    // first, so that its answer 0 cannot overwrite the end afterwards.
+    const int64_t limit = NowMilliseconds() + int64_t(gIniSettings.syncTimeoutSeconds) * 1000;
+    for (int turn = 0; LoadReady(ready) == kMapPublished && NowMilliseconds() < limit; ++turn)
+        GiveWay(turn);
+    StoreReady(ready, kMapRunEnded);
 }
 
 int AbortSyncedInstances() {

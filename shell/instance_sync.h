@@ -62,7 +62,8 @@ int CheckSyncSettings();
 void PrepareSyncAtRunStart();
 // End steps: "SYNC" leaves this instance's byte at 2 and the control byte at
 // abort, so that the others end at their next barrier; "MAPFILE" (not
-// optimising) sets the ready flag to 2.
+// optimising) sets the ready flag to 2, once the partner has taken a
+// position still published ("SYNC TIMEOUT" at the most).
 void MarkSyncRunEnded(int optimizing);
 // Esc on a paused "SYNC" instance: the control byte to abort. 1 when done.
 int AbortSyncedInstances();

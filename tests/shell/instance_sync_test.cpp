@@ -135,7 +135,17 @@ TEST(SyncBarrierTest, APartnerThatNeverComesEndsTheWaitAtTheTimeLimitWithAMessag
     EXPECT_EQ(block.bytes[3], kSyncControlAbort); // the waiting instance 1 ends too
     ASSERT_EQ(gMessageBoxLog.shown.size(), 1u);
     EXPECT_NE(gMessageBoxLog.shown[0].text.find("インスタンス 3 "), std::string::npos);
+    // Every waiting instance ends at its own limit with its own message.
     EXPECT_EQ(SyncBarrierOf(block.Instance(3, 0), 5000), kSyncBarrierAbort);
+    EXPECT_EQ(gMessageBoxLog.shown.size(), 2u);
+
+    // An instance left out by an outside party ends alone at the limit.
+    block.bytes.fill(kSyncRunning);
+    block.bytes[1] = kSyncNotTakingPart;
+    EXPECT_EQ(SyncBarrierOf(block.Instance(3, 1), 5000), kSyncBarrierAbort);
+    EXPECT_EQ(block.bytes[3], kSyncControlRun);
+    ASSERT_EQ(gMessageBoxLog.shown.size(), 3u);
+    EXPECT_NE(gMessageBoxLog.shown[2].text.find("インスタンス 2 は"), std::string::npos);
     UseRealClock();
     ResetMessageBoxes();
 }
@@ -293,8 +303,9 @@ TEST_F(InstanceSyncTest, AMapFileRunWaitsForItsPartnerBeforeEveryBlock) {
     int32_t& ready = *reinterpret_cast<int32_t*>(bytes);
     std::vector<int32_t> lines;
     std::vector<double> zs;
+    std::atomic<bool> stop{false};
     std::thread partner([&] {
-        for (;;) {
+        while (!stop) {
             const int32_t r = std::atomic_ref<int32_t>(ready).load(std::memory_order_acquire);
             if (r == kMapRunEnded) return;
             if (r != kMapPublished) {
@@ -311,15 +322,20 @@ TEST_F(InstanceSyncTest, AMapFileRunWaitsForItsPartnerBeforeEveryBlock) {
         }
     });
     EXPECT_EQ(Run(kSlotProgram, kCmdRealMachining), 0);
-    for (int turn = 0; turn < 100000 && gRunState.runMode != 0; ++turn) {
+    // Timer 5 at 0 ms, as often as the loop comes round; a limit for a hang.
+    const int64_t limit = NowMilliseconds() + 60000;
+    while (gRunState.runMode != 0 && NowMilliseconds() < limit) {
         EXPECT_EQ(gRunState.waitActive, 1);
         RunTimerTick(window_);
         DeliverPosted();
+        std::this_thread::yield();
     }
+    stop = true;
     partner.join();
     EXPECT_EQ(gRunState.runMode, 0);
     EXPECT_EQ(ready, kMapRunEnded);
-    // Before each block the line and position of the block before it.
+    // Before each block the line and position of the block before it; the
+    // last one, before the end was found, taken before the end flag.
     ASSERT_GE(lines.size(), 4u);
     for (size_t i = 1; i < lines.size(); ++i)
         EXPECT_GE(lines[i], lines[i - 1]);
