@@ -102,14 +102,22 @@ bool EscapeHeldInFront() {
 
 // The numbers (1-based, as "SYNC NO" gives them) of the instances that this
 // one still waits for.
+bool IsThere(uint8_t b, bool held) {
+    return b == kSyncNotTakingPart || b == kSyncHeld || (!held && b == kSyncArrived);
+}
+
+// How many other instances have come to the barrier (are held, when held).
+int OthersThere(const SyncInstance& s, bool held) {
+    int there = 0;
+    for (int i = 0; i < s.total; ++i)
+        if (i != s.index && IsThere(LoadByte(s.bytes, i), held)) ++there;
+    return there;
+}
+
 std::string MissingInstances(const SyncInstance& s, bool held) {
     std::string names;
     for (int i = 0; i < s.total; ++i) {
-        if (i == s.index) continue;
-        const uint8_t b = LoadByte(s.bytes, i);
-        const bool there =
-            b == kSyncNotTakingPart || b == kSyncHeld || (!held && b == kSyncArrived);
-        if (there) continue;
+        if (i == s.index || IsThere(LoadByte(s.bytes, i), held)) continue;
         if (!names.empty()) names += ", ";
         names += std::to_string(i + 1);
     }
@@ -165,7 +173,10 @@ int AllOthersHeld(const SyncInstance& s) {
 
 int SyncBarrierOf(const SyncInstance& s, int64_t timeoutMs) {
     assert(s.bytes != nullptr && s.total >= 1 && s.index >= 0 && s.index < s.total);
-    const int64_t start = NowMilliseconds();
+    // The time limit counts from the last instance that came, so that
+    // instances started one after another are not taken for dead.
+    int64_t start = NowMilliseconds();
+    int seen = -1;
     for (int turn = 0;; ++turn) {
         const uint8_t b = LoadByte(s.bytes, s.index);
         const uint8_t c = LoadByte(s.bytes, s.total);
@@ -204,6 +215,11 @@ int SyncBarrierOf(const SyncInstance& s, int64_t timeoutMs) {
         if (EscapeHeldInFront()) {
             StoreByte(s.bytes, s.total, kSyncControlAbort);
             return kSyncBarrierAbort;
+        }
+        const int there = OthersThere(s, b == kSyncHeld);
+        if (there > seen) {
+            seen = there;
+            start = NowMilliseconds();
         }
         if (NowMilliseconds() - start >= timeoutMs) {
             // An instance left out (9) by an outside party ends alone.

@@ -47,8 +47,8 @@ int AllOthersArrived(const SyncInstance& instance);
 int AllOthersHeld(const SyncInstance& instance);
 // Waits at the barrier until every instance has arrived: 0 go on,
 // kSyncBarrierHold, kSyncBarrierAbort. Gives up with kSyncBarrierAbort, the
-// control byte set to abort and a message when the others have not all come
-// within timeoutMs (an instance that died), or when the Esc key of the INI is
+// control byte set to abort and a message when no further instance has come
+// for timeoutMs (an instance that died), or when the Esc key of the INI is
 // held down with the main window in front.
 int SyncBarrierOf(const SyncInstance& instance, int64_t timeoutMs);
 // The barrier of this process's block and settings ("SYNC TIMEOUT").

@@ -150,6 +150,28 @@ TEST(SyncBarrierTest, APartnerThatNeverComesEndsTheWaitAtTheTimeLimitWithAMessag
     ResetMessageBoxes();
 }
 
+// Instances that start one after another: the limit counts from the last
+// one that came, so the first does not give up on the third while the
+// second came in between (2 s apart each, with a limit of 3 s).
+TEST(SyncBarrierTest, TheTimeLimitCountsFromTheLastInstanceThatCame) {
+    UseRealClock();
+    ResetMessageBoxes();
+    Block block;
+    std::vector<int> results(3, -1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i) {
+        threads.emplace_back([&, i] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2000 * i));
+            results[size_t(i)] = SyncBarrierOf(block.Instance(3, i), 3000);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(results, (std::vector<int>{0, 0, 0}));
+    EXPECT_TRUE(gMessageBoxLog.shown.empty());
+    ResetMessageBoxes();
+}
+
 TEST(SyncBarrierTest, TheEscKeyInFrontEndsTheWaitOfEveryInstance) {
     ResetKeyState();
     UseFakeClock(0);
