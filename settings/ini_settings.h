@@ -172,8 +172,8 @@ struct IniSettings {
 
     // [Sync] (mode, total and index live in RunState)
     std::string syncShareName = "ZIZIDEZORA"; // "SHARE NAME", at most 35 characters
-    // "SYNC TIMEOUT": seconds an instance waits at the barrier for the others
-    // before it ends the run of every instance (a partner that died).
+    // "SYNC TIMEOUT": seconds without a further instance at the barrier
+    // before the waiting ones end the run of every instance (one that died).
     int syncTimeoutSeconds = 600;
 };
 
