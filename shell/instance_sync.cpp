@@ -179,7 +179,6 @@ int SyncBarrierOf(const SyncInstance& s, int64_t timeoutMs) {
     int seen = -1;
     for (int turn = 0;; ++turn) {
         const uint8_t b = LoadByte(s.bytes, s.index);
-        const uint8_t c = LoadByte(s.bytes, s.total);
         // 1. Arrived.
         if (b == kSyncRunning) {
             StoreByte(s.bytes, s.index, kSyncArrived);
@@ -191,7 +190,10 @@ int SyncBarrierOf(const SyncInstance& s, int64_t timeoutMs) {
             return 0;
         }
         // 3. Waiting for the others; then hold, abort, or the leader releases.
+        // The control byte is read after the others' bytes: whoever set it
+        // before arriving or ending is seen with it.
         if (b == kSyncArrived && AllOthersArrived(s)) {
+            const uint8_t c = LoadByte(s.bytes, s.total);
             if (c == kSyncControlHold) {
                 StoreByte(s.bytes, s.index, kSyncHeld);
                 continue;
@@ -204,6 +206,7 @@ int SyncBarrierOf(const SyncInstance& s, int64_t timeoutMs) {
         }
         // 4. Held: pause once every other instance is held too.
         if (b == kSyncHeld && AllOthersHeld(s)) {
+            const uint8_t c = LoadByte(s.bytes, s.total);
             if (c == kSyncControlHold) return kSyncBarrierHold;
             if (FirstActiveInstance(s) == s.index) {
                 ReleaseAll(s);
@@ -268,8 +271,10 @@ void PrepareSyncAtRunStart() {
 void MarkSyncRunEnded(int optimizing) {
     SyncInstance own;
     if (OwnInstance(&own)) {
-        StoreByte(own.bytes, own.index, kSyncArrived);
+        // The control byte first: an instance that sees this one arrived
+        // must see the abort too, or it would release and wait for it again.
         StoreByte(own.bytes, own.total, kSyncControlAbort);
+        StoreByte(own.bytes, own.index, kSyncArrived);
     }
     int32_t* ready = MapReadyFlag();
     if (ready == nullptr || optimizing) return;

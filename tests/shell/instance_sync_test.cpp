@@ -20,8 +20,10 @@ namespace {
 using namespace run_test;
 
 constexpr int64_t kNoTimeout = 600000;
-// A slot at Z7 along Y10 in four blocks.
+// A slot at Z7 along Y10 in four blocks, and in steps of 5 mm.
 constexpr const char* kSlotProgram = "G0 X5. Y10. Z15.|G1 Z7. F100|X35.|G0 Z15.";
+constexpr const char* kSteppedSlotProgram =
+    "G0 X5. Y10. Z15.|G1 Z7. F100|X10.|X15.|X20.|X25.|X30.|X35.|G0 Z15.";
 
 // A 9-byte barrier block of its own, shared by the threads of one test.
 struct Block {
@@ -403,49 +405,65 @@ TEST_F(InstanceSyncTest, AnUnattendedRunPassesItsWaitMCode) {
 }
 
 // One run in lockstep with a partner thread that passes the barrier as
-// another instance would: the partner's hold pauses the run, GO releases it,
-// and the run's end ends the partner.
-TEST_F(InstanceSyncTest, ARunHeldByTheControlByteGoesOnWhenGoReleasesIt) {
-    UseRealClock();
-    OpenBarrier(2, 0);
-    ASSERT_EQ(CheckSyncSettings(), 1);
-    std::atomic<int> partnerBlocks{0}, partnerEnd{-1};
-    std::thread partner([&] {
-        const SyncInstance other{Barrier(), 2, 1};
-        // Once the run waits at its first barrier, an outside party holds.
-        while (std::atomic_ref<uint8_t>(Barrier()[0]).load() != kSyncArrived)
-            std::this_thread::yield();
-        std::atomic_ref<uint8_t>(Barrier()[2]).store(kSyncControlHold);
-        for (;;) {
-            const int r = SyncBarrierOf(other, 60000);
-            if (r == kSyncBarrierAbort) {
-                partnerEnd = partnerBlocks.load();
-                return;
+// another instance would. The partner's hold pauses the run; GO releases
+// both and the run goes to its end, which ends the partner; Esc on the
+// paused run ends both through the barrier before the slot is cut.
+TEST_F(InstanceSyncTest, ARunHeldByTheControlByteGoesOnWithGoOrEndsWithEsc) {
+    for (bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc" : "GO");
+        StartClean();
+        // The partner's waits sleep: on the fake clock they would run out.
+        UseRealClock();
+        OpenBarrier(2, 0);
+        ASSERT_EQ(CheckSyncSettings(), 1);
+        std::atomic<int> partnerBlocks{0}, partnerEnd{-1};
+        std::thread partner([&] {
+            const SyncInstance other{Barrier(), 2, 1};
+            for (int barrier = 1;; ++barrier) {
+                // After the first block an outside party holds: set before the
+                // partner arrives, so that the run sees it at that barrier.
+                if (barrier == 2) std::atomic_ref<uint8_t>(Barrier()[2]).store(kSyncControlHold);
+                const int r = SyncBarrierOf(other, 60000);
+                if (r == kSyncBarrierAbort) {
+                    partnerEnd = partnerBlocks.load();
+                    return;
+                }
+                // Held: paused until the control byte lets go, then the block.
+                while (r == kSyncBarrierHold &&
+                       std::atomic_ref<uint8_t>(Barrier()[2]).load() == kSyncControlHold)
+                    std::this_thread::yield();
+                ++partnerBlocks;
             }
-            // Held: paused until the control byte lets go, then the block.
-            while (r == kSyncBarrierHold &&
-                   std::atomic_ref<uint8_t>(Barrier()[2]).load() == kSyncControlHold)
-                std::this_thread::yield();
-            ++partnerBlocks;
+        });
+        EXPECT_EQ(Run(kSteppedSlotProgram, kCmdRealMachining), 0);
+        // Held before the second block: timer 5 keeps it while the control
+        // byte holds.
+        ASSERT_EQ(gRunState.runPaused, 1);
+        EXPECT_EQ(Barrier()[0], kSyncHeld);
+        EXPECT_EQ(RunTimerTick(window_), 0);
+        EXPECT_NE(gRunState.runTimerId, 0);
+        if (esc) {
+            EXPECT_EQ(EndPausedRun(window_, 1), 1);
+            EXPECT_EQ(Barrier()[2], kSyncControlAbort);
+            EXPECT_EQ(gRunState.runPaused, 1); // it ends through the barrier
+        } else {
+            EXPECT_EQ(ResumePausedRun(window_), 1);
+            EXPECT_EQ(Barrier()[2], kSyncControlRun);
         }
-    });
-    EXPECT_EQ(Run(kSlotProgram, kCmdRealMachining), 0);
-    // Held before a block: the timer keeps it while the control byte holds.
-    ASSERT_EQ(gRunState.runPaused, 1);
-    EXPECT_EQ(Barrier()[0], kSyncHeld);
-    // Timer 5 ticks do not resume while held; GO sets the control byte to run.
-    EXPECT_EQ(RunTimerTick(window_), 0);
-    EXPECT_EQ(gRunState.runTimerId != 0, true);
-    EXPECT_EQ(ResumePausedRun(window_), 1);
-    EXPECT_EQ(Barrier()[2], kSyncControlRun);
-    EXPECT_EQ(RunTimerTick(window_), 0);
-    EXPECT_EQ(gRunState.runTimerId, 0);
-    EXPECT_GE(DeliverPosted(), 1);
-    EXPECT_EQ(gRunState.runMode, 0);
-    partner.join();
-    EXPECT_GE(partnerEnd.load(), 2);
-    EXPECT_EQ(Barrier()[0], kSyncArrived);
-    EXPECT_EQ(HeightAt(20, 10), 7.0f);
+        EXPECT_EQ(RunTimerTick(window_), 0);
+        EXPECT_EQ(gRunState.runTimerId, 0);
+        EXPECT_GE(DeliverPosted(), 1);
+        EXPECT_EQ(gRunState.runMode, 0);
+        partner.join();
+        // The partner ended with the run (how many blocks it saw held
+        // depends on when it looked).
+        EXPECT_GE(partnerEnd.load(), 1);
+        EXPECT_EQ(Barrier()[0], kSyncArrived);
+        // Esc: the held block and one more, then the barrier ends both.
+        EXPECT_EQ(HeightAt(8, 10), 7.0f);
+        EXPECT_EQ(HeightAt(25, 10), esc ? kStockTop : 7.0f);
+        CloseSharedBlock(gSyncBarrierBlock);
+    }
 }
 
 } // namespace
