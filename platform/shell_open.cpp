@@ -11,20 +11,32 @@ namespace {
 
 FileOpener gOpener = nullptr;
 
-// Starts xdg-open in a session of its own, so that it outlives this program,
-// and reaps it from a thread of its own, so that nobody waits for it.
 int SpawnXdgOpen(const std::string& path) {
     // A name that starts with "-" would be read as an option.
     const std::string target = path[0] == '-' ? "./" + path : path;
-    char program[] = "xdg-open";
-    char* argv[] = {program, const_cast<char*>(target.c_str()), nullptr};
+    return StartProgram("xdg-open", {target});
+}
+
+} // namespace
+
+// The program starts in a session of its own, so that it outlives this one,
+// and is reaped from a thread of its own, so that nobody waits for it.
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
+    if (program.empty()) return 0;
+    std::vector<std::string> text = {program};
+    text.insert(text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0) return 0;
 #ifdef POSIX_SPAWN_SETSID
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
 #endif
     pid_t child = 0;
-    const int started = posix_spawnp(&child, program, nullptr, &attributes, argv, environ);
+    const int started =
+        posix_spawnp(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (started != 0) return 0;
     try {
@@ -37,8 +49,6 @@ int SpawnXdgOpen(const std::string& path) {
     }
     return 1;
 }
-
-} // namespace
 
 int OpenWithAssociatedProgram(const std::string& path) {
     if (path.empty()) return 0;

@@ -37,6 +37,7 @@ constexpr size_t kProgressNameBuffer = 24;
 constexpr int kDefaultCellLimit = 20000; // "PITCH(WORK)" "AUTO" without a limit
 constexpr int kMaxPoolBands = 256;       // largest "threadnc"/"threadno" band count
 constexpr int kMaxSyncInstances = 8;     // the barrier block has 8 instance bytes
+constexpr int kMaxSyncTimeoutSeconds = 86400;
 constexpr int kMaxPenCode = 8;           // pen-code table entries 0..8
 constexpr double kNoRapidLimit = 999999999.0;
 constexpr const char* kMessageCaption = "VELMOR2000";
@@ -841,6 +842,8 @@ void ReadFilesAndRest() {
         index = 0;
     }
     gRunState.syncIndex = uint8_t(index);
+    s.syncTimeoutSeconds =
+        CheckedInteger("Sync", "SYNC TIMEOUT", "600", 600, 1, kMaxSyncTimeoutSeconds);
 }
 
 // A colour file named on the command line: by its own path when the name

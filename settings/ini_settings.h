@@ -172,6 +172,9 @@ struct IniSettings {
 
     // [Sync] (mode, total and index live in RunState)
     std::string syncShareName = "ZIZIDEZORA"; // "SHARE NAME", at most 35 characters
+    // "SYNC TIMEOUT": seconds without a further instance at the barrier
+    // before the waiting ones end the run of every instance (one that died).
+    int syncTimeoutSeconds = 600;
 };
 
 extern IniSettings gIniSettings;

@@ -2,6 +2,7 @@
 // answer kNotActive with the reason noted, so that the batch driver never
 // takes them for work done.
 #include "shell/command_dispatch.h"
+#include "shell/editor_link.h"
 #include "shell/simulator_run.h"
 
 #include "resources/resource_ids.h"
@@ -134,6 +135,8 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
         return OnSoundCommand(window);
     case kCmdColourDialog:
         return OnColourCommand(window);
+    case kCmdOpenInEditor:
+        return OnOpenInEditorCommand(window);
     default:
         break;
     }

@@ -2,6 +2,7 @@
 // life messages, the old wheel driver's roll message, the seven timers, the
 // placement of the companion windows and the window title.
 #include "shell/main_window.h"
+#include "shell/editor_link.h"
 
 #include <algorithm>
 #include <cmath>
@@ -613,7 +614,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.saveSettings = CallSaveSettings;
     s.freeToolOutline = FreeToolOutline;
     s.releasePrintSetup = NotActive;
-    s.closeEditorAtEnd = NotActive;
+    s.closeEditorAtEnd = CloseEditorAtEnd;
     s.freePlugins = CallFreePlugins;
     s.offsetAlarmSet = OffsetAlarmSet;
     s.interferenceStopState = InterferenceStopState;

@@ -861,7 +861,7 @@ int RaiseStopRequests(WindowHandle window) {
         const int barrier = PassSyncBarrier();
         if (barrier == kSyncBarrierHold) run.stopAtNextBlock = 1;
         if (barrier == kSyncBarrierAbort) {
-            run.abortRun = 1;
+            AbortRun();
             return 1;
         }
     } else if (run.syncMode == 2 && !run.optimizing) {
@@ -1146,6 +1146,7 @@ intptr_t StartRun(WindowHandle window, int command) {
     ResetNcState();
     if (measures && gIniSettings.cutWorkers > 0) StartCutWorkers();
     if (gIniSettings.syncDisplay > 0) run.syncDisplayCounter = 0;
+    PrepareSyncAtRunStart();
 
     // Outputs and the NC source.
     if (run.optimizing) OpenOptimizedOutputs();

@@ -1,7 +1,5 @@
 // The abort, the pause with timer 5, the resume, the Esc end of a paused run
 // and the end steps of a run.
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "display/status_panes.h"
@@ -25,6 +23,8 @@
 #include "settings/ini_settings.h"
 #include "settings/tool_table.h"
 #include "shell/command_line.h"
+#include "shell/editor_link.h"
+#include "shell/instance_sync.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "shell/run_controller.h"
@@ -145,14 +145,6 @@ void EndFastRun() {
     ComputeClearanceMargins();
 }
 
-bool WaitReleased() {
-    const RunState& run = gRunState;
-    const std::vector<std::string>& files = gControllerSettings.waitFiles;
-    if (run.waitIndex < 0 || size_t(run.waitIndex) >= files.size()) return true;
-    struct stat info {};
-    return stat(files[size_t(run.waitIndex)].c_str(), &info) != 0;
-}
-
 } // namespace
 
 void AbortRun() {
@@ -207,8 +199,14 @@ int RunTimerTick(WindowHandle window) {
         run.blinkPhase = 1 - run.blinkPhase;
         ComposeWindowTitle(window);
     }
-    if (run.waitActive && WaitReleased()) {
+    if (run.waitActive && WaitFileReleased(run.waitIndex)) {
         run.waitActive = 0;
+        RestoreCursorAndSpin(window);
+        KillRunTimer(window);
+        if (run.runMode > 0)
+            PostMessageTo(window, Message::command, uintptr_t(ResumeCommandOfRun()), 0);
+    } else if (!run.waitActive && run.syncMode == 1 && SyncHoldEnded()) {
+        // Every pause of a synced run but a hold ends at the first tick.
         RestoreCursorAndSpin(window);
         KillRunTimer(window);
         if (run.runMode > 0)
@@ -223,6 +221,8 @@ int ResumePausedRun(WindowHandle window) {
     if (!run.runPaused || run.waitActive) return 0;
     gInterferenceStopFlags = InterferenceStopFlags{};
     gRadiusOffsetAlarm = 0;
+    // A held instance lets every held instance go; their timers resume them.
+    if (ReleaseHeldInstances()) return 1;
     RestoreCursorAndSpin(window);
     KillRunTimer(window);
     gMainWindowTimers.spinTimerId = 0;
@@ -237,6 +237,8 @@ int EndPausedRun(WindowHandle window, int byEscKey) {
     const int mode = run.runMode;
     CloseAlarmReport();
     CloseInterferenceReport();
+    // A synced instance ends with the others, through the barrier.
+    if (AbortSyncedInstances()) return 1;
     if (gIniSettings.sound) StopAllSounds();
     RestoreCursorAndSpin(window);
     KillRunTimer(window);
@@ -275,6 +277,7 @@ intptr_t FinishRun(WindowHandle window) {
     const RunPolicy& policy = ActiveRunPolicy();
     CutWaitingPositions();
     if (policy.measures && gIniSettings.bottomFilter == kBottomFilterYes) ClampHeightsToFloor();
+    MarkSyncRunEnded(run.optimizing);
     run.runPaused = 0;
     modal.gWord = 0;
     modal.machineCoordinates = 0;
@@ -347,9 +350,10 @@ intptr_t FinishRun(WindowHandle window) {
         WriteRequiredToolReport(run.abortRun, run.alarmCode);
         CloseRequiredDimensions(window, mode);
     }
-    // The editor programs that "OPT-NC" OPEN and the opening "CUT-DATA" modes
-    // show the outputs in are not linked in this build.
-    if (run.optimizing) CloseOptimizedOutputs();
+    if (run.optimizing) {
+        CloseOptimizedOutputs();
+        OpenOptimizedOutputsInEditors(window);
+    }
     if (gLimitReport.file != nullptr) {
         CloseLimitReport();
         if (gLimitReport.lineCount > 0 && !gCommandLineRequest.noOpenReports &&

@@ -2,6 +2,8 @@
 // creation, the message loop with accelerator table 109, and the teardown in
 // its fixed order with the exit code.
 #include "shell/startup.h"
+#include "shell/instance_sync.h"
+#include "shell/editor_link.h"
 
 #include <cstring>
 
@@ -126,8 +128,14 @@ void OpenSyncMemory() {
         run.syncMode = 0;
         return;
     }
-    // Every starting instance clears the barrier bytes.
-    if (run.syncMode == 1) std::memset(block.data, 0, kSyncBarrierBytes);
+    // A starting instance clears its own barrier byte only: the other bytes
+    // belong to instances that may be waiting at the barrier right now.
+    if (!CheckSyncSettings()) {
+        CloseSharedBlock(block);
+        run.syncMode = 0;
+        return;
+    }
+    PrepareSyncAtRunStart();
 }
 
 // The teardown after the message loop, in its fixed order.
@@ -292,6 +300,7 @@ int WinMain(uintptr_t instance, uintptr_t previousInstance, const char* commandL
     // system sound.
     gReportServices.openWithShell = OpenReportWithShell;
     gReportServices.playSystemSound = PlaySystemSoundToEnd;
+    RegisterEditorServices();
     s.allocStrokeBuffers();
     // 15. Instance synchronisation.
     OpenSyncMemory();
@@ -318,4 +327,5 @@ void ResetStartup() {
     gSyncBarrierBlock = SharedBlock{};
     gSyncMapBlock = SharedBlock{};
     gStartupServices = DefaultStartupServices();
+    ResetEditorLink();
 }

@@ -40,9 +40,9 @@ struct Outcome {
     std::string errors;   // the error stream
 };
 
-// Runs velmor in the folder with the arguments; kills it at the time limit.
-inline Outcome RunVelmor(const std::string& folder, const std::vector<std::string>& args,
-                         int timeLimitSeconds = kTimeLimitSeconds) {
+// Starts velmor in the folder with the arguments, its error stream into
+// "stderr.txt" there; returns the process id, or -1.
+inline pid_t StartVelmor(const std::string& folder, const std::vector<std::string>& args) {
     const std::string program = std::string(VELMOR_BINARY_DIR) + "/velmor";
     const std::string errorFile = folder + "/stderr.txt";
     std::vector<std::string> argvText = {program};
@@ -70,8 +70,15 @@ inline Outcome RunVelmor(const std::string& folder, const std::vector<std::strin
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+// Waits for a started velmor; kills it at the time limit.
+inline Outcome WaitVelmor(pid_t pid, const std::string& folder,
+                          int timeLimitSeconds = kTimeLimitSeconds) {
     Outcome outcome;
     if (pid < 0) return outcome;
+    const std::string errorFile = folder + "/stderr.txt";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimitSeconds);
     int status = 0;
     for (;;) {
@@ -120,5 +127,11 @@ class FolderTest : public ::testing::Test {
     std::string Log() const { return ReadFile(Path("velmor.log")); }
     std::string folder;
 };
+
+// Runs velmor in the folder with the arguments; kills it at the time limit.
+inline Outcome RunVelmor(const std::string& folder, const std::vector<std::string>& args,
+                         int timeLimitSeconds = kTimeLimitSeconds) {
+    return WaitVelmor(StartVelmor(folder, args), folder, timeLimitSeconds);
+}
 
 } // namespace velmor_process

@@ -1,5 +1,6 @@
-// The opener is started with the path as one argument, never through a
-// shell, and a name that looks like an option is passed as a path.
+// Programs are started with their arguments as they stand, never through a
+// shell; the opener gets the path as one argument, and a name that looks
+// like an option is passed as a path.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -68,6 +69,20 @@ TEST_F(ShellOpenTest, ThePathIsOneArgumentAndNeverAnOption) {
         EXPECT_EQ(Arguments(), c.received);
         EXPECT_FALSE(fs::exists("x"));
     }
+}
+
+TEST_F(ShellOpenTest, AProgramGetsItsArgumentsAsTheyStand) {
+    // By its path, or by a bare name along PATH.
+    for (const std::string& program : {folder_ + "/xdg-open", std::string("xdg-open")}) {
+        SCOPED_TRACE(program);
+        std::error_code error;
+        fs::remove(folder_ + "/args.txt", error);
+        EXPECT_EQ(StartProgram(program, {"/j12", "a \"b\" c.nc", "$(touch x)", ""}), 1);
+        EXPECT_EQ(Arguments(), "/j12\na \"b\" c.nc\n$(touch x)\n\n");
+        EXPECT_FALSE(fs::exists("x"));
+    }
+    EXPECT_EQ(StartProgram("", {"a"}), 0);
+    EXPECT_EQ(StartProgram(folder_ + "/no such editor", {"a"}), 0);
 }
 
 TEST_F(ShellOpenTest, NothingIsStartedWithoutAPathOrAnOpener) {

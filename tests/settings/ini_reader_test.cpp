@@ -621,6 +621,8 @@ TEST_F(IniReaderTest, ValueWordsAndTheirElseBranches) {
         {"[Sync]\nSYNC MODE=SYNC\nSYNC TOTAL=8\nSYNC NO=8\n",
          [] { return double(gRunState.syncIndex); }, 7},
         {"[Sync]\nSYNC MODE=SYNC\n", [] { return double(gRunState.syncMode); }, 1},
+        {"[Sync]\n", [] { return double(gIniSettings.syncTimeoutSeconds); }, 600},
+        {"[Sync]\nSYNC TIMEOUT=5\n", [] { return double(gIniSettings.syncTimeoutSeconds); }, 5},
         // Text buffers are cut, never overrun.
         {"[Define]\nPROGRESS NAME=abcdefghijklmnopqrstuvwxyz0123\n",
          [] { return double(gIniSettings.progressName.size()); }, 23},
@@ -849,6 +851,8 @@ TEST_F(IniReaderTest, RefusedValuesKeepTheDefaultWithOneMessage) {
         {"[Sync]\nSYNC TOTAL=2\nSYNC NO=5\n", "SYNC NO", [] { return double(gRunState.syncIndex); },
          0},
         {"[Sync]\nSYNC NO=300\n", "SYNC NO", [] { return double(gRunState.syncIndex); }, 0},
+        {"[Sync]\nSYNC TIMEOUT=0\n", "SYNC TIMEOUT",
+         [] { return double(gIniSettings.syncTimeoutSeconds); }, 600},
         {"[Sync]\nSHARE NAME=\n", "SHARE NAME",
          [] { return double(gIniSettings.syncShareName.size()); }, 10},
     };

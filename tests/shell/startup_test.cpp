@@ -194,11 +194,15 @@ std::string gShareName;
 int gSyncMode = 0;
 int ReadSyncSettings() {
     gRunState.syncMode = uint8_t(gSyncMode);
+    gRunState.syncTotal = 3;
+    gRunState.syncIndex = 1;
     gIniSettings.syncShareName = gShareName;
     return 1;
 }
 
-TEST_F(StartupTest, EveryStartingInstanceClearsTheBarrierBytesButNotTheHandOverBlock) {
+// A starting instance may find the others waiting at the barrier: it clears
+// its own byte and the control byte only.
+TEST_F(StartupTest, AStartingInstanceClearsItsOwnBarrierByteButNotTheHandOverBlock) {
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
         shell_test::ResetAll();
@@ -213,8 +217,11 @@ TEST_F(StartupTest, EveryStartingInstanceClearsTheBarrierBytesButNotTheHandOverB
         std::memset(other.data, 0x5A, size);
         Start("");
         const unsigned char* bytes = static_cast<const unsigned char*>(other.data);
-        EXPECT_EQ(bytes[0], mode == 1 ? 0 : 0x5A);
-        EXPECT_EQ(bytes[size - 1], mode == 1 ? 0 : 0x5A);
+        for (size_t i = 0; i < size; ++i) {
+            const bool cleared = mode == 1 && (i == 1 || i == 3); // own byte, control byte
+            EXPECT_EQ(bytes[i], cleared ? 0 : 0x5A) << i;
+        }
+        EXPECT_EQ(gMessageBoxLog.shown.size(), 0u);
         EXPECT_EQ(gSyncBarrierBlock.data, nullptr); // unmapped by the teardown
         EXPECT_EQ(gSyncMapBlock.data, nullptr);
         CloseSharedBlock(other);
