@@ -36,21 +36,16 @@ std::string ProgramSound(const char* name) {
     return ReadFile(std::string(VELMOR_BINARY_DIR) + "/" + name).substr(kWaveHeaderBytes);
 }
 
-class SoundE2eTest : public ::testing::Test {
+class SoundE2eTest : public velmor_process::FolderTest {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/velmor_sound_e2e_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        WriteFile(folder + "/velmor.ini",
-                  "[Table]\nTOOL_TABLE=tools.ttl\nCONTROLLER_TABLE=ctl.ctl\n"
-                  "MACHINE_TABLE=mach.mtl\n[OUTPUTdata]\nTarget_LOGdir=\nTarget_LENGTHdir=\n"
-                  "[Define]\nPITCH(WORK)=0.5\nPITCH(MOVE)=0.25\nCONTROL POINT=(0,0,50)\n"
-                  "PROGRESS BAR=NO\nSOUND=ON\nthreadnc=1\n");
-        WriteFile(folder + "/tools.ttl", "I1\nMAGAZINE1 FLAT 4,20\nLENGTH 50\n");
-        WriteFile(folder + "/ctl.ctl", "PRODUCT = FANUC\nUNIT = 1/1000\n");
-        WriteFile(folder + "/mach.mtl", "NAME TEST\nATC TYPE DIRECT\n");
+        FolderTest::SetUp();
+        if (HasFatalFailure()) return;
+        velmor_process::WriteSettingSet(
+            folder, "[Table]\nTOOL_TABLE=tools.ttl\nCONTROLLER_TABLE=ctl.ctl\n"
+                    "MACHINE_TABLE=mach.mtl\n[OUTPUTdata]\nTarget_LOGdir=\nTarget_LENGTHdir=\n"
+                    "[Define]\nPITCH(WORK)=0.5\nPITCH(MOVE)=0.25\nCONTROL POINT=(0,0,50)\n"
+                    "PROGRESS BAR=NO\nSOUND=ON\nthreadnc=1\n");
         WriteFile(folder + "/slot.nc", kSlotProgram);
         const char* home = ::getenv("HOME");
         if (home != nullptr) previousHome = home;
@@ -63,12 +58,11 @@ class SoundE2eTest : public ::testing::Test {
             ::unsetenv("HOME");
         else
             ::setenv("HOME", previousHome.c_str(), 1);
-        std::error_code error;
-        fs::remove_all(folder, error);
+        FolderTest::TearDown();
     }
     Outcome Run() { return RunVelmor(folder, {"-X2", "-D(20,20,10,0,0,-10)", "slot.nc"}); }
 
-    std::string folder, previousHome;
+    std::string previousHome;
 };
 
 TEST_F(SoundE2eTest, RunPlaysItsSoundsAndEndsWithTheToolChangeSound) {
