@@ -4,12 +4,15 @@
 #include "shell/command_dispatch.h"
 #include "shell/simulator_run.h"
 
+#include "shell/command_guard.h"
+
 #include "resources/resource_ids.h"
 #include "shell/dialogs/colour_dialog.h"
 #include "shell/main_window.h"
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
 #include "shell/sounds.h"
+#include "shell/switch_commands.h"
 #include "shell/workpiece_commands.h"
 #include "shell/workpiece_edit_commands.h"
 #include "workpiece/grid_offset.h"
@@ -99,16 +102,15 @@ int CommandNeedsWorkpiece(int command) {
 intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wparam,
                              intptr_t lparam) {
     const int command = LowWord(wparam);
+    // The run guard, for commands that reach here without the window procedure.
+    if (!IsCommandAllowedNow(command)) return RefuseCommandNow(command);
     // An operation on the workpiece without one does nothing.
     if (CommandNeedsWorkpiece(command) && gWorkpieceGrid.surfaceState == 0)
         return NoteCommandFailure(kCommandFailed, "There is no workpiece to work on.",
                                   "被切削材がありません。");
-    // Nothing may change the grid under a workpiece offset that pumps messages.
-    if (gOffsetPoolState.busy && !IsCommandAllowedDuringRun(command))
-        return NoteCommandFailure(kCommandFailed, "A workpiece offset is working.",
-                                  "被切削材のオフセット中です。");
     if (IsWorkpieceEditCommand(command))
         return AnswerEdit(command, OnWorkpieceEditCommand(window, command, lparam));
+    if (IsSwitchCommand(command)) return OnSwitchCommand(window, command, lparam);
     switch (command) {
     case kCmdSelectNc:
     case kCmdSelectNcAndWork:
