@@ -24,6 +24,12 @@ namespace {
 
 // Workpiece edit commands without an identifier of their own in the resources.
 constexpr int kCmdStrokesToNc = 32793;
+// Commands of other parts that have no handler yet.
+constexpr int kCmdDefineTwoPoints = 32787;
+constexpr int kCmdDefineFromOrigin = 32901;
+constexpr int kCmdEditNcProgram = 32813;
+constexpr int kCmdPrintView = 32815;
+constexpr int kCmdSaveImage = 32889;
 
 // The names that the reasons of commands not done give.
 struct CommandName {
@@ -48,6 +54,12 @@ constexpr CommandName kCommandNames[] = {
     {kCmdEmphasiseMarks, "The pen and paint emphasis", "ペン/ペンキの強調表示"},
     {kCmdMergeWork, "The workpiece operation \"merge\"", "被切削材のマージ"},
     {kCmdThinWork, "The thinning", "間引き"},
+    {kCmdDefineTwoPoints, "The stock definition by two points", "２点指示定義"},
+    {kCmdDefineFromOrigin, "The stock definition from the work-coordinate origin",
+     "ワーク座標原点基準定義"},
+    {kCmdEditNcProgram, "The external editor", "エディター編集"},
+    {kCmdPrintView, "Printing", "印刷"},
+    {kCmdSaveImage, "The image save", "画像保存"},
 };
 
 // The workpiece operations of the batch, which need a workpiece.
