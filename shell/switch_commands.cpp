@@ -548,12 +548,14 @@ int IsSwitchCommand(int command) {
         if (c.command == command) return 1;
     for (const PlainSwitch& s : kPlainSwitches)
         if (s.command == command) return 1;
+    // The comment-tool item exists only with its plug-in; without it the id
+    // is nobody's.
+    if (command == kCommentToolMenuId) return gPluginTables.commentTool.library != nullptr ? 1 : 0;
     switch (command) {
     case kCmdAxisMarkers:
     case kCmdProgressBar:
     case kCmdMeshMode:
     case kCmdOptimizeDrawing:
-    case kCommentToolMenuId:
     case kCmdColourByPen:
     case kCmdColourByDirection:
     case kCmdToolFile:

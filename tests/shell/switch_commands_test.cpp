@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "display/colour_resources.h"
+#include "display/png_image.h"
+#include "display/status_panes.h"
+#include "display/view_frame.h"
+#include "engine/plugin_tools.h"
 #include "platform/message_box.h"
 #include "platform/shell_open.h"
 #include "resources/resource_ids.h"
@@ -16,6 +20,7 @@
 #include "shell/command_guard.h"
 #include "shell/menu_state.h"
 #include "shell/progress.h"
+#include "shell/startup.h"
 #include "shell/switch_commands.h"
 #include "shell/workpiece_edit_commands.h"
 #include "shell_test_support.h"
@@ -324,6 +329,15 @@ TEST_F(SwitchCommandsTest, TheDisplayAccuracySwitchReturnsToTheValueReadAtStartU
     }
 }
 
+// Without the comment-tool plug-in its item's id is nobody's command.
+TEST_F(SwitchCommandsTest, TheCommentToolIdWithoutItsPlugInChangesNothing) {
+    gCommentToolEnabled = 1;
+    EXPECT_EQ(IsSwitchCommand(kCommentToolMenuId), 0);
+    EXPECT_EQ(Send(kCommentToolMenuId), 0);
+    EXPECT_EQ(gCommentToolEnabled, 1);
+    EXPECT_TRUE(gCommandFailure.english.empty());
+}
+
 // --- Modes and levels ------------------------------------------------------------
 
 TEST_F(SwitchCommandsTest, CheckModesSetTheirFieldAndTheirRadioMark) {
@@ -607,3 +621,74 @@ TEST_F(SwitchCommandsTest, TheToolDisplayItemPostsTheTKeyAndExitDestroysTheWindo
 }
 
 } // namespace
+
+// --- Drawing on: the panes the commands redraw -------------------------------------------
+
+int CancelDialog(WindowHandle) {
+    return 0;
+}
+int CancelControlPoint(WindowHandle, Vec3&) {
+    return 0;
+}
+int CancelOffsetTable(WindowHandle, int) {
+    return 0;
+}
+
+// How many pixels of the pane differ from its first pixel.
+int MarkedPixels(int pane) {
+    const PaneRect& r = gStatusPaneRects.panes[pane];
+    const Canvas& c = gViewFrame.windowSurfaceCanvas;
+    const uint32_t first = GetPixelValue(c, r.left + 1, r.top + 1);
+    int marked = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            marked += GetPixelValue(c, x, y) != first ? 1 : 0;
+    return marked;
+}
+
+TEST_F(SwitchCommandsTest, DialogCommandsRedrawTheirPanesRaisedEvenOnCancel) {
+    gRunState.noDisplay = 0;
+    gRunState.englishMode = 1;
+    gIniSettings.saveDisplay = 1;
+    gIniSettings.windowX = 0;
+    gIniSettings.windowY = 0;
+    gIniSettings.windowWide = 400;
+    gIniSettings.windowHeight = 300;
+    gIniSettings.windowShow = kShowNormal;
+    gMainWindowHandles.className = "VELMOR";
+    PaneRect* p = gStatusPaneRects.panes;
+    p[kLeftColumnPane] = PaneRect{0, 0, 140, 300};
+    p[kNcLabelPane] = PaneRect{140, 0, 220, 15};
+    p[kControlPointPane] = PaneRect{2, 20, 138, 38};
+    p[kDCodePane] = PaneRect{2, 40, 68, 58};
+    p[kHCodePane] = PaneRect{72, 40, 138, 58};
+    p[kWorkCoordPane] = PaneRect{2, 60, 138, 78};
+    p[kM01Pane] = PaneRect{2, 80, 68, 98};
+    p[kSinglePane] = PaneRect{72, 80, 138, 98};
+    p[kDefinePane] = PaneRect{2, 100, 68, 118};
+    p[kNonStopPane] = PaneRect{72, 100, 138, 118};
+    p[kWorkValuePane] = PaneRect{2, 130, 138, 148};
+    RegisterMainClass(1);
+    ASSERT_EQ(CreateMainWindow(1, kShowNormal), 1);
+    const WindowHandle w = WindowHandle(gMainWindowHandles.mainWindow);
+    gCommandDialogs.pitch = CancelDialog;
+    gCommandDialogs.controlPoint = CancelControlPoint;
+    gCommandDialogs.offsetTable = CancelOffsetTable;
+    gCommandDialogs.workCoordinate = CancelDialog;
+    const int panes[] = {kControlPointPane, kDCodePane,  kHCodePane,  kWorkCoordPane,
+                         kWorkValuePane,    kSinglePane, kNonStopPane};
+    // The first paint drew the panes: wipe them.
+    CanvasBrush grey;
+    grey.colour = 0x808080;
+    grey.pixel = ColourToPixel(grey.colour);
+    FillRect(gViewFrame.windowSurfaceCanvas, UiRect{0, 0, 140, 150}, grey);
+    for (int pane : panes)
+        EXPECT_EQ(MarkedPixels(pane), 0) << pane;
+    for (int command : {kCmdControlPoint, 32841, 32842, 32884, kCmdPitch, 32856})
+        EXPECT_EQ(Send(command, w), 0) << command;
+    for (int pane : panes)
+        EXPECT_GT(MarkedPixels(pane), 20) << pane;
+    const Canvas& c = gViewFrame.windowSurfaceCanvas;
+    EXPECT_EQ(SaveWindowAsPng("/tmp/velmor_switch_panes.png", &c, 0, 0, 140, 150), 1);
+    DestroyWindowRecord(w);
+}
