@@ -692,3 +692,41 @@ TEST_F(SwitchCommandsTest, DialogCommandsRedrawTheirPanesRaisedEvenOnCancel) {
     EXPECT_EQ(SaveWindowAsPng("/tmp/velmor_switch_panes.png", &c, 0, 0, 140, 150), 1);
     DestroyWindowRecord(w);
 }
+
+WindowHandle MakePanel(WindowHandle) {
+    const WindowHandle panel = CreateWindowRecord("panel", "tool panel", PlainProc);
+    SetWindowPosition(panel, kNoWindow, 0, 0, 120, 90, 0);
+    return panel;
+}
+
+// The palette and the tool panel follow "VIEW_P" and "VIEW_T" and their marks.
+TEST_F(SwitchCommandsTest, ThePaletteAndTheToolPanelComeAndGoWithTheirMarks) {
+    const WindowHandle w = CreateWindowRecord("switch-test", "t", PlainProc);
+    SetWindowPosition(w, kNoWindow, 100, 100, 800, 600, 0);
+    const WindowHandle palette = CreateWindowRecord("palette", "palette", PlainProc);
+    gMainWindowHandles.paletteDialog = palette;
+    EXPECT_EQ(Send(kCmdShowPalette, w), 0);
+    EXPECT_EQ(gIniSettings.viewP, 1);
+    EXPECT_TRUE(Checked(kCmdShowPalette));
+    EXPECT_EQ(IsWindowVisibleRecord(palette), 1);
+    EXPECT_EQ(Send(kCmdShowPalette, w), 0);
+    EXPECT_EQ(gIniSettings.viewP, 0);
+    EXPECT_FALSE(Checked(kCmdShowPalette));
+    EXPECT_EQ(IsWindowVisibleRecord(palette), 0);
+    EXPECT_EQ(IsWindowRecord(palette), 1); // hidden, not destroyed
+
+    gMainWindowServices.createToolPanel = MakePanel;
+    EXPECT_EQ(Send(kCmdShowToolPanel, w), 0);
+    const WindowHandle panel = WindowHandle(gMainWindowHandles.toolPanel);
+    EXPECT_EQ(IsWindowRecord(panel), 1);
+    EXPECT_EQ(IsWindowVisibleRecord(panel), 1);
+    EXPECT_EQ(gIniSettings.viewT, 1);
+    EXPECT_TRUE(Checked(kCmdShowToolPanel));
+    EXPECT_EQ(gFrameMetrics.toolPanelWidth, 120);
+    EXPECT_EQ(gFrameMetrics.toolPanelHeight, 90);
+    EXPECT_EQ(Send(kCmdShowToolPanel, w), 0);
+    EXPECT_EQ(IsWindowRecord(panel), 0);
+    EXPECT_EQ(gMainWindowHandles.toolPanel, 0u);
+    EXPECT_EQ(gIniSettings.viewT, 0);
+    EXPECT_FALSE(Checked(kCmdShowToolPanel));
+}
