@@ -730,3 +730,28 @@ TEST_F(SwitchCommandsTest, ThePaletteAndTheToolPanelComeAndGoWithTheirMarks) {
     EXPECT_EQ(gIniSettings.viewT, 0);
     EXPECT_FALSE(Checked(kCmdShowToolPanel));
 }
+
+// With the plug-in its switch flips the use; the mark is set while it is off,
+// and switching it off takes the tool file's tools back.
+TEST_F(SwitchCommandsTest, TheCommentToolSwitchMarksItsUseSwitchedOff) {
+    static int fakeLibrary = 0;
+    gPluginTables.commentTool.library = &fakeLibrary; // no entry points: nothing is called
+    MenuItem item;
+    item.commandId = kCommentToolMenuId;
+    item.text = "Comment tools";
+    ASSERT_EQ(AppendMenuItem(GetSubMenuRecord(MenuHandle(gMainWindowHandles.mainMenu), 5), item),
+              1);
+    const std::string samples = std::string(VELMOR_TEST_DATA) + "/../../samples/";
+    gSettingFilePaths.toolFile = samples + "sample.ttl";
+    gCommentToolEnabled = 1;
+    gDroppedFilePending = 1;
+    EXPECT_EQ(Send(kCommentToolMenuId), 0);
+    EXPECT_EQ(gCommentToolEnabled, 0);
+    EXPECT_TRUE(Checked(kCommentToolMenuId));
+    EXPECT_FALSE(gToolTable.tools.empty());
+    EXPECT_EQ(gDroppedFilePending, 0);
+    EXPECT_EQ(Send(kCommentToolMenuId), 0);
+    EXPECT_EQ(gCommentToolEnabled, 1);
+    EXPECT_FALSE(Checked(kCommentToolMenuId));
+    gPluginTables.commentTool.library = nullptr;
+}
