@@ -5,12 +5,15 @@
 #include "shell/editor_link.h"
 #include "shell/simulator_run.h"
 
+#include "shell/command_guard.h"
+
 #include "resources/resource_ids.h"
 #include "shell/dialogs/colour_dialog.h"
 #include "shell/main_window.h"
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
 #include "shell/sounds.h"
+#include "shell/switch_commands.h"
 #include "shell/workpiece_commands.h"
 #include "shell/workpiece_edit_commands.h"
 #include "workpiece/grid_offset.h"
@@ -22,6 +25,12 @@ namespace {
 
 // Workpiece edit commands without an identifier of their own in the resources.
 constexpr int kCmdStrokesToNc = 32793;
+// Commands of other parts that have no handler yet.
+constexpr int kCmdDefineTwoPoints = 32787;
+constexpr int kCmdDefineFromOrigin = 32901;
+constexpr int kCmdEditNcProgram = 32813;
+constexpr int kCmdPrintView = 32815;
+constexpr int kCmdSaveImage = 32889;
 
 // The names that the reasons of commands not done give.
 struct CommandName {
@@ -46,6 +55,12 @@ constexpr CommandName kCommandNames[] = {
     {kCmdEmphasiseMarks, "The pen and paint emphasis", "ペン/ペンキの強調表示"},
     {kCmdMergeWork, "The workpiece operation \"merge\"", "被切削材のマージ"},
     {kCmdThinWork, "The thinning", "間引き"},
+    {kCmdDefineTwoPoints, "The stock definition by two points", "２点指示定義"},
+    {kCmdDefineFromOrigin, "The stock definition from the work-coordinate origin",
+     "ワーク座標原点基準定義"},
+    {kCmdEditNcProgram, "The external editor", "エディター編集"},
+    {kCmdPrintView, "Printing", "印刷"},
+    {kCmdSaveImage, "The image save", "画像保存"},
 };
 
 // The workpiece operations of the batch, which need a workpiece.
@@ -100,16 +115,15 @@ int CommandNeedsWorkpiece(int command) {
 intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wparam,
                              intptr_t lparam) {
     const int command = LowWord(wparam);
+    // The run guard, for commands that reach here without the window procedure.
+    if (!IsCommandAllowedNow(command)) return RefuseCommandNow(command);
     // An operation on the workpiece without one does nothing.
     if (CommandNeedsWorkpiece(command) && gWorkpieceGrid.surfaceState == 0)
         return NoteCommandFailure(kCommandFailed, "There is no workpiece to work on.",
                                   "被切削材がありません。");
-    // Nothing may change the grid under a workpiece offset that pumps messages.
-    if (gOffsetPoolState.busy && !IsCommandAllowedDuringRun(command))
-        return NoteCommandFailure(kCommandFailed, "A workpiece offset is working.",
-                                  "被切削材のオフセット中です。");
     if (IsWorkpieceEditCommand(command))
         return AnswerEdit(command, OnWorkpieceEditCommand(window, command, lparam));
+    if (IsSwitchCommand(command)) return OnSwitchCommand(window, command, lparam);
     switch (command) {
     case kCmdSelectNc:
     case kCmdSelectNcAndWork:

@@ -26,6 +26,7 @@
 #include "settings/machine_settings.h"
 #include "settings/setting_file_watch.h"
 #include "shell/command_dispatch.h"
+#include "shell/command_guard.h"
 #include "shell/command_line.h"
 #include "shell/menu_state.h"
 #include "shell/menu_texts.h"
@@ -76,21 +77,6 @@ constexpr HandToolItem kHandToolItems[] = {{257, 228}, {250, 154}, {248, 264}, {
                                            {252, 150}, {261, 260}, {254, 149}, {249, 270},
                                            {255, 151}, {256, 152}, {253, 153}};
 constexpr int kHandToolSecondColumn = 5;
-
-// Commands that change neither the grid, the tool tables nor the run state.
-constexpr int kCommandsDuringRun[] = {kCmdVersionInfo,         kCmdHelp,
-                                      kCmdShowPalette,         kCmdShowToolPanel,
-                                      kCmdToolDisplay,         kCmdAxisMarkers,
-                                      kCmdProgressBar,         kCmdBoundaryBox,
-                                      kCmdPathWhileCutting,    kCmdPathInResult,
-                                      kCmdPathPoints,          kCmdMeshMode,
-                                      kCmdOptimizeDrawing,     kCmdSound,
-                                      kCmdColourByPen,         kCmdColourByDirection,
-                                      kCmdDifferenceTemporary, kCmdDifferenceAlways};
-// The run commands, which resume a paused run.
-constexpr int kRunCommands[] = {kCmdRealMachining,      kCmdSkipMachining,    kCmdMachineAndShow,
-                                kCmdToolTipPath,        kCmdControlPointPath, kCmdFastSkipMachining,
-                                kCmdFastMachineAndShow, kCmdOptimisingRun};
 
 // Stand-ins for the services that have no body yet.
 int NotActive() {
@@ -629,18 +615,7 @@ MainWindowServices DefaultMainWindowServices() {
 MainWindowServices gMainWindowServices = DefaultMainWindowServices();
 
 int IsCommandAllowedDuringRun(int command) {
-    if (std::find(std::begin(kCommandsDuringRun), std::end(kCommandsDuringRun), command) !=
-        std::end(kCommandsDuringRun))
-        return 1;
-    // The stop and check modes may change between blocks.
-    if (command >= kCmdStopModeFirst && command <= kCmdStopModeLast) return 1;
-    if (std::find(std::begin(kCheckModeCommands), std::end(kCheckModeCommands), command) !=
-        std::end(kCheckModeCommands))
-        return 1;
-    if (gRunState.runPaused && std::find(std::begin(kRunCommands), std::end(kRunCommands),
-                                         command) != std::end(kRunCommands))
-        return 1;
-    return 0;
+    return IsCommandAllowedNow(command);
 }
 
 intptr_t MainWindowProc(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam) {
@@ -672,7 +647,7 @@ intptr_t MainWindowProc(WindowHandle window, Message message, uintptr_t wparam, 
     case Message::keyUp:
         return svc.keyHandler(window, message, wparam, lparam);
     case Message::command:
-        if (IsRunInProgress() && !IsCommandAllowedDuringRun(LowWord(wparam))) return 0;
+        if (!IsCommandAllowedNow(LowWord(wparam))) return RefuseCommandNow(LowWord(wparam));
         return svc.commandHandler(window, message, wparam, lparam);
     case Message::timer:
         return OnTimer(window, wparam);

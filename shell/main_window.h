@@ -139,9 +139,7 @@ void ComposeWindowTitle(WindowHandle window);
 // The frame corrections of the companion windows under desktop composition.
 void GetFrameMetrics(int osCode, int sideFrame, int* paletteShift, int* toolPanelShift);
 
-// 1 for a command that may run while a run works or is paused: view and
-// display switches, the stop and check modes, help and version, and (only
-// while paused) the run commands, which resume.
+// 1 for a command the run guard lets through now (shell/command_guard.h).
 int IsCommandAllowedDuringRun(int command);
 
 // The records of this file and its services back to their start values.

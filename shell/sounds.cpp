@@ -12,6 +12,8 @@
 #include "platform/text_file.h"
 #include "settings/ini_settings.h"
 #include "shell/main_window.h"
+#include "shell/menu_state.h"
+#include "workpiece/shell_services.h"
 
 SoundBank gSoundBank;
 
@@ -49,12 +51,6 @@ std::span<const uint8_t> SoundImageOfName(const std::string& name) {
     return {};
 }
 
-// The menu marks are not kept by the window model yet.
-int UpdateSoundMenuMark(WindowHandle window) {
-    (void)window;
-    return kNotActive;
-}
-
 } // namespace
 
 void LoadSounds() {
@@ -88,7 +84,8 @@ intptr_t OnSoundCommand(WindowHandle window) {
         LoadSounds();
     else
         StopAllSounds();
-    UpdateSoundMenuMark(window);
+    (void)window;
+    UpdateMenuChecks(MenuHandle(gMainWindowHandles.mainMenu));
     return 0;
 }
 
