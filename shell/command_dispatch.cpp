@@ -28,7 +28,6 @@ constexpr int kCmdStrokesToNc = 32793;
 // Commands of other parts that have no handler yet.
 constexpr int kCmdDefineTwoPoints = 32787;
 constexpr int kCmdDefineFromOrigin = 32901;
-constexpr int kCmdEditNcProgram = 32813;
 constexpr int kCmdPrintView = 32815;
 constexpr int kCmdSaveImage = 32889;
 
@@ -58,7 +57,6 @@ constexpr CommandName kCommandNames[] = {
     {kCmdDefineTwoPoints, "The stock definition by two points", "２点指示定義"},
     {kCmdDefineFromOrigin, "The stock definition from the work-coordinate origin",
      "ワーク座標原点基準定義"},
-    {kCmdEditNcProgram, "The external editor", "エディター編集"},
     {kCmdPrintView, "Printing", "印刷"},
     {kCmdSaveImage, "The image save", "画像保存"},
 };

@@ -577,7 +577,7 @@ TEST_F(SwitchCommandsTest, CommandsWhoseDialogIsMissingAnswerNotActive) {
 
 // The commands of other parts that have no handler yet say so.
 TEST_F(SwitchCommandsTest, MenuCommandsWithoutAHandlerYetAnswerNotActive) {
-    for (int command : {32787, 32901, 32813, 32815, 32889}) {
+    for (int command : {32787, 32901, 32815, 32889}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(Send(command), kNotActive);
         EXPECT_NE(gCommandFailure.english.find("not active"), std::string::npos);
