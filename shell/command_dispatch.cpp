@@ -6,6 +6,7 @@
 
 #include "resources/resource_ids.h"
 #include "shell/dialogs/colour_dialog.h"
+#include "shell/dialogs/offset_table_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
@@ -134,6 +135,11 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
         return OnSoundCommand(window);
     case kCmdColourDialog:
         return OnColourCommand(window);
+    case kCmdDCodeTable:
+    case kCmdHCodeTable:
+        return OnOffsetTableCommand(window, command == kCmdHCodeTable ? 1 : 0);
+    case kCmdWorkCoordinateTable:
+        return OnWorkCoordinateCommand(window);
     default:
         break;
     }
