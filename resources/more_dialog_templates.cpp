@@ -3,6 +3,7 @@
 #include "resources/more_dialog_templates.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -80,8 +81,68 @@ DialogTemplate MakeWorkCoordinateDialog() {
     return t;
 }
 
+// Dialog 236: nine check boxes in a row.
+DialogTemplate MakeBlockSkipDialog() {
+    DialogTemplate t = Begin(kBlockSkipDialogId, "オプショナルブロックスキップ", 236, 46);
+    Add(t, kBlockSkipBoxBase + 1, ControlKind::checkBox, "/ or /1", {6, 8, 36, 10});
+    for (int n = 2; n <= 9; ++n)
+        Add(t, kBlockSkipBoxBase + n, ControlKind::checkBox, "/" + std::to_string(n),
+            {44 + (n - 2) * 23, 8, 22, 10});
+    AddOkCancel(t, 26);
+    return t;
+}
+
+// A column of radio buttons, the first starting their group.
+void AddRadios(DialogTemplate& t, int x, int y,
+               std::initializer_list<std::pair<int, const char*>> radios) {
+    uint32_t style = kControlGroup;
+    for (const auto& [id, text] : radios) {
+        Add(t, id, ControlKind::radioButton, text, {x, y, 110, 10}, style);
+        style = 0;
+        y += 12;
+    }
+}
+
+// Dialog 227: the two path groups and the escape height on the left, the
+// two outputs with their names on the right.
+DialogTemplate MakeOptimizeNcDialog() {
+    DialogTemplate t = Begin(kOptimizeNcDialogId, "NCデータ最適化", 270, 196);
+    Add(t, kCutPathGroup, ControlKind::groupBox, "切削部", {4, 4, 126, 50});
+    AddRadios(t, 10, 16,
+              {{kOptCutNotChange, "そのまま"},
+               {kOptCutFeed, "送り速度（Ｆ値）を最適化"},
+               {kOptCutEscape, "逃げ動作に変換(特殊用途)"}});
+    Add(t, kAircutPathGroup, ControlKind::groupBox, "空転部", {4, 58, 126, 62});
+    AddRadios(t, 10, 70,
+              {{kOptAirNotChange, "そのまま"},
+               {kOptAirEscape, "逃げ動作に変換"},
+               {kOptAirMaxOptimised, "最適化最高速で"},
+               {kOptAirMaxMachine, "マシン最高速で"}});
+    Add(t, kEscapeHeightLabel, ControlKind::staticText, "回避高さ", {10, 128, 50, 8});
+    Add(t, kEscapeHeightEdit, ControlKind::edit, "", {62, 126, 60, 12});
+    Add(t, kCutDataGroup, ControlKind::groupBox, "切削モニタリングデータ", {136, 4, 130, 98});
+    Add(t, kCutDataName, ControlKind::staticText, "", {142, 16, 118, 8});
+    Add(t, kCutDataAutoBox, ControlKind::checkBox, "自動ネーミング", {142, 26, 110, 10});
+    AddRadios(t, 142, 38,
+              {{kCutDataNo, "出力しない"},
+               {kCutDataText, "出力する"},
+               {kCutDataTextOpen, "出力して開く"},
+               {kCutDataBinary, "バイナリ出力"},
+               {kCutDataBinaryOpen, "バイナリ出力して開く"}});
+    Add(t, kOptNcGroup, ControlKind::groupBox, "最適化ＮＣデータ", {136, 106, 130, 62});
+    Add(t, kOptNcName, ControlKind::staticText, "", {142, 118, 118, 8});
+    Add(t, kOptNcAutoBox, ControlKind::checkBox, "自動ネーミング", {142, 128, 110, 10});
+    AddRadios(
+        t, 142, 140,
+        {{kOptNcNo, "出力しない"}, {kOptNcWrite, "出力する"}, {kOptNcWriteOpen, "出力して開く"}});
+    AddOkCancel(t, 176, "実行(&G)");
+    return t;
+}
+
 const DialogTemplate kOffsetTableDialog = MakeOffsetTableDialog();
 const DialogTemplate kWorkCoordinateDialog = MakeWorkCoordinateDialog();
+const DialogTemplate kBlockSkipDialog = MakeBlockSkipDialog();
+const DialogTemplate kOptimizeNcDialog = MakeOptimizeNcDialog();
 
 } // namespace
 
@@ -91,6 +152,10 @@ const DialogTemplate* LoadMoreDialogTemplate(int id) {
         return &kOffsetTableDialog;
     case kWorkCoordinateDialogId:
         return &kWorkCoordinateDialog;
+    case kBlockSkipDialogId:
+        return &kBlockSkipDialog;
+    case kOptimizeNcDialogId:
+        return &kOptimizeNcDialog;
     default:
         return nullptr;
     }

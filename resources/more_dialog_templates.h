@@ -27,5 +27,23 @@ constexpr int kWorkAxisHeadBase = 1189; // X, Y, Z
 constexpr int kWorkRowLabelBase = 1279; // + row 1..10
 constexpr int kWorkEditBase = 1290;     // + 3 (row - 1) + axis
 
+constexpr int kOptimizeNcDialogId = 227;
+constexpr int kBlockSkipDialogId = 236;
+
+// Dialog 236: box 1168 + n switches skip level n.
+constexpr int kBlockSkipBoxBase = 1168;
+
+// Dialog 227.
+constexpr int kOptCutNotChange = 1060, kOptCutFeed = 1061, kOptCutEscape = 1062;
+constexpr int kOptAirNotChange = 1055, kOptAirEscape = 1054, kOptAirMaxOptimised = 1057,
+              kOptAirMaxMachine = 1056;
+constexpr int kEscapeHeightLabel = 1262, kEscapeHeightEdit = 1261;
+constexpr int kCutDataGroup = 1233, kCutDataName = 1257, kCutDataAutoBox = 1259;
+constexpr int kCutDataNo = 1067, kCutDataText = 1068, kCutDataTextOpen = 1069,
+              kCutDataBinary = 1073, kCutDataBinaryOpen = 1074;
+constexpr int kOptNcGroup = 1234, kOptNcName = 1258, kOptNcAutoBox = 1260;
+constexpr int kOptNcNo = 1070, kOptNcWrite = 1071, kOptNcWriteOpen = 1072;
+constexpr int kCutPathGroup = 1231, kAircutPathGroup = 1232;
+
 // The template of that number among these dialogs, or nullptr.
 const DialogTemplate* LoadMoreDialogTemplate(int id);

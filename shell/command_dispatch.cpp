@@ -6,6 +6,7 @@
 
 #include "resources/resource_ids.h"
 #include "shell/dialogs/colour_dialog.h"
+#include "shell/dialogs/nc_option_dialogs.h"
 #include "shell/dialogs/offset_table_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/nc_selection.h"
@@ -140,6 +141,8 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
         return OnOffsetTableCommand(window, command == kCmdHCodeTable ? 1 : 0);
     case kCmdWorkCoordinateTable:
         return OnWorkCoordinateCommand(window);
+    case kCmdBlockSkip:
+        return OnBlockSkipCommand(window);
     default:
         break;
     }
