@@ -139,10 +139,129 @@ DialogTemplate MakeOptimizeNcDialog() {
     return t;
 }
 
+DialogTemplate MakeResizeWorkDialog() {
+    DialogTemplate t = Begin(kResizeWorkDialogId, "画面サイズ変更時のサイズ調整", 170, 64);
+    Add(t, kResizeGroup, ControlKind::groupBox, "自動サイズ調整", {6, 4, 100, 40});
+    Add(t, kResizeNo, ControlKind::radioButton, "しない(&N)", {14, 16, 80, 10}, kControlGroup);
+    Add(t, kResizeYes, ControlKind::radioButton, "する(&Y)", {14, 28, 80, 10});
+    Add(t, kDialogOk, ControlKind::defaultButton, "&OK", {114, 8, 50, 14});
+    Add(t, kDialogCancel, ControlKind::pushButton, "&CANCEL", {114, 26, 50, 14});
+    return t;
+}
+
+DialogTemplate MakeExpandRateDialog() {
+    DialogTemplate t = Begin(kExpandRateDialogId, "拡大／縮小率の設定", 200, 44);
+    Add(t, kExpandRateLabel, ControlKind::staticText, "拡大／縮小率  EXPAND RATE (&R)：",
+        {6, 8, 130, 8});
+    Add(t, kExpandRateEdit, ControlKind::edit, "", {138, 6, 56, 12});
+    AddOkCancel(t, 24);
+    return t;
+}
+
+DialogTemplate MakeToolParameterDialog() {
+    DialogTemplate t = Begin(kToolParameterDialogId, "各パラメータの設定", 230, 140);
+    const char* labels[kToolParameterCount] = {
+        "溶接盛り高さ    [WELDING(HEIGHT)] (&Y)：",
+        "溶接盛り幅       [WELDING(DEPTH)] (&U)：",
+        "グラインダー深さ[GRINDER(DEPTH)] (&G)：",
+        "グラインダー幅   [GRINDER(WIDTH)] (&I)：",
+        "ペーパー深さ          [PAPER(DEPTH)] (&F)：",
+        "ペーパー幅            [PAPER(WIDTH)] (&E)：",
+        "ペンキ幅             [BRUSH(WIDTH)] (&K)：",
+        "へら幅                  [HERA(WIDTH)] (&R)：",
+    };
+    for (int k = 0; k < kToolParameterCount; ++k) {
+        Add(t, kToolParameterLabelBase + k, ControlKind::staticText, labels[k],
+            {6, 8 + 14 * k, 160, 8});
+        Add(t, kToolParameterEditBase + k, ControlKind::edit, "", {168, 6 + 14 * k, 56, 12});
+    }
+    AddOkCancel(t, 120);
+    return t;
+}
+
+DialogTemplate MakeInitialConditionDialog() {
+    DialogTemplate t = Begin(kInitialConditionDialogId, "起動時の状態設定", 250, 110);
+    Add(t, kInitialWindowGroup, ControlKind::groupBox, "起動時のウィンドウの状態", {6, 4, 116, 56});
+    Add(t, kInitialDisplayBox, ControlKind::checkBox, "前回のウィンドウ位置とサイズを反映",
+        {12, 16, 106, 10});
+    Add(t, kInitialPaletteBox, ControlKind::checkBox, "コマンドメニューを表示", {12, 30, 106, 10});
+    Add(t, kInitialToolPanelBox, ControlKind::checkBox, "工具表示ダイアログを表示",
+        {12, 44, 106, 10});
+    Add(t, kInitialColourGroup, ControlKind::groupBox, "色設定の保存", {128, 4, 116, 70});
+    Add(t, kInitialWorkColourBox, ControlKind::checkBox, "被切削材関連色", {134, 16, 106, 10});
+    Add(t, kInitialToolColourBox, ControlKind::checkBox, "工具関連色", {134, 30, 106, 10});
+    Add(t, kInitialLineColourBox, ControlKind::checkBox, "線表示関連色", {134, 44, 106, 10});
+    Add(t, kInitialBackgroundBox, ControlKind::checkBox, "背景色", {134, 58, 106, 10});
+    AddOkCancel(t, 90);
+    return t;
+}
+
+DialogTemplate MakeVersionDialog() {
+    DialogTemplate t = Begin(kVersionDialogId, "バージョン/環境情報", 240, 150);
+    Add(t, kVersionIcon, ControlKind::staticText, "", {6, 6, 20, 20});
+    Add(t, kVersionProduct, ControlKind::staticText, "", {32, 6, 200, 8});
+    Add(t, kVersionRevision, ControlKind::staticText, "Revision 1.0", {32, 16, 200, 8});
+    Add(t, kVersionOs, ControlKind::staticText, "", {32, 26, 200, 8});
+    Add(t, kVersionWheel, ControlKind::staticText, "（No Wheel）", {32, 36, 200, 8});
+    Add(t, 1300, ControlKind::groupBox, "Memory", {6, 48, 228, 46});
+    Add(t, 1301, ControlKind::staticText, "Total(KB)", {80, 58, 70, 8}, kControlRight);
+    Add(t, 1302, ControlKind::staticText, "Free(KB)", {156, 58, 70, 8}, kControlRight);
+    Add(t, 1303, ControlKind::staticText, "Physical", {12, 68, 60, 8});
+    Add(t, kVersionPhysicalTotal, ControlKind::staticText, "", {80, 68, 70, 8}, kControlRight);
+    Add(t, kVersionPhysicalFree, ControlKind::staticText, "", {156, 68, 70, 8}, kControlRight);
+    Add(t, 1304, ControlKind::staticText, "Virtual", {12, 80, 60, 8});
+    Add(t, kVersionVirtualTotal, ControlKind::staticText, "", {80, 80, 70, 8}, kControlRight);
+    Add(t, kVersionVirtualFree, ControlKind::staticText, "", {156, 80, 70, 8}, kControlRight);
+    Add(t, 1305, ControlKind::staticText, "Top Level Windows", {12, 100, 80, 8});
+    Add(t, kVersionWindowCount, ControlKind::staticText, "", {96, 100, 54, 8}, kControlRight);
+    Add(t, 1306, ControlKind::staticText, "Work Size", {12, 112, 80, 8});
+    Add(t, kVersionWorkSize, ControlKind::staticText, "", {96, 112, 54, 8}, kControlRight);
+    Add(t, 1307, ControlKind::staticText, "(KB)", {152, 112, 30, 8});
+    AddOkCancel(t, 130);
+    return t;
+}
+
+DialogTemplate MakeControlOriginDialog() {
+    DialogTemplate t = Begin(kControlOriginDialogId, "", 150, 76);
+    t.style = kDialogModalFrame;
+    Add(t, kOriginHead, ControlKind::staticText, "現在の制御座標系の原点位置は、", {6, 4, 140, 8});
+    Add(t, kOriginVerdict, ControlKind::staticText, "機械座標系と同一です。", {6, 14, 140, 8});
+    const char* axes[3] = {"Ｘ値＝", "Ｙ値＝", "Ｚ値＝"};
+    for (int axis = 0; axis < 3; ++axis) {
+        Add(t, kOriginAxisLabelBase + axis, ControlKind::staticText, axes[axis],
+            {12, 26 + 10 * axis, 30, 8});
+        Add(t, kOriginValueBase + axis, ControlKind::staticText, "", {44, 26 + 10 * axis, 60, 8},
+            kControlRight);
+    }
+    Add(t, kOriginFoot, ControlKind::staticText, "※機械座標系での位置", {6, 60, 140, 8});
+    return t;
+}
+
+// Dialog 226: the built-in labels stand in the template; the palette sets
+// the labels of PaletteLabels when it opens.
+DialogTemplate MakeCommandPaletteDialog() {
+    DialogTemplate t = Begin(kCommandPaletteDialogId, "メニュー", 40, 4 + 13 * kPaletteButtonCount);
+    t.style = 0;
+    const char* labels[kPaletteButtonCount] = {
+        "初期(&R)", "最大(&F)", "ｽﾞｰﾑ(&Z)", "拡大(&W)", "縮小(&S)", "第１(&1)", "第２(&2)",
+        "第３(&3)", "第４(&4)", "-15 (&5)", "+15 (&6)", "後ろ(&7)", " XZ (&8)", " YZ (&9)",
+        " XY (&0)", "上側(&U)", "下側(&D)", "描画(&P)", "戻す(&C)", "保存(&B)"};
+    for (int k = 0; k < kPaletteButtonCount; ++k)
+        Add(t, kPaletteButtonIds[k], ControlKind::pushButton, labels[k], {2, 2 + 13 * k, 36, 12});
+    return t;
+}
+
 const DialogTemplate kOffsetTableDialog = MakeOffsetTableDialog();
 const DialogTemplate kWorkCoordinateDialog = MakeWorkCoordinateDialog();
 const DialogTemplate kBlockSkipDialog = MakeBlockSkipDialog();
 const DialogTemplate kOptimizeNcDialog = MakeOptimizeNcDialog();
+const DialogTemplate kResizeWorkDialog = MakeResizeWorkDialog();
+const DialogTemplate kExpandRateDialog = MakeExpandRateDialog();
+const DialogTemplate kToolParameterDialog = MakeToolParameterDialog();
+const DialogTemplate kInitialConditionDialog = MakeInitialConditionDialog();
+const DialogTemplate kVersionDialog = MakeVersionDialog();
+const DialogTemplate kControlOriginDialog = MakeControlOriginDialog();
+const DialogTemplate kCommandPaletteDialog = MakeCommandPaletteDialog();
 
 } // namespace
 
@@ -156,6 +275,20 @@ const DialogTemplate* LoadMoreDialogTemplate(int id) {
         return &kBlockSkipDialog;
     case kOptimizeNcDialogId:
         return &kOptimizeNcDialog;
+    case kResizeWorkDialogId:
+        return &kResizeWorkDialog;
+    case kExpandRateDialogId:
+        return &kExpandRateDialog;
+    case kToolParameterDialogId:
+        return &kToolParameterDialog;
+    case kInitialConditionDialogId:
+        return &kInitialConditionDialog;
+    case kVersionDialogId:
+        return &kVersionDialog;
+    case kControlOriginDialogId:
+        return &kControlOriginDialog;
+    case kCommandPaletteDialogId:
+        return &kCommandPaletteDialog;
     default:
         return nullptr;
     }

@@ -45,5 +45,40 @@ constexpr int kOptNcGroup = 1234, kOptNcName = 1258, kOptNcAutoBox = 1260;
 constexpr int kOptNcNo = 1070, kOptNcWrite = 1071, kOptNcWriteOpen = 1072;
 constexpr int kCutPathGroup = 1231, kAircutPathGroup = 1232;
 
+constexpr int kResizeWorkDialogId = 127;
+constexpr int kExpandRateDialogId = 162;
+constexpr int kToolParameterDialogId = 137;
+constexpr int kInitialConditionDialogId = 207;
+constexpr int kVersionDialogId = 103;
+constexpr int kControlOriginDialogId = 225;
+constexpr int kCommandPaletteDialogId = 226;
+
+// Dialog 127.
+constexpr int kResizeGroup = 123, kResizeNo = 124, kResizeYes = 126;
+// Dialog 162.
+constexpr int kExpandRateLabel = 1198, kExpandRateEdit = 164;
+// Dialog 137: label 1216 + k and edit 129 + k for the eight hand-tool sizes.
+constexpr int kToolParameterLabelBase = 1216, kToolParameterEditBase = 129;
+constexpr int kToolParameterCount = 8;
+// Dialog 207.
+constexpr int kInitialWindowGroup = 1200, kInitialColourGroup = 1201;
+constexpr int kInitialDisplayBox = 209, kInitialPaletteBox = 210, kInitialToolPanelBox = 213,
+              kInitialWorkColourBox = 211, kInitialToolColourBox = 214, kInitialLineColourBox = 215,
+              kInitialBackgroundBox = 212;
+// Dialog 103.
+constexpr int kVersionProduct = 1088, kVersionIcon = 1182, kVersionRevision = 1177,
+              kVersionOs = 1089, kVersionWheel = 1087, kVersionWorkSize = 1279,
+              kVersionPhysicalTotal = 1274, kVersionPhysicalFree = 1275,
+              kVersionVirtualTotal = 1276, kVersionVirtualFree = 1277, kVersionWindowCount = 1278;
+// Dialog 225.
+constexpr int kOriginHead = 1192, kOriginVerdict = 1049, kOriginFoot = 1193;
+constexpr int kOriginAxisLabelBase = 1189; // X, Y, Z
+constexpr int kOriginValueBase = 1050;     // X, Y, Z
+// Dialog 226: the button ids, in the order of the palette's labels.
+constexpr int kPaletteButtonCount = 20;
+constexpr int kPaletteButtonIds[kPaletteButtonCount] = {165, 184, 223, 218, 222, 175, 176,
+                                                        177, 178, 217, 214, 215, 216, 219,
+                                                        224, 182, 183, 185, 221, 220};
+
 // The template of that number among these dialogs, or nullptr.
 const DialogTemplate* LoadMoreDialogTemplate(int id);

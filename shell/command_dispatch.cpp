@@ -8,6 +8,7 @@
 #include "shell/dialogs/colour_dialog.h"
 #include "shell/dialogs/nc_option_dialogs.h"
 #include "shell/dialogs/offset_table_dialogs.h"
+#include "shell/dialogs/settings_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
@@ -143,6 +144,12 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
         return OnWorkCoordinateCommand(window);
     case kCmdBlockSkip:
         return OnBlockSkipCommand(window);
+    case kCmdResizeWork:
+    case kCmdExpandRate:
+    case kCmdToolParameter:
+    case kCmdInitialCondition:
+    case kCmdVersionInfo:
+        return OnSettingsDialogCommand(window, command);
     default:
         break;
     }

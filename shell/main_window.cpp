@@ -2,6 +2,7 @@
 // life messages, the old wheel driver's roll message, the seven timers, the
 // placement of the companion windows and the window title.
 #include "shell/main_window.h"
+#include "shell/dialogs/settings_dialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -594,7 +595,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.updateMenuChecks = UpdateMenuChecks;
     s.createPaneFont = CreatePaneFontOfCommandLine;
     s.resetCustomColours = ResetCustomColours;
-    s.createCommandPalette = NoCompanion;
+    s.createCommandPalette = CreateCommandPalette;
     s.createToolPanel = NoCompanion;
     s.paintView = PaintViewOnScreen;
     s.checkSettingFilesChanged = CheckSettingFilesChanged;
