@@ -34,8 +34,8 @@ void AddOkCancel(DialogTemplate& t, int y, const char* okText = "&OK") {
 
 // Dialog 234: a tab control over two column pairs of ten rows.
 DialogTemplate MakeOffsetTableDialog() {
-    DialogTemplate t = Begin(kOffsetTableDialogId, "工具径補正値(D-CODE)設定", 300, 212);
-    Add(t, kOffsetTabControl, ControlKind::tab, "", {4, 4, 292, 176});
+    DialogTemplate t = Begin(kOffsetTableDialogId, "工具径補正値(D-CODE)設定", 316, 212);
+    Add(t, kOffsetTabControl, ControlKind::tab, "", {4, 4, 308, 176});
     for (int column = 0; column < 2; ++column) {
         const int x = 10 + column * 144;
         Add(t, column == 0 ? kOffsetGeometryHeadLeft : kOffsetGeometryHeadRight,
@@ -60,9 +60,9 @@ DialogTemplate MakeOffsetTableDialog() {
 
 // Dialog 263: a tab control over ten rows of three coordinates.
 DialogTemplate MakeWorkCoordinateDialog() {
-    DialogTemplate t = Begin(kWorkCoordinateDialogId, "ワーク座標系の設定", 260, 220);
-    Add(t, kOffsetTabControl, ControlKind::tab, "", {4, 4, 252, 184});
-    Add(t, kWorkTitleLabel, ControlKind::staticText, "ワーク座標系", {10, 22, 80, 8});
+    DialogTemplate t = Begin(kWorkCoordinateDialogId, "ワーク座標系の設定", 290, 220);
+    Add(t, kOffsetTabControl, ControlKind::tab, "", {4, 4, 282, 184});
+    Add(t, kWorkTitleLabel, ControlKind::staticText, "ワーク座標系", {10, 22, 120, 8});
     Add(t, kWorkNumberHead, ControlKind::staticText, "番号", {10, 34, 50, 8});
     const char* axes[3] = {"X", "Y", "Z"};
     for (int axis = 0; axis < 3; ++axis)
