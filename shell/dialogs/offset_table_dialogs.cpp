@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "display/status_panes.h"
 #include "resources/more_dialog_templates.h"
 #include "settings/controller_settings.h"
 #include "shell/dialogs/dialog_fields.h"
@@ -314,14 +315,14 @@ intptr_t WorkCoordinateProc(WindowHandle dialog, Message message, uintptr_t wpar
 intptr_t OnOffsetTableCommand(WindowHandle window, int kind) {
     gOffsetTableState.kind = kind;
     const DialogTemplate* t = LoadMoreDialogTemplate(kOffsetTableDialogId);
-    if (t && RunModalDialog(*t, window, OffsetTableProc, 0) == 1)
-        InvalidateWindowRect(window, nullptr, 0);
+    if (t) RunModalDialog(*t, window, OffsetTableProc, 0);
+    DrawOffsetTablePane(kind == 0 ? kDCodePane : kHCodePane);
     return 0;
 }
 
 intptr_t OnWorkCoordinateCommand(WindowHandle window) {
     const DialogTemplate* t = LoadMoreDialogTemplate(kWorkCoordinateDialogId);
-    if (t && RunModalDialog(*t, window, WorkCoordinateProc, 0) == 1)
-        InvalidateWindowRect(window, nullptr, 0);
+    if (t) RunModalDialog(*t, window, WorkCoordinateProc, 0);
+    DrawOffsetTablePane(kWorkCoordPane);
     return 0;
 }

@@ -24,6 +24,7 @@ intptr_t OffsetTableProc(WindowHandle dialog, Message message, uintptr_t wparam,
 intptr_t WorkCoordinateProc(WindowHandle dialog, Message message, uintptr_t wparam,
                             intptr_t lparam);
 
-// The commands: the dialog, then the window repainted after OK. Return 0.
+// The commands: the dialog, then its status-pane button redrawn raised.
+// Return 0.
 intptr_t OnOffsetTableCommand(WindowHandle window, int kind);
 intptr_t OnWorkCoordinateCommand(WindowHandle window);
