@@ -150,6 +150,8 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
     case kCmdInitialCondition:
     case kCmdVersionInfo:
         return OnSettingsDialogCommand(window, command);
+    case kCmdShowPalette:
+        return OnShowPaletteCommand(window);
     default:
         break;
     }

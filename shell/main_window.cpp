@@ -197,9 +197,9 @@ void PlaceCompanions(WindowHandle window) {
     UiRect outer;
     GetWindowRectRecord(window, &outer);
     if (gIniSettings.viewP != 0 && IsWindowRecord(h.paletteDialog)) {
-        PlaceCompanion(h.paletteDialog,
-                       outer.right - f.paletteWidth + (f.paletteShift - f.sideFrame),
-                       outer.bottom - f.paletteHeight + (f.paletteShift - f.sideFrame));
+        PlaceCommandPalette(window);
+        ShowWindowRecord(h.paletteDialog, kShowNa);
+        SendMessageTo(h.paletteDialog, Message::paint, 0, 0);
     }
     if (gIniSettings.viewT != 0 && IsWindowRecord(h.toolPanel)) {
         PlaceCompanion(h.toolPanel,
@@ -587,6 +587,16 @@ std::string NameOf(const std::string& path, int withExtension) {
 }
 
 } // namespace
+
+void PlaceCommandPalette(WindowHandle window) {
+    const FrameMetrics& f = gFrameMetrics;
+    UiRect outer;
+    GetWindowRectRecord(window, &outer);
+    SetWindowPosition(gMainWindowHandles.paletteDialog, kNoWindow,
+                      outer.right - f.paletteWidth + (f.paletteShift - f.sideFrame),
+                      outer.bottom - f.paletteHeight + (f.paletteShift - f.sideFrame), 0, 0,
+                      kPosNoSize | kPosHideWindow);
+}
 
 MainWindowServices DefaultMainWindowServices() {
     MainWindowServices s{};

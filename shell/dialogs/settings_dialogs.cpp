@@ -9,7 +9,10 @@
 #include "resources/more_dialog_templates.h"
 #include "resources/resource_ids.h"
 #include "settings/ini_settings.h"
+#include "shell/command_dispatch.h"
 #include "shell/dialogs/dialog_fields.h"
+#include "shell/main_window.h"
+#include "shell/menu_state.h"
 #include "shell/menu_texts.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
@@ -351,6 +354,25 @@ intptr_t OnSettingsDialogCommand(WindowHandle window, int command) {
 WindowHandle CreateCommandPalette(WindowHandle owner) {
     return CreateModelessDialog(*LoadMoreDialogTemplate(kCommandPaletteDialogId), owner,
                                 CommandPaletteProc, 0);
+}
+
+intptr_t OnShowPaletteCommand(WindowHandle window) {
+    MainWindowHandles& h = gMainWindowHandles;
+    if (!IsWindowRecord(h.paletteDialog)) h.paletteDialog = CreateCommandPalette(window);
+    if (!IsWindowRecord(h.paletteDialog))
+        return NoteCommandFailure(kCommandFailed, "The command palette cannot be made.",
+                                  "コマンドメニューを作れません。");
+    if (gIniSettings.viewP == 0) {
+        gIniSettings.viewP = 1;
+        PlaceCommandPalette(window);
+        ShowWindowRecord(h.paletteDialog, kShowNa);
+    } else {
+        gIniSettings.viewP = 0;
+        ShowWindowRecord(h.paletteDialog, kShowHide);
+    }
+    UpdateMenuChecks(h.mainMenu);
+    SetFocusRecord(window);
+    return 0;
 }
 
 WindowHandle CreateControlOriginPopup(WindowHandle owner) {

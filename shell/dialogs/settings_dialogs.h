@@ -32,5 +32,9 @@ std::string FormatWorkSize(uint64_t bytes);
 intptr_t OnSettingsDialogCommand(WindowHandle window, int command);
 // The palette, modeless beside the main window; kNoWindow on failure.
 WindowHandle CreateCommandPalette(WindowHandle owner);
+// Command 213: shows the palette at its place beside the window (VIEW_P 1)
+// or hides it (VIEW_P 0); the menu marks follow, the focus returns to the
+// window. 0.
+intptr_t OnShowPaletteCommand(WindowHandle window);
 // The control-origin pop-up, modeless (its opener shows and destroys it).
 WindowHandle CreateControlOriginPopup(WindowHandle owner);

@@ -294,4 +294,30 @@ TEST_F(SettingsDialogTest, PaletteTakesItsLabelsAndSendsItsKeysAtOnce) {
     DestroyWindowRecord(palette);
 }
 
+TEST_F(SettingsDialogTest, PaletteCommandShowsItAtItsPlaceAndHidesIt) {
+    SetWindowPosition(main, kNoWindow, 100, 50, 800, 600, 0);
+    gFrameMetrics.paletteWidth = 60;
+    gFrameMetrics.paletteHeight = 280;
+    gIniSettings.viewP = 0;
+    EXPECT_EQ(Command(kCmdShowPalette), 0);
+    const WindowHandle palette = gMainWindowHandles.paletteDialog;
+    ASSERT_NE(palette, kNoWindow);
+    EXPECT_EQ(gIniSettings.viewP, 1);
+    EXPECT_EQ(IsWindowVisibleRecord(palette), 1);
+    EXPECT_EQ(GetFocusRecord(), main);
+    UiRect outer, placed;
+    GetWindowRectRecord(main, &outer);
+    GetWindowRectRecord(palette, &placed);
+    const FrameMetrics& f = gFrameMetrics;
+    EXPECT_EQ(placed.left, outer.right - 60 + (f.paletteShift - f.sideFrame));
+    EXPECT_EQ(placed.top, outer.bottom - 280 + (f.paletteShift - f.sideFrame));
+    EXPECT_EQ(Command(kCmdShowPalette), 0);
+    EXPECT_EQ(gIniSettings.viewP, 0);
+    EXPECT_EQ(IsWindowVisibleRecord(palette), 0);
+    GetWindowRectRecord(palette, &outer);
+    EXPECT_EQ(outer.left, placed.left); // hidden where it stood
+    DestroyWindowRecord(palette);
+    gMainWindowHandles.paletteDialog = kNoWindow;
+}
+
 } // namespace
