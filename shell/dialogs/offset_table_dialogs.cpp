@@ -213,8 +213,9 @@ void EndWorkCoordinate(WindowHandle dialog, int result) {
 }
 
 void OkWorkCoordinate(WindowHandle dialog) {
-    // A field still being edited is read as the number it begins with.
-    ReadWorkPage(dialog, GetDlgItemDouble);
+    // A field still being edited is evaluated as if it had been left, so
+    // that OK never takes 7 from a typed 7-2.
+    ReadWorkPage(dialog, GetDlgItemExpression);
     std::array<Vec3, kWorkOffsetEntries>& live = gControllerSettings.workOffsetTable.entries;
     bool changed = false;
     if (gOffsetTableState.writeBackFlag == 1) {

@@ -233,7 +233,7 @@ TEST_F(OffsetTableDialogTest, WorkCoordinateLabelsByDialectAndAxisHeads) {
     }
 }
 
-TEST_F(OffsetTableDialogTest, WorkFieldsEvaluateWhenLeftAndOnPageChangeButOkReadsTheLeadingNumber) {
+TEST_F(OffsetTableDialogTest, WorkFieldsEvaluateWhenLeftOnPageChangeAndOnOk) {
     Open(kWorkCoordinateDialogId);
     SetDialogFocus(dialog, WorkEdit(1, 0));
     TypeDialogItemText(dialog, WorkEdit(1, 0), "10*2");
@@ -249,7 +249,7 @@ TEST_F(OffsetTableDialogTest, WorkFieldsEvaluateWhenLeftAndOnPageChangeButOkRead
     ClickDialogItem(dialog, kDialogOk);
     EXPECT_EQ(Work(1).x, 20.0);
     EXPECT_EQ(Work(2).z, 125.5);
-    EXPECT_EQ(Work(3).y, 7.0);
+    EXPECT_EQ(Work(3).y, 5.0);
 }
 
 TEST_F(OffsetTableDialogTest, RoundTripWritesTheEditedOffsetsIntoTheControllerFile) {
