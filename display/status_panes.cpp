@@ -276,9 +276,8 @@ void DrawStatusPanel() {
     DrawAxisLetterPanes();
     DrawPositionPanes(1);
     // 7-8. The offset-table buttons; the sync buttons.
-    Draw(dc, kDCodePane, Text("\t径補正値", "\tD-Code"), kPaneRaised);
-    Draw(dc, kHCodePane, Text("\t長補正値", "\tH-Code"), kPaneRaised);
-    Draw(dc, kWorkCoordPane, Text("\tﾜｰｸ座標", "\tWorkpiece"), kPaneRaised);
+    for (int pane : {kDCodePane, kHCodePane, kWorkCoordPane})
+        DrawOffsetTablePane(pane);
     if (gSyncMachineAnswer != 0) {
         if (gPluginTables.sync.VLSYNCGET != nullptr) Draw(dc, kGetPane, "\tGET", kPaneRaised);
         if (gPluginTables.sync.VLSYNCPUT != nullptr) Draw(dc, kPutPane, "\tPUT", kPaneRaised);
@@ -352,6 +351,17 @@ void DrawNcLinePanes() {
     default:
         break;
     }
+}
+
+void DrawOffsetTablePane(int pane) {
+    Canvas* canvas = PaneCanvas();
+    if (canvas == nullptr) return;
+    if (pane == kDCodePane)
+        Draw(*canvas, pane, Text("\t径補正値", "\tD-Code"), kPaneRaised);
+    else if (pane == kHCodePane)
+        Draw(*canvas, pane, Text("\t長補正値", "\tH-Code"), kPaneRaised);
+    else if (pane == kWorkCoordPane)
+        Draw(*canvas, pane, Text("\tﾜｰｸ座標", "\tWorkpiece"), kPaneRaised);
 }
 
 void DrawStopModePanes() {

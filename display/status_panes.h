@@ -75,6 +75,8 @@ void DrawStatusText(Canvas& dc, const PaneRect& rect, const std::string& text, i
 int CreatePaneFont(int commandLineHeight);
 
 void DrawStopModePanes();
+// The raised button of an offset table: kDCodePane, kHCodePane or kWorkCoordPane.
+void DrawOffsetTablePane(int pane);
 void DrawAxisLetterPanes();
 // The position panes; without force only the axes the current move changes.
 // Returns 1.

@@ -10,6 +10,7 @@
 #include <string>
 
 struct IniSettings {
+    bool operator==(const IniSettings&) const = default;
     // [DMFdata]
     int saveLevel = 1;    // "SAVE_LEVEL": 1, 2 or 3
     int stlFilter = 0;    // "STL FILTER" "ON"

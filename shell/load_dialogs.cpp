@@ -1,5 +1,4 @@
-// The dialog stand-ins of the workpiece load and the optimising run: Cancel
-// (OK for the optimisation dialog), or a test's answer.
+// The dialog stand-ins of the workpiece load: Cancel, or a test's answer.
 #include "shell/load_dialogs.h"
 
 DialogStandIns gDialogStandIns;
@@ -12,11 +11,6 @@ int ShowRotaryMethodDialog(WindowHandle owner) {
 int ShowReverseSettingDialog(WindowHandle owner) {
     (void)owner;
     return gDialogStandIns.reverseSetting ? gDialogStandIns.reverseSetting() : 0;
-}
-
-int ShowOptimizeNcDialog(WindowHandle owner) {
-    (void)owner;
-    return gDialogStandIns.optimizeNc ? gDialogStandIns.optimizeNc() : 1;
 }
 
 void ResetDialogStandIns() {

@@ -2,7 +2,6 @@
 // life messages, the old wheel driver's roll message, the seven timers, the
 // placement of the companion windows and the window title.
 #include "shell/main_window.h"
-#include "shell/editor_link.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +27,8 @@
 #include "shell/command_dispatch.h"
 #include "shell/command_guard.h"
 #include "shell/command_line.h"
+#include "shell/dialogs/settings_dialogs.h"
+#include "shell/editor_link.h"
 #include "shell/menu_state.h"
 #include "shell/menu_texts.h"
 #include "shell/run_controller.h"
@@ -183,9 +184,9 @@ void PlaceCompanions(WindowHandle window) {
     UiRect outer;
     GetWindowRectRecord(window, &outer);
     if (gIniSettings.viewP != 0 && IsWindowRecord(h.paletteDialog)) {
-        PlaceCompanion(h.paletteDialog,
-                       outer.right - f.paletteWidth + (f.paletteShift - f.sideFrame),
-                       outer.bottom - f.paletteHeight + (f.paletteShift - f.sideFrame));
+        PlaceCommandPalette(window);
+        ShowWindowRecord(h.paletteDialog, kShowNa);
+        SendMessageTo(h.paletteDialog, Message::paint, 0, 0);
     }
     if (gIniSettings.viewT != 0 && IsWindowRecord(h.toolPanel)) {
         PlaceCompanion(h.toolPanel,
@@ -574,6 +575,16 @@ std::string NameOf(const std::string& path, int withExtension) {
 
 } // namespace
 
+void PlaceCommandPalette(WindowHandle window) {
+    const FrameMetrics& f = gFrameMetrics;
+    UiRect outer;
+    GetWindowRectRecord(window, &outer);
+    SetWindowPosition(gMainWindowHandles.paletteDialog, kNoWindow,
+                      outer.right - f.paletteWidth + (f.paletteShift - f.sideFrame),
+                      outer.bottom - f.paletteHeight + (f.paletteShift - f.sideFrame), 0, 0,
+                      kPosNoSize | kPosHideWindow);
+}
+
 MainWindowServices DefaultMainWindowServices() {
     MainWindowServices s{};
     s.applyEnglishTexts = ApplyEnglishTexts;
@@ -581,7 +592,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.updateMenuChecks = UpdateMenuChecks;
     s.createPaneFont = CreatePaneFontOfCommandLine;
     s.resetCustomColours = ResetCustomColours;
-    s.createCommandPalette = NoCompanion;
+    s.createCommandPalette = CreateCommandPalette;
     s.createToolPanel = NoCompanion;
     s.paintView = PaintViewOnScreen;
     s.checkSettingFilesChanged = CheckSettingFilesChanged;

@@ -138,6 +138,9 @@ void ComposeWindowTitle(WindowHandle window);
 
 // The frame corrections of the companion windows under desktop composition.
 void GetFrameMetrics(int osCode, int sideFrame, int* paletteShift, int* toolPanelShift);
+// Moves the command palette (hidden, not resized) to its place at the
+// bottom-right corner of the window.
+void PlaceCommandPalette(WindowHandle window);
 
 // 1 for a command the run guard lets through now (shell/command_guard.h).
 int IsCommandAllowedDuringRun(int command);

@@ -28,6 +28,9 @@
 #include "settings/tool_table.h"
 #include "shell/command_dispatch.h"
 #include "shell/dialogs/file_dialogs.h"
+#include "shell/dialogs/nc_option_dialogs.h"
+#include "shell/dialogs/offset_table_dialogs.h"
+#include "shell/dialogs/settings_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "workpiece/display_services.h"
@@ -45,8 +48,6 @@ constexpr int kCmdDiscoloration = 32819;
 constexpr int kCmdRadiusOffsets = 32841;
 constexpr int kCmdLengthOffsets = 32842;
 constexpr int kCmdWorkCoordinates = 32884;
-constexpr int kCmdExpandRate = 32812;
-constexpr int kCmdBlockSkip = 32852;
 constexpr int kSaveLevelBase = 32863; // + SAVE_LEVEL 1-3
 constexpr int kDataLevelFirst = 32867, kDataLevelLast = 32870;
 constexpr int kPickLineMouseMode = 11;      // what the mouse does when line numbers go
@@ -87,9 +88,6 @@ int NotActiveDialog(WindowHandle) {
     return kNotActive;
 }
 int NotActiveControlPoint(WindowHandle, Vec3&) {
-    return kNotActive;
-}
-int NotActiveOffsetTable(WindowHandle, int) {
     return kNotActive;
 }
 
@@ -456,8 +454,12 @@ intptr_t PlainDialogCommand(WindowHandle window, int command) {
 // --- Companion windows, help and exit -------------------------------------------
 
 intptr_t PaletteCommand(WindowHandle window) {
-    const WindowHandle palette = WindowHandle(gMainWindowHandles.paletteDialog);
-    if (!IsWindowRecord(palette)) return DialogNotActive("The command palette", "コマンドメニュー");
+    MainWindowHandles& h = gMainWindowHandles;
+    if (!IsWindowRecord(WindowHandle(h.paletteDialog))) h.paletteDialog = CreateCommandPalette(window);
+    const WindowHandle palette = WindowHandle(h.paletteDialog);
+    if (!IsWindowRecord(palette))
+        return NoteCommandFailure(kCommandFailed, "The command palette cannot be made.",
+                                  "コマンドメニューを作れません。");
     const FrameMetrics& f = gFrameMetrics;
     UiRect outer;
     GetWindowRectRecord(window, &outer);
@@ -528,15 +530,15 @@ CommandDialogs DefaultCommandDialogs() {
     CommandDialogs d{};
     d.pitch = NotActiveDialog;
     d.controlPoint = NotActiveControlPoint;
-    d.offsetTable = NotActiveOffsetTable;
-    d.workCoordinate = NotActiveDialog;
+    d.offsetTable = RunOffsetTableDialog;
+    d.workCoordinate = RunWorkCoordinateDialog;
     d.discoloration = NotActiveDialog;
-    d.versionInfo = NotActiveDialog;
-    d.resizeWork = NotActiveDialog;
-    d.toolParameter = NotActiveDialog;
-    d.initialCondition = NotActiveDialog;
-    d.expandRate = NotActiveDialog;
-    d.optionalBlockSkip = NotActiveDialog;
+    d.versionInfo = RunVersionInfoDialog;
+    d.resizeWork = RunResizeWorkDialog;
+    d.toolParameter = RunToolParameterDialog;
+    d.initialCondition = RunInitialConditionDialog;
+    d.expandRate = RunExpandRateDialog;
+    d.optionalBlockSkip = RunBlockSkipDialog;
     return d;
 }
 

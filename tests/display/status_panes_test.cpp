@@ -218,6 +218,31 @@ TEST_F(StatusPanesTest, StopModePanesAndTheBlinkOfAPausedRun) {
     }
 }
 
+TEST_F(StatusPanesTest, AnOffsetTableButtonIsRedrawnAloneInItsLanguage) {
+    const struct {
+        int pane, english;
+        const char* text;
+    } cases[] = {{kDCodePane, 0, "\t径補正値"},
+                 {kHCodePane, 1, "\tH-Code"},
+                 {kWorkCoordPane, 1, "\tWorkpiece"},
+                 {kWorkCoordPane, 0, "\tﾜｰｸ座標"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        gRunState.englishMode = c.english;
+        recording.calls.clear();
+        DrawOffsetTablePane(c.pane);
+        EXPECT_EQ(LastTextOf(c.pane), c.text);
+        for (int other : {kDCodePane, kHCodePane, kWorkCoordPane}) {
+            if (other != c.pane) {
+                EXPECT_TRUE(TextsOf(other).empty()) << other;
+            }
+        }
+    }
+    recording.calls.clear();
+    DrawOffsetTablePane(kM01Pane); // not an offset-table button
+    EXPECT_TRUE(recording.calls.empty());
+}
+
 TEST_F(StatusPanesTest, MeasurementsDifferencesAndWorkExtents) {
     MakeStock(101, 101, 1.0, 0.0, 20.0);
     DrawReferenceDifferencePanes(0, 0.000004, -1.25);

@@ -22,8 +22,12 @@
 #include "platform/ui.h"
 #include "resources/colour_dialog_ids.h"
 #include "resources/dialog_templates.h"
+#include "resources/more_dialog_templates.h"
 #include "shell/dialogs/colour_dialog.h"
 #include "shell/dialogs/file_dialogs.h"
+#include "shell/dialogs/nc_option_dialogs.h"
+#include "shell/dialogs/offset_table_dialogs.h"
+#include "shell/dialogs/settings_dialogs.h"
 #include "shell/progress.h"
 #include "workpiece/shell_services.h"
 
@@ -234,6 +238,37 @@ TEST_F(QtDialogsTest, TheColourDialogPicksThroughQtsColourDialog) {
     WriteDialogPng(dialog, "qt_colour_dialog.png");
     DestroyWindowRecord(dialog);
     ResetColourResources();
+}
+
+// The later dialogs as widgets, in English, written to look at: the tabbed
+// D-code table, the optimisation dialog with its greyed choices and the
+// palette.
+TEST_F(QtDialogsTest, TheTableOptimisationAndPaletteDialogsBecomeWidgets) {
+    gRunState.englishMode = 1;
+    struct Case {
+        int templateId;
+        DialogProc proc;
+        const char* png;
+    };
+    const Case cases[] = {
+        {kOffsetTableDialogId, OffsetTableProc, "qt_offset_table_dialog.png"},
+        {kWorkCoordinateDialogId, WorkCoordinateProc, "qt_work_coordinate_dialog.png"},
+        {kOptimizeNcDialogId, OptimizeNcProc, "qt_optimize_nc_dialog.png"},
+        {kVersionDialogId, VersionInfoProc, "qt_version_dialog.png"},
+        {kCommandPaletteDialogId, CommandPaletteProc, "qt_command_palette.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.png);
+        const WindowHandle dialog =
+            CreateModelessDialog(*LoadMoreDialogTemplate(c.templateId), main, c.proc, 0);
+        ASSERT_NE(dialog, kNoWindow);
+        ShowWindowRecord(dialog, kShowNormal);
+        std::string caption;
+        EXPECT_EQ(QtDialogVisible(dialog, &caption), 1);
+        EXPECT_FALSE(QtDialogControls(dialog).empty());
+        WriteDialogPng(dialog, c.png);
+        DestroyWindowRecord(dialog);
+    }
 }
 
 } // namespace

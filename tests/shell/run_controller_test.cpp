@@ -15,6 +15,7 @@
 
 #include "nc/alarms.h"
 #include "nc/optimized_output.h"
+#include "platform/dialogs.h"
 #include "shell/command_dispatch.h"
 #include "shell/load_dialogs.h"
 #include "tests/shell/run_test_support.h"
@@ -964,14 +965,6 @@ TEST_F(RunControllerTest, RunsThatCannotGoOnAreRefusedWithoutCuttingAndSaySo) {
 
 namespace {
 
-int gOptimizeAnswer = 0;
-int gOptimizeAsked = 0;
-
-int AnswerOptimizeDialog() {
-    ++gOptimizeAsked;
-    return gOptimizeAnswer;
-}
-
 TEST_F(RunControllerTest, TheOptimisingRunAsksItsDialogOnlyWithDrawingOn) {
     struct Case {
         const char* what;
@@ -989,19 +982,18 @@ TEST_F(RunControllerTest, TheOptimisingRunAsksItsDialogOnlyWithDrawingOn) {
         SCOPED_TRACE(c.what);
         StartClean();
         gRunState.noDisplay = c.noDisplay;
-        gOptimizeAnswer = c.answer;
-        gOptimizeAsked = 0;
-        gDialogStandIns.optimizeNc = AnswerOptimizeDialog;
+        ResetDialogs();
+        ScriptDialog(
+            {227, {{DialogActionKind::click, c.answer ? kDialogOk : kDialogCancel, "", 0}}});
         gOptimizedNcWriter.ncPath.clear();
         WriteProgram(kSlotProgram);
         const std::vector<uint8_t> grid = GridImage();
         EXPECT_EQ(Command(kCmdOptimisingRun), 0);
         ExpectIdle();
-        EXPECT_EQ(gOptimizeAsked, c.asked);
+        EXPECT_EQ(ShownDialogs().size(), size_t(c.asked));
         EXPECT_EQ(gRunCounters.positions > 0, c.runs == 1);
         EXPECT_EQ(GridImage() != grid, c.runs == 1);
         EXPECT_EQ(!gOptimizedNcWriter.ncPath.empty(), c.runs == 1);
-        gDialogStandIns = DialogStandIns{};
     }
 }
 

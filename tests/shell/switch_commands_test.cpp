@@ -552,26 +552,12 @@ TEST_F(SwitchCommandsTest, TheControlPointTakesTheDialogsCopyOnlyOnOk) {
 // The dialogs and windows of other parts answer "not active" until they exist,
 // and the command changes nothing.
 TEST_F(SwitchCommandsTest, CommandsWhoseDialogIsMissingAnswerNotActive) {
-    const int commands[] = {kCmdPitch,
-                            kCmdControlPoint,
-                            32841,
-                            32842,
-                            32884,
-                            32819,
-                            kCmdVersionInfo,
-                            kCmdResizeWork,
-                            kCmdToolParameter,
-                            kCmdInitialCondition,
-                            32812,
-                            32852,
-                            kCmdShowPalette,
-                            kCmdShowToolPanel};
+    const int commands[] = {kCmdPitch, kCmdControlPoint, 32819, kCmdShowToolPanel};
     for (int command : commands) {
         SCOPED_TRACE(command);
         EXPECT_EQ(Send(command), kNotActive);
         EXPECT_NE(gCommandFailure.english.find("not active"), std::string::npos);
     }
-    EXPECT_EQ(gIniSettings.viewP, 0);
     EXPECT_EQ(gIniSettings.viewT, 0);
 }
 
