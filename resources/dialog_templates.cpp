@@ -3,6 +3,7 @@
 #include "resources/dialog_templates.h"
 
 #include "resources/colour_dialog_ids.h"
+#include "resources/workpiece_dialog_templates.h"
 
 namespace {
 
@@ -73,6 +74,6 @@ const DialogTemplate* LoadDialogTemplate(int id) {
     case kProgressDialogId:
         return &kProgressDialog;
     default:
-        return nullptr;
+        return LoadWorkpieceDialogTemplate(id);
     }
 }

@@ -11,6 +11,7 @@
 #include "shell/run_controller.h"
 #include "shell/sounds.h"
 #include "shell/workpiece_commands.h"
+#include "shell/workpiece_definition_commands.h"
 #include "shell/workpiece_edit_commands.h"
 #include "workpiece/grid_offset.h"
 #include "workpiece/workpiece_grid.h"
@@ -110,6 +111,10 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
     if (IsWorkpieceEditCommand(command))
         return AnswerEdit(command, OnWorkpieceEditCommand(window, command, lparam));
     switch (command) {
+    case kCmdDefineTwoPoints:
+        return OnDefineWorkByTwoPoints(window);
+    case kCmdDefineByOrigin:
+        return OnDefineWorkByOrigin(window);
     case kCmdSelectNc:
     case kCmdSelectNcAndWork:
         return OnSelectNcProgram(window, command);
