@@ -46,10 +46,10 @@ int AddDefinitionRows(DialogTemplate& t, int y) {
 DialogTemplate MakeTwoPointsDialog() {
     DialogTemplate t = Begin(kDefineTwoPointsDialogId, "２点指示による被切削材の定義",
                              kDialogModalFrame | kDialogCentred);
-    const char* maxLabels[3] = {"X座標値の最大値    :", "Y座標値の最大値    :",
-                                "Z座標値の最大値    :"};
-    const char* minLabels[3] = {"X座標値の最小値    :", "Y座標値の最小値    :",
-                                "Z座標値の最小値    :"};
+    const char* maxLabels[3] = {
+        "X座標値の最大値    :", "Y座標値の最大値    :", "Z座標値の最大値    :"};
+    const char* minLabels[3] = {
+        "X座標値の最小値    :", "Y座標値の最小値    :", "Z座標値の最小値    :"};
     int y = 6;
     for (int a = 0; a < 3; ++a, y += 15) {
         Add(t, 1183 + a, ControlKind::staticText, maxLabels[a], {8, y + 2, 80, 10});
@@ -91,8 +91,8 @@ DialogTemplate MakeByOriginDialog() {
         const AxisTexts& tx = texts[a];
         Add(t, ids.group, ControlKind::groupBox, tx.group, {6, y, 200, 58});
         for (int s = 0; s < 3; ++s)
-            Add(t, ids.sides[s], ControlKind::radioButton, tx.sides[s], {12 + s * 40, y + 12, 38, 10},
-                s == 0 ? kControlGroup : 0);
+            Add(t, ids.sides[s], ControlKind::radioButton, tx.sides[s],
+                {12 + s * 40, y + 12, 38, 10}, s == 0 ? kControlGroup : 0);
         Add(t, ids.sizeLabel, ControlKind::staticText, tx.size, {12, y + 26, 70, 10});
         Add(t, ids.size, ControlKind::edit, "", {84, y + 24, 60, 12});
         Add(t, ids.firstLabel, ControlKind::staticText, tx.first, {12, y + 36, 70, 10});
@@ -116,7 +116,8 @@ DialogTemplate MakePitchDialog() {
     Add(t, 1238, ControlKind::staticText, "（　全格子点数(&N)：", {24, 36, 80, 10});
     Add(t, kPitchLimitEdit, ControlKind::edit, "", {106, 34, 50, 12});
     Add(t, 1240, ControlKind::staticText, "以下　、", {158, 36, 40, 10});
-    Add(t, 1241, ControlKind::staticText, "最小精度[MINIMUM PITCH(WORK)] (&E)：", {24, 50, 134, 10});
+    Add(t, 1241, ControlKind::staticText, "最小精度[MINIMUM PITCH(WORK)] (&E)：",
+        {24, 50, 134, 10});
     Add(t, kPitchMinimumEdit, ControlKind::edit, "", {160, 48, 40, 12});
     Add(t, 1237, ControlKind::staticText, "工具の移動ピッチ[PITCH(MOVE)] (&T)：", {8, 70, 150, 10});
     Add(t, kPitchMoveEdit, ControlKind::edit, "", {160, 68, 40, 12});

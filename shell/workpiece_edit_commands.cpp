@@ -20,6 +20,7 @@
 #include "shell/command_dispatch.h"
 #include "shell/command_line.h"
 #include "shell/dialogs/file_dialogs.h"
+#include "shell/dialogs/xyz_cut_dialog.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "shell/progress.h"
@@ -221,8 +222,7 @@ intptr_t OffsetCommand(WindowHandle window, intptr_t lparam) {
 intptr_t XyzCutCommand(WindowHandle window) {
     const WorkpieceGrid& g = gWorkpieceGrid;
     const XyzCutSettings& c = gXyzCutSettings;
-    const int answer = AskDialog(gEditDialogStandIns.xyzCut);
-    if (answer != 1) return answer == 0 ? 0 : kNotActive;
+    if (RunXyzCutDialog(window) != 1) return 0;
 
     // 2-3. A rectangle that cuts into the grid crops it; else the Z range alone.
     CallService(gMainWindowServices.setWaitCursor);

@@ -23,7 +23,6 @@ using EditDialogAnswer = int (*)();
 
 struct EditDialogStandIns {
     EditDialogAnswer offsetWork = nullptr;      // 201: gOffsetSettings
-    EditDialogAnswer xyzCut = nullptr;          // 216: gXyzCutSettings
     EditDialogAnswer rotateMirror = nullptr;    // 223: gRotateMirrorKind
     EditDialogAnswer moveWork = nullptr;        // 224: gMoveSettings
     EditDialogAnswer thinWork = nullptr;        // 274: the INI's thinning values

@@ -314,14 +314,26 @@ intptr_t DefineWorkByOriginProc(WindowHandle dialog, Message message, uintptr_t 
     IniSettings& ini = gIniSettings;
     if (message == kDialogInit) {
         static constexpr TextPair kEnglish[] = {
-            {1353, "X Position and Width"}, {1354, "Left"},         {1355, "Center"},
-            {1356, "Right"},                {1357, "Width:"},       {1359, "Left Margin:"},
-            {1361, "Right Margin:"},        {1363, "Y Position and Width"},
-            {1364, "Front"},                {1365, "Center"},       {1366, "Back"},
-            {1367, "Width:"},               {1369, "Front Margin:"},
-            {1371, "Back Margin:"},         {1373, "Z Position and Height"},
-            {1374, "Bottom"},               {1375, "Center"},       {1376, "Top"},
-            {1377, "Height:"},              {1379, "Bottom Margin:"},
+            {1353, "X Position and Width"},
+            {1354, "Left"},
+            {1355, "Center"},
+            {1356, "Right"},
+            {1357, "Width:"},
+            {1359, "Left Margin:"},
+            {1361, "Right Margin:"},
+            {1363, "Y Position and Width"},
+            {1364, "Front"},
+            {1365, "Center"},
+            {1366, "Back"},
+            {1367, "Width:"},
+            {1369, "Front Margin:"},
+            {1371, "Back Margin:"},
+            {1373, "Z Position and Height"},
+            {1374, "Bottom"},
+            {1375, "Center"},
+            {1376, "Top"},
+            {1377, "Height:"},
+            {1379, "Bottom Margin:"},
             {1381, "Top Margin:"},
         };
         SetEnglishTexts(dialog, "Define Work by Origin Point", kEnglish, std::size(kEnglish));
@@ -365,8 +377,7 @@ intptr_t DefineWorkByOriginProc(WindowHandle dialog, Message message, uintptr_t 
     return 1;
 }
 
-intptr_t PitchSettingProc(WindowHandle dialog, Message message, uintptr_t wparam,
-                          intptr_t lparam) {
+intptr_t PitchSettingProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
         InitPitchDialog(dialog);
@@ -403,8 +414,7 @@ intptr_t PitchSettingProc(WindowHandle dialog, Message message, uintptr_t wparam
     }
 }
 
-intptr_t ControlPointProc(WindowHandle dialog, Message message, uintptr_t wparam,
-                          intptr_t lparam) {
+intptr_t ControlPointProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
     (void)lparam;
     Vec3& p = gControlPointWorkingCopy;
     if (message == kDialogInit) {

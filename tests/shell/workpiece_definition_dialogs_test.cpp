@@ -141,7 +141,8 @@ TEST_F(WorkpieceDefinitionTest, RefusedBoxOrPitchLeavesEverythingAndShowsItsMess
         gIniSettings.newControlPoint = 0;
         gToolPosition = Vec3{1, 1, 50};
         // OK is refused and the dialog stays; with the script spent it is cancelled.
-        ScriptDialog({kDefineTwoPointsDialogId, Then(c.actions, {Click(kDefinePointCurrent), kOk})});
+        ScriptDialog(
+            {kDefineTwoPointsDialogId, Then(c.actions, {Click(kDefinePointCurrent), kOk})});
         EXPECT_EQ(OnDefineWorkByTwoPoints(main_), 0);
         EXPECT_EQ(ShownDialogs().back().result, 0);
         EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
@@ -240,10 +241,10 @@ TEST_F(WorkpieceDefinitionTest, PitchDialogStoresOnValidOkOnly) {
     EXPECT_EQ(ini.autoMovePitch, 1);
 
     // A valid OK stores every value; a disabled field takes no typing.
-    ScriptDialog({kPitchDialogId,
-                  {Click(kPitchAutoWorkBox), Type(kPitchLimitEdit, "5000"),
-                   Type(kPitchMinimumEdit, "0.05"), Type(kPitchMoveEdit, "9"),
-                   Type(kPitchRatioEdit, "0.3"), kOk}});
+    ScriptDialog(
+        {kPitchDialogId,
+         {Click(kPitchAutoWorkBox), Type(kPitchLimitEdit, "5000"), Type(kPitchMinimumEdit, "0.05"),
+          Type(kPitchMoveEdit, "9"), Type(kPitchRatioEdit, "0.3"), kOk}});
     EXPECT_EQ(RunWorkpieceDialog(kPitchDialogId, main_, PitchSettingProc), 1);
     EXPECT_EQ(ini.autoPitch, 1);
     EXPECT_EQ(ini.autoMovePitch, 1);

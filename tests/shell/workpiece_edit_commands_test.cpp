@@ -4,6 +4,9 @@
 // strip, the reference model's commands, and a modifier plug-in's sizes.
 #include <gtest/gtest.h>
 
+#include "platform/dialogs.h"
+#include "resources/workpiece_dialog_templates.h"
+
 #include <vector>
 
 #include "platform/message_box.h"
@@ -160,10 +163,11 @@ TEST_F(WorkpieceEditCommandsTest, TheDialogsAnswerNotActiveUntilTheyExist) {
         EditDialogAnswer* hook;
     };
     EditDialogStandIns& d = gEditDialogStandIns;
-    const Case cases[] = {
-        {kCmdOffsetWork, &d.offsetWork},     {kCmdXyzCut, &d.xyzCut},
-        {kCmdRotateMirror, &d.rotateMirror}, {kCmdMoveWork, &d.moveWork},
-        {kCmdThinWork, &d.thinWork},         {kCmdCuttingVolume, &d.cuttingVolume}};
+    const Case cases[] = {{kCmdOffsetWork, &d.offsetWork},
+                          {kCmdRotateMirror, &d.rotateMirror},
+                          {kCmdMoveWork, &d.moveWork},
+                          {kCmdThinWork, &d.thinWork},
+                          {kCmdCuttingVolume, &d.cuttingVolume}};
     gRunState.noDisplay = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -184,29 +188,21 @@ TEST_F(WorkpieceEditCommandsTest, TheDialogsAnswerNotActiveUntilTheyExist) {
 
 TEST_F(WorkpieceEditCommandsTest, TheXyzCutCropsOrCutsInZ) {
     Block(11, 11);
-    gEditDialogStandIns.xyzCut = [] {
-        XyzCutSettings& c = gXyzCutSettings;
-        c.upperZ = -2.0f;
-        c.lowerZ = -10.0f;
-        c.xmin = -1;
-        c.ymin = -1;
-        c.xmax = 20;
-        c.ymax = 20;
-        return 1;
+    auto type = [](int id, const char* text) {
+        return DialogAction{DialogActionKind::type, id, text, 0};
     };
-    // A rectangle over the whole grid applies the Z range only.
+    auto click = [](int id) { return DialogAction{DialogActionKind::click, id, "", 0}; };
+    // No edge in use: the Z range only.
+    ScriptDialog({kXyzCutDialogId, {type(kCutUpperEdit, "-2"), click(kDialogOk)}});
     EXPECT_EQ(Run(kCmdXyzCut, 0), 0);
     EXPECT_EQ(gWorkpieceGrid.nx, 11);
     EXPECT_FLOAT_EQ(H(5, 5), -2.0f);
     EXPECT_DOUBLE_EQ(gWorkpieceGrid.topZ, -2.0);
     // A rectangle inside crops.
-    gEditDialogStandIns.xyzCut = [] {
-        gXyzCutSettings.xmin = 2;
-        gXyzCutSettings.ymin = 3;
-        gXyzCutSettings.xmax = 6;
-        gXyzCutSettings.ymax = 20;
-        return 1;
-    };
+    ScriptDialog({kXyzCutDialogId,
+                  {click(kCutEdgeIds[2].box), type(kCutEdgeIds[2].edit, "2"),
+                   click(kCutEdgeIds[3].box), type(kCutEdgeIds[3].edit, "3"),
+                   click(kCutEdgeIds[0].box), type(kCutEdgeIds[0].edit, "6"), click(kDialogOk)}});
     EXPECT_EQ(Run(kCmdXyzCut, 0), 0);
     EXPECT_EQ(gWorkpieceGrid.nx, 5);
     EXPECT_EQ(gWorkpieceGrid.ny, 8);
