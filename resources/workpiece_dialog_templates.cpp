@@ -164,16 +164,144 @@ DialogTemplate MakeXyzCutDialog() {
     return t;
 }
 
+DialogTemplate MakeRotateMirrorDialog() {
+    DialogTemplate t =
+        Begin(kRotateMirrorDialogId, "回転／ミラー", kDialogModalFrame | kDialogCentred);
+    const char* texts[5] = {"９０度回転", "１８０度回転", "－９０度回転", "Ｘ方向ミラー",
+                            "Ｙ方向ミラー"};
+    for (int i = 0; i < 5; ++i)
+        Add(t, kRotateMirrorButtons[i], ControlKind::radioButton, texts[i],
+            {10, 8 + i * 13, 80, 10}, i == 0 ? kControlGroup : 0);
+    AddOkCancel(t, 8, 78);
+    t.rect = {0, 0, 120, 98};
+    return t;
+}
+
+DialogTemplate MakeMoveWorkDialog() {
+    DialogTemplate t = Begin(kMoveWorkDialogId, "移動", kDialogModalFrame | kDialogCentred);
+    Add(t, kMoveShiftButton, ControlKind::radioButton, "移動量指定", {8, 6, 80, 10}, kControlGroup);
+    const char* deltas[3] = {"Ｘ軸移動量", "Ｙ軸移動量", "Ｚ軸移動量"};
+    for (int a = 0; a < 3; ++a) {
+        Add(t, 1224 + a, ControlKind::staticText, deltas[a], {16, 20 + a * 14, 50, 10});
+        Add(t, kMoveDeltaEdits[a], ControlKind::edit, "", {70, 18 + a * 14, 60, 12});
+    }
+    Add(t, kMovePositionButton, ControlKind::radioButton, "最小位置指定", {8, 64, 80, 10});
+    const char* mins[3] = {"Ｘ軸最小値", "Ｙ軸最小値", "Ｚ軸最小値"};
+    for (int a = 0; a < 3; ++a) {
+        Add(t, 1227 + a, ControlKind::staticText, mins[a], {16, 78 + a * 14, 50, 10});
+        Add(t, kMoveOriginEdits[a], ControlKind::edit, "", {70, 76 + a * 14, 60, 12});
+    }
+    AddOkCancel(t, 24, 122);
+    t.rect = {0, 0, 140, 142};
+    return t;
+}
+
+DialogTemplate MakeRotaryMethodDialog() {
+    DialogTemplate t = Begin(kRotaryMethodDialogId, "振り指定", kDialogModalFrame | kDialogCentred);
+    Add(t, 1209, ControlKind::groupBox, "軸指定(&A)", {6, 4, 150, 24});
+    const char* axes[3] = {"Ｘ軸", "Ｙ軸", "Z軸"};
+    for (int a = 0; a < 3; ++a)
+        Add(t, kSwingAxisButtons[a], ControlKind::radioButton, axes[a], {12 + a * 45, 14, 40, 10},
+            a == 0 ? kControlGroup : 0);
+    Add(t, 1210, ControlKind::groupBox, "軸中心", {6, 32, 150, 54});
+    const char* labels[3] = {"Ｘ値(&X)：", "Ｙ値(&Y)：", "Ｚ値(&Z)："};
+    const int labelIds[3] = {1213, 1214, 1215};
+    for (int a = 0; a < 3; ++a) {
+        Add(t, labelIds[a], ControlKind::staticText, labels[a], {12, 44 + a * 14, 50, 10});
+        Add(t, kSwingCentreEdits[a], ControlKind::edit, "", {66, 42 + a * 14, 60, 12});
+    }
+    Add(t, 1211, ControlKind::staticText, "振り角(&D)：", {12, 94, 50, 10});
+    Add(t, kSwingAngleEdit, ControlKind::edit, "", {66, 92, 60, 12});
+    Add(t, 1212, ControlKind::staticText, "度", {130, 94, 20, 10});
+    AddOkCancel(t, 30, 112, "実行(&G)");
+    t.rect = {0, 0, 162, 132};
+    return t;
+}
+
+DialogTemplate MakeReverseSettingDialog() {
+    DialogTemplate t =
+        Begin(kReverseSettingDialogId, "反転（プレス）設定", kDialogModalFrame | kDialogCentred);
+    Add(t, 160, ControlKind::groupBox, "方向", {6, 4, 120, 24});
+    Add(t, kReverseXButton, ControlKind::radioButton, "Ｘ方向(&X)", {12, 14, 50, 10},
+        kControlGroup);
+    Add(t, kReverseYButton, ControlKind::radioButton, "Ｙ方向(&Y)", {66, 14, 50, 10});
+    const char* keeps[3] = {"ペンキ部を残す", "ペン番号色を残す", "切削方向色を残す"};
+    for (int i = 0; i < 3; ++i)
+        Add(t, kReverseKeepBoxes[i], ControlKind::checkBox, keeps[i], {12, 34 + i * 13, 100, 10});
+    AddOkCancel(t, 14, 78, "実行(&G)");
+    t.rect = {0, 0, 132, 98};
+    return t;
+}
+
+DialogTemplate MakeOffsetWorkDialog() {
+    DialogTemplate t =
+        Begin(kOffsetWorkDialogId, "ワークのオフセット", kDialogModalFrame | kDialogCentred);
+    Add(t, 203, ControlKind::groupBox, "オフセットの方向", {6, 4, 160, 24});
+    Add(t, kOffsetNormalButton, ControlKind::radioButton, "法線方向(&N)", {12, 14, 50, 10},
+        kControlGroup);
+    Add(t, kOffsetZButton, ControlKind::radioButton, "Ｚ軸方向(&Z)", {64, 14, 50, 10});
+    Add(t, kOffsetHorizontalButton, ControlKind::radioButton, "水平方向(&H)", {116, 14, 48, 10});
+    Add(t, 1230, ControlKind::staticText, "オフセット値 :", {12, 36, 60, 10});
+    Add(t, kOffsetAmountEdit, ControlKind::edit, "", {76, 34, 60, 12});
+    Add(t, kOffsetPaintOnlyBox, ControlKind::checkBox, "ペンキ塗装部のみ対象", {12, 52, 120, 10});
+    Add(t, kOffsetSpreadBox, ControlKind::checkBox, "境界部外側にも影響させる", {12, 64, 120, 10});
+    AddOkCancel(t, 54, 82, "実行(&G)");
+    t.rect = {0, 0, 172, 102};
+    return t;
+}
+
+DialogTemplate MakeMergeWorkDialog() {
+    // Not centred on its owner.
+    DialogTemplate t = Begin(kMergeWorkDialogId, "マージ処理", kDialogModalFrame);
+    Add(t, kMergeHigherButton, ControlKind::radioButton, "高いほう優先", {10, 8, 80, 10},
+        kControlGroup);
+    Add(t, kMergeLowerButton, ControlKind::radioButton, "低いほう優先", {10, 22, 80, 10});
+    AddOkCancel(t, 8, 40);
+    t.rect = {0, 0, 120, 60};
+    return t;
+}
+
+DialogTemplate MakeThinWorkDialog() {
+    // Not centred on its owner.
+    DialogTemplate t = Begin(kThinWorkDialogId, "間引き", kDialogModalFrame);
+    Add(t, 1343, ControlKind::staticText, "間引き数：", {8, 8, 50, 10});
+    Add(t, kThinCountEdit, ControlKind::edit, "", {60, 6, 40, 12});
+    Add(t, kThinBar, ControlKind::spin, "", {102, 6, 8, 12});
+    Add(t, 1344, ControlKind::groupBox, "間引き後の終端調整", {6, 22, 150, 40});
+    Add(t, 1347, ControlKind::staticText, "X方向終端:", {12, 34, 50, 10});
+    Add(t, kThinXAdd, ControlKind::radioButton, "付加", {64, 34, 40, 10}, kControlGroup);
+    Add(t, kThinXCut, ControlKind::radioButton, "カット", {106, 34, 40, 10});
+    Add(t, 1348, ControlKind::staticText, "Y方向終端:", {12, 48, 50, 10});
+    Add(t, kThinYAdd, ControlKind::radioButton, "付加", {64, 48, 40, 10}, kControlGroup);
+    Add(t, kThinYCut, ControlKind::radioButton, "カット", {106, 48, 40, 10});
+    Add(t, 1345, ControlKind::staticText, "ZOZサイズ =", {8, 70, 50, 10});
+    Add(t, kThinZozSizeEdit, ControlKind::edit, "", {60, 68, 96, 12}, kControlReadOnly);
+    Add(t, 1346, ControlKind::staticText, "DMEサイズ >", {8, 84, 50, 10});
+    Add(t, kThinDmeSizeEdit, ControlKind::edit, "", {60, 82, 96, 12}, kControlReadOnly);
+    AddOkCancel(t, 50, 102);
+    t.rect = {0, 0, 162, 122};
+    return t;
+}
+
 const DialogTemplate kTwoPoints = MakeTwoPointsDialog();
 const DialogTemplate kByOrigin = MakeByOriginDialog();
 const DialogTemplate kPitch = MakePitchDialog();
 const DialogTemplate kControlPoint = MakeControlPointDialog();
 const DialogTemplate kXyzCut = MakeXyzCutDialog();
+const DialogTemplate kRotateMirror = MakeRotateMirrorDialog();
+const DialogTemplate kMoveWork = MakeMoveWorkDialog();
+const DialogTemplate kRotaryMethod = MakeRotaryMethodDialog();
+const DialogTemplate kReverseSetting = MakeReverseSettingDialog();
+const DialogTemplate kOffsetWork = MakeOffsetWorkDialog();
+const DialogTemplate kMergeWork = MakeMergeWorkDialog();
+const DialogTemplate kThinWork = MakeThinWorkDialog();
 
 } // namespace
 
 const DialogTemplate* LoadWorkpieceDialogTemplate(int id) {
-    for (const DialogTemplate* t : {&kTwoPoints, &kByOrigin, &kPitch, &kControlPoint, &kXyzCut})
+    for (const DialogTemplate* t :
+         {&kTwoPoints, &kByOrigin, &kPitch, &kControlPoint, &kXyzCut, &kRotateMirror, &kMoveWork,
+          &kRotaryMethod, &kReverseSetting, &kOffsetWork, &kMergeWork, &kThinWork})
         if (t->id == id) return t;
     return nullptr;
 }

@@ -63,5 +63,46 @@ struct CutEdgeIds {
 constexpr CutEdgeIds kCutEdgeIds[4] = {
     {1255, 1016, 1253}, {1256, 1018, 1254}, {1257, 1015, 1251}, {1258, 1017, 1252}};
 
+// The edit dialogs.
+constexpr int kRotateMirrorDialogId = 223;
+constexpr int kMoveWorkDialogId = 224;
+constexpr int kRotaryMethodDialogId = 235;
+constexpr int kReverseSettingDialogId = 159;
+constexpr int kOffsetWorkDialogId = 201;
+constexpr int kMergeWorkDialogId = 273;
+constexpr int kThinWorkDialogId = 274;
+
+// Dialog 223: the buttons of kinds 1-5.
+constexpr int kRotateMirrorButtons[5] = {1040, 1041, 1042, 1038, 1039};
+// Dialog 224.
+constexpr int kMoveShiftButton = 1043;
+constexpr int kMovePositionButton = 1044;
+constexpr int kMoveDeltaEdits[3] = {1045, 1046, 1047};
+constexpr int kMoveOriginEdits[3] = {1048, 1050, 1049};
+// Dialog 235.
+constexpr int kSwingAxisButtons[3] = {1141, 1142, 1143};
+constexpr int kSwingCentreEdits[3] = {1146, 1147, 1149};
+constexpr int kSwingAngleEdit = 1148;
+// Dialog 159.
+constexpr int kReverseXButton = 161;
+constexpr int kReverseYButton = 162;
+constexpr int kReverseKeepBoxes[3] = {1330, 1331, 1332};
+// Dialog 201.
+constexpr int kOffsetNormalButton = 204;
+constexpr int kOffsetZButton = 205;
+constexpr int kOffsetHorizontalButton = 207;
+constexpr int kOffsetAmountEdit = 206;
+constexpr int kOffsetPaintOnlyBox = 1264;
+constexpr int kOffsetSpreadBox = 1265;
+// Dialog 273.
+constexpr int kMergeHigherButton = 1342;
+constexpr int kMergeLowerButton = 1343;
+// Dialog 274.
+constexpr int kThinCountEdit = 1000;
+constexpr int kThinBar = 1349;
+constexpr int kThinXAdd = 1004, kThinXCut = 1005, kThinYAdd = 1006, kThinYCut = 1007;
+constexpr int kThinZozSizeEdit = 1008;
+constexpr int kThinDmeSizeEdit = 1009;
+
 // The template of one of these dialogs, or nullptr.
 const DialogTemplate* LoadWorkpieceDialogTemplate(int id);

@@ -1,8 +1,6 @@
-// Stand-ins for the modal dialogs of the workpiece load and the optimising
-// run that are not built yet: the axis-swing (235) and reverse-setting (159)
-// dialogs answer Cancel (0) unless a test has put in an answer hook; the
-// optimisation dialog (227), which only edits settings, answers OK with the
-// settings unchanged.
+// Stand-in for the optimisation dialog (227) of the optimising run, which is
+// not built yet: it only edits settings and answers OK with them unchanged
+// unless a test has put in an answer hook.
 #pragma once
 
 #include "platform/ui.h"
@@ -10,16 +8,11 @@
 using LoadDialogAnswer = int (*)();
 
 struct DialogStandIns {
-    LoadDialogAnswer rotaryMethod = nullptr;   // may set gAxisSwing's axis, centre, angle
-    LoadDialogAnswer reverseSetting = nullptr; // may set gReverseSettings
-    LoadDialogAnswer optimizeNc = nullptr;     // may change the [Optimize] settings
+    LoadDialogAnswer optimizeNc = nullptr; // may change the [Optimize] settings
 };
 
 extern DialogStandIns gDialogStandIns;
 
-// 1 GO, 0 Cancel.
-int ShowRotaryMethodDialog(WindowHandle owner);
-int ShowReverseSettingDialog(WindowHandle owner);
 // 1 OK (the run goes on), any other value ends the optimising command.
 int ShowOptimizeNcDialog(WindowHandle owner);
 

@@ -20,6 +20,7 @@
 #include "shell/command_dispatch.h"
 #include "shell/command_line.h"
 #include "shell/dialogs/file_dialogs.h"
+#include "shell/dialogs/workpiece_edit_dialogs.h"
 #include "shell/dialogs/xyz_cut_dialog.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
@@ -161,8 +162,7 @@ intptr_t OffsetCommand(WindowHandle window, intptr_t lparam) {
     // value or the command line.
     s.amount = float(gIniSettings.offsetValue);
     if (lparam == 0) {
-        const int answer = AskDialog(gEditDialogStandIns.offsetWork);
-        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        if (RunOffsetWorkDialog(window) != 1) return 0;
     } else {
         const OffsetCode* code = nullptr;
         for (const OffsetCode& c : kOffsetCodes)
@@ -248,8 +248,7 @@ intptr_t XyzCutCommand(WindowHandle window) {
 intptr_t RotateMirrorCommand(WindowHandle window, intptr_t lparam) {
     const bool interactive = lparam == 0;
     if (interactive) {
-        const int answer = AskDialog(gEditDialogStandIns.rotateMirror);
-        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        if (RunRotateMirrorDialog(window) != 1) return 0;
         CallService(gMainWindowServices.setWaitCursor);
     } else {
         if (lparam < kRotatePlus90 || lparam > kMirrorY) return kEditRefused;
@@ -283,8 +282,7 @@ intptr_t MoveCommand(WindowHandle window, intptr_t lparam) {
     MoveSettings& m = gMoveSettings;
     const bool interactive = lparam == 0;
     if (interactive) {
-        const int answer = AskDialog(gEditDialogStandIns.moveWork);
-        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        if (RunMoveWorkDialog(window) != 1) return 0;
         CallService(gMainWindowServices.setWaitCursor);
     } else {
         if (lparam != kMoveRelative && lparam != kMoveAbsolute) return kEditRefused;
@@ -303,8 +301,7 @@ intptr_t MoveCommand(WindowHandle window, intptr_t lparam) {
 }
 
 intptr_t ThinCommand(WindowHandle window) {
-    const int answer = AskDialog(gEditDialogStandIns.thinWork);
-    if (answer != 1) return answer == 0 ? 0 : kNotActive;
+    if (RunThinWorkDialog(window) != 1) return 0;
     const IniSettings& ini = gIniSettings;
     SaveUndoState();
     if (!CoarsenGrid(ini.thinCount, ini.thinXEdge, ini.thinYEdge)) return kEditRefused;
@@ -539,10 +536,9 @@ intptr_t MergeCommand(WindowHandle window, intptr_t lparam) {
             m.mergeMode = 0;
             return 0;
         }
-        const int answer = AskDialog(gEditDialogStandIns.mergeWork);
-        if (answer != 1) {
+        if (RunMergeWorkDialog(window) != 1) {
             m.mergeMode = 0;
-            return answer == 0 ? 0 : kNotActive;
+            return 0;
         }
     }
     // The model is filled outside its extent by the kind the merge takes.

@@ -22,13 +22,8 @@ inline constexpr intptr_t kEditRefused = -2;
 using EditDialogAnswer = int (*)();
 
 struct EditDialogStandIns {
-    EditDialogAnswer offsetWork = nullptr;      // 201: gOffsetSettings
-    EditDialogAnswer rotateMirror = nullptr;    // 223: gRotateMirrorKind
-    EditDialogAnswer moveWork = nullptr;        // 224: gMoveSettings
-    EditDialogAnswer thinWork = nullptr;        // 274: the INI's thinning values
     EditDialogAnswer clearPen = nullptr;        // 219: gPenStripChoice
     EditDialogAnswer cuttingVolume = nullptr;   // 220: shows gRemovedVolume
-    EditDialogAnswer mergeWork = nullptr;       // 273: gReferenceModel.mergeKind
     EditDialogAnswer emphasis = nullptr;        // 272: gEmphasisSettings
     EditDialogAnswer differencePaint = nullptr; // 271: the INI's DIFFERENCE values
 };

@@ -55,9 +55,6 @@ class WorkpieceEditCommandsTest : public ::testing::Test {
 int Ok() {
     return 1;
 }
-int Cancel() {
-    return 0;
-}
 
 TEST_F(WorkpieceEditCommandsTest, WithoutAWorkpieceNothingHappens) {
     const int commands[] = {kCmdOffsetWork, kCmdXyzCut,        kCmdRotateMirror,    kCmdMoveWork,
@@ -145,11 +142,12 @@ TEST_F(WorkpieceEditCommandsTest, PaintingSavesNoUndoCopyAndAMoveByTheDialogSave
     EXPECT_DOUBLE_EQ(gWorkpieceGrid.origin.z, -10.0);
 
     // The dialog's move saves the moved state again.
-    gEditDialogStandIns.moveWork = [] {
-        gMoveSettings.mode = kMoveAbsolute;
-        gMoveSettings.newOrigin = Vec3{3, 4, 0};
-        return 1;
-    };
+    ScriptDialog({kMoveWorkDialogId,
+                  {{DialogActionKind::click, kMovePositionButton, "", 0},
+                   {DialogActionKind::type, kMoveOriginEdits[0], "3", 0},
+                   {DialogActionKind::type, kMoveOriginEdits[1], "4", 0},
+                   {DialogActionKind::type, kMoveOriginEdits[2], "0", 0},
+                   {DialogActionKind::click, kDialogOk, "", 0}}});
     EXPECT_EQ(Run(kCmdMoveWork, 0), 0);
     EXPECT_DOUBLE_EQ(gWorkpieceGrid.origin.x, 3.0);
     SwapUndoState();
@@ -157,27 +155,16 @@ TEST_F(WorkpieceEditCommandsTest, PaintingSavesNoUndoCopyAndAMoveByTheDialogSave
     EXPECT_FLOAT_EQ(H(0, 0), 10.0f);
 }
 
-TEST_F(WorkpieceEditCommandsTest, TheDialogsAnswerNotActiveUntilTheyExist) {
-    struct Case {
-        int command;
-        EditDialogAnswer* hook;
-    };
-    EditDialogStandIns& d = gEditDialogStandIns;
-    const Case cases[] = {{kCmdOffsetWork, &d.offsetWork},
-                          {kCmdRotateMirror, &d.rotateMirror},
-                          {kCmdMoveWork, &d.moveWork},
-                          {kCmdThinWork, &d.thinWork},
-                          {kCmdCuttingVolume, &d.cuttingVolume}};
+TEST_F(WorkpieceEditCommandsTest, CancelledDialogsChangeNothing) {
+    // Unscripted, every dialog is cancelled; the volume's is not built yet.
+    const int commands[] = {kCmdOffsetWork, kCmdRotateMirror, kCmdMoveWork, kCmdThinWork,
+                            kCmdCuttingVolume};
     gRunState.noDisplay = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
+    for (int command : commands) {
+        SCOPED_TRACE(command);
         ResetWorkpieceGrid();
         Block(6, 4);
-        EXPECT_EQ(Run(c.command, 0), kNotActive);
-        if (c.command != kCmdCuttingVolume) {
-            *c.hook = Cancel;
-            EXPECT_EQ(Run(c.command, 0), 0);
-        }
+        EXPECT_EQ(Run(command, 0), command == kCmdCuttingVolume ? kNotActive : 0);
         EXPECT_EQ(gWorkpieceGrid.nx, 6);
         EXPECT_FLOAT_EQ(H(0, 0), 0.0f);
         ResetWorkpieceEditCommands();
@@ -240,7 +227,7 @@ TEST_F(WorkpieceEditCommandsTest, ThinningRefreshesTheDerivedSizes) {
     Block(11, 6);
     gIniSettings.thinCount = 5;
     gIniSettings.thinYEdge = 1;
-    gEditDialogStandIns.thinWork = Ok;
+    ScriptDialog({kThinWorkDialogId, {{DialogActionKind::click, kDialogOk, "", 0}}});
     EXPECT_EQ(Run(kCmdThinWork, 0), 0);
     const WorkpieceGrid& g = gWorkpieceGrid;
     EXPECT_EQ(g.nx, 3);
