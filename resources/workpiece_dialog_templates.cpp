@@ -283,6 +283,95 @@ DialogTemplate MakeThinWorkDialog() {
     return t;
 }
 
+DialogTemplate MakeCuttingVolumeDialog() {
+    DialogTemplate t =
+        Begin(kCuttingVolumeDialogId, "除去体積算出", kDialogModalFrame | kDialogCentred);
+    Add(t, 1206, ControlKind::staticText, "差分：", {8, 8, 30, 10});
+    Add(t, kVolumeText, ControlKind::staticText, "", {40, 8, 120, 10});
+    Add(t, 1207, ControlKind::staticText, "※＋値は、増加分", {8, 22, 100, 10});
+    Add(t, 1208, ControlKind::staticText, "※－値は、減少分", {8, 34, 100, 10});
+    Add(t, kDialogOk, ControlKind::defaultButton, "&OK", {60, 50, 50, 14});
+    t.rect = {0, 0, 170, 70};
+    return t;
+}
+
+const char* const kPenTexts[7] = {"ペン１(&1)", "ペン２(&2)", "ペン３(&3)", "ペン４(&4)",
+                                  "ペン５(&5)", "ペン６(&6)", "ペン７(&7)"};
+
+DialogTemplate MakeClearPenkiDialog() {
+    DialogTemplate t =
+        Begin(kClearPenkiDialogId, "はがすペンの色を指定", kDialogModalFrame | kDialogCentred);
+    for (int i = 0; i < 7; ++i) {
+        Add(t, kPenButtons[i], ControlKind::pushButton, kPenTexts[i], {8, 6 + i * 15, 60, 13});
+        Add(t, kPenSwatches[i], ControlKind::staticText, "", {72, 6 + i * 15, 24, 13},
+            kControlSwatch);
+    }
+    Add(t, kClearAllButton, ControlKind::pushButton, "全てはがす(&A)", {8, 114, 88, 13});
+    Add(t, kDialogCancel, ControlKind::pushButton, "&CANCEL", {8, 132, 88, 14});
+    t.rect = {0, 0, 104, 152};
+    return t;
+}
+
+DialogTemplate MakeEmphasisDialog() {
+    // Not centred on its owner.
+    DialogTemplate t = Begin(kEmphasisDialogId, "ペン/ペンキの強調表示", kDialogModalFrame);
+    const char* texts[7] = {"ペン1(&1)", "ペン2(&2)", "ペン3(&3)", "ペン4(&4)",
+                            "ペン5(&5)", "ペン6(&6)", "ペン7(&7)"};
+    for (int i = 0; i < 7; ++i) {
+        Add(t, kPenButtons[i], ControlKind::checkBox, texts[i], {8, 6 + i * 14, 60, 10});
+        Add(t, kPenSwatches[i], ControlKind::staticText, "", {72, 6 + i * 14, 24, 10},
+            kControlSwatch);
+    }
+    Add(t, kPenkiBox, ControlKind::checkBox, "ペンキ(&P)", {8, 104, 60, 10});
+    Add(t, kPenkiSwatch, ControlKind::staticText, "", {72, 104, 24, 10}, kControlSwatch);
+    Add(t, 1340, ControlKind::staticText, "強調範囲:", {8, 122, 40, 10});
+    Add(t, kEmphasisWidthEdit, ControlKind::edit, "", {50, 120, 50, 12});
+    AddOkCancel(t, 4, 138);
+    t.rect = {0, 0, 116, 158};
+    return t;
+}
+
+DialogTemplate MakeDiscolorationDialog() {
+    DialogTemplate t =
+        Begin(kDiscolorationDialogId, "被切削材変色域の指定", kDialogModalFrame | kDialogCentred);
+    Add(t, kDiscolorationModeBox, ControlKind::checkBox, "変色域を指定する", {8, 6, 100, 10});
+    Add(t, 1204, ControlKind::staticText, "変色範囲の上限Ｚ値", {8, 22, 80, 10});
+    Add(t, kDiscolorationUpperEdit, ControlKind::edit, "", {90, 20, 50, 12});
+    Add(t, kDiscolorationUpperPick, ControlKind::pushButton, "← 計測値より設定", {144, 20, 70, 13});
+    Add(t, 1205, ControlKind::staticText, "変色範囲の下限Ｚ値", {8, 38, 80, 10});
+    Add(t, kDiscolorationLowerEdit, ControlKind::edit, "", {90, 36, 50, 12});
+    Add(t, kDiscolorationLowerPick, ControlKind::pushButton, "← 計測値より設定", {144, 36, 70, 13});
+    AddOkCancel(t, 60, 56);
+    t.rect = {0, 0, 222, 76};
+    return t;
+}
+
+DialogTemplate MakeDifferencePaintDialog() {
+    DialogTemplate t =
+        Begin(kDifferencePaintDialogId, "差分塗り", kDialogModalFrame | kDialogCentred);
+    Add(t, 1327, ControlKind::groupBox, "塗る場所", {6, 4, 150, 24});
+    Add(t, kDifferencePlus, ControlKind::radioButton, "プラス側", {12, 14, 60, 10}, kControlGroup);
+    Add(t, kDifferenceMinus, ControlKind::radioButton, "マイナス側", {76, 14, 60, 10});
+    Add(t, 1328, ControlKind::staticText, "指定値を越える差分を対象", {8, 34, 100, 10});
+    Add(t, kDifferenceMarginEdit, ControlKind::edit, "", {110, 32, 46, 12});
+    Add(t, 1329, ControlKind::groupBox, "チェック方向", {6, 48, 150, 24});
+    Add(t, kDifferenceHeight, ControlKind::radioButton, "高さ", {12, 58, 60, 10}, kControlGroup);
+    Add(t, kDifferenceNormal, ControlKind::radioButton, "法線", {76, 58, 60, 10});
+    Add(t, 1330, ControlKind::groupBox, "色", {6, 76, 150, 24});
+    Add(t, kDifferencePenki, ControlKind::radioButton, "ペンキ", {12, 86, 40, 10}, kControlGroup);
+    Add(t, kDifferencePen, ControlKind::radioButton, "ペン", {56, 86, 30, 10});
+    Add(t, 1339, ControlKind::staticText, " : No(", {88, 86, 24, 10});
+    Add(t, kDifferencePenEdit, ControlKind::edit, "", {114, 84, 20, 12});
+    Add(t, 1351, ControlKind::staticText, ")", {136, 86, 8, 10});
+    Add(t, kDifferenceKeepBox, ControlKind::checkBox, "元の同色部分は維持", {8, 106, 100, 10});
+    Add(t, 1340, ControlKind::staticText, "強調範囲:", {8, 122, 40, 10});
+    Add(t, kDifferenceWidthEdit, ControlKind::edit, "", {50, 120, 50, 12});
+    Add(t, kDialogOk, ControlKind::defaultButton, "OK(&O)", {40, 140, 50, 14});
+    Add(t, kDialogCancel, ControlKind::pushButton, "CANCEL(&C)", {96, 140, 50, 14});
+    t.rect = {0, 0, 162, 160};
+    return t;
+}
+
 const DialogTemplate kTwoPoints = MakeTwoPointsDialog();
 const DialogTemplate kByOrigin = MakeByOriginDialog();
 const DialogTemplate kPitch = MakePitchDialog();
@@ -295,13 +384,19 @@ const DialogTemplate kReverseSetting = MakeReverseSettingDialog();
 const DialogTemplate kOffsetWork = MakeOffsetWorkDialog();
 const DialogTemplate kMergeWork = MakeMergeWorkDialog();
 const DialogTemplate kThinWork = MakeThinWorkDialog();
+const DialogTemplate kCuttingVolume = MakeCuttingVolumeDialog();
+const DialogTemplate kClearPenki = MakeClearPenkiDialog();
+const DialogTemplate kEmphasis = MakeEmphasisDialog();
+const DialogTemplate kDiscoloration = MakeDiscolorationDialog();
+const DialogTemplate kDifferencePaint = MakeDifferencePaintDialog();
 
 } // namespace
 
 const DialogTemplate* LoadWorkpieceDialogTemplate(int id) {
     for (const DialogTemplate* t :
          {&kTwoPoints, &kByOrigin, &kPitch, &kControlPoint, &kXyzCut, &kRotateMirror, &kMoveWork,
-          &kRotaryMethod, &kReverseSetting, &kOffsetWork, &kMergeWork, &kThinWork})
+          &kRotaryMethod, &kReverseSetting, &kOffsetWork, &kMergeWork, &kThinWork, &kCuttingVolume,
+          &kClearPenki, &kEmphasis, &kDiscoloration, &kDifferencePaint})
         if (t->id == id) return t;
     return nullptr;
 }

@@ -104,5 +104,36 @@ constexpr int kThinXAdd = 1004, kThinXCut = 1005, kThinYAdd = 1006, kThinYCut = 
 constexpr int kThinZozSizeEdit = 1008;
 constexpr int kThinDmeSizeEdit = 1009;
 
+// The surface colour and volume dialogs.
+constexpr int kCuttingVolumeDialogId = 220;
+constexpr int kClearPenkiDialogId = 219;
+constexpr int kEmphasisDialogId = 272;
+constexpr int kDiscolorationDialogId = 217;
+constexpr int kDifferencePaintDialogId = 271;
+
+// Dialog 220: the volume label.
+constexpr int kVolumeText = 1036;
+// Dialogs 219 and 272: per pen 1-7 the button (or check box) and its swatch.
+constexpr int kPenButtons[7] = {1020, 1021, 1022, 1047, 1044, 1045, 1046};
+constexpr int kPenSwatches[7] = {1030, 1031, 1032, 1040, 1041, 1042, 1043};
+constexpr int kClearAllButton = 1024;
+constexpr int kPenkiBox = 1025;
+constexpr int kPenkiSwatch = 1029;
+constexpr int kEmphasisWidthEdit = 1341;
+// Dialog 217.
+constexpr int kDiscolorationModeBox = 1017;
+constexpr int kDiscolorationUpperEdit = 1019;
+constexpr int kDiscolorationLowerEdit = 1018;
+constexpr int kDiscolorationUpperPick = 1169;
+constexpr int kDiscolorationLowerPick = 1170;
+// Dialog 271.
+constexpr int kDifferencePlus = 1322, kDifferenceMinus = 1323;
+constexpr int kDifferenceMarginEdit = 1324;
+constexpr int kDifferenceHeight = 1325, kDifferenceNormal = 1326;
+constexpr int kDifferencePenki = 1336, kDifferencePen = 1337;
+constexpr int kDifferencePenEdit = 1338;
+constexpr int kDifferenceKeepBox = 1352;
+constexpr int kDifferenceWidthEdit = 1341;
+
 // The template of one of these dialogs, or nullptr.
 const DialogTemplate* LoadWorkpieceDialogTemplate(int id);

@@ -20,6 +20,7 @@
 #include "shell/command_dispatch.h"
 #include "shell/command_line.h"
 #include "shell/dialogs/file_dialogs.h"
+#include "shell/dialogs/surface_dialogs.h"
 #include "shell/dialogs/workpiece_edit_dialogs.h"
 #include "shell/dialogs/xyz_cut_dialog.h"
 #include "shell/main_window.h"
@@ -32,7 +33,6 @@
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
 
-EditDialogStandIns gEditDialogStandIns;
 int gPenStripChoice = 8;
 EmphasisSettings gEmphasisSettings;
 DifferenceDisplay gDifferenceDisplay;
@@ -62,11 +62,6 @@ int ComputeVisibleWindow() {
 
 void CallService(int (*service)()) {
     if (service != nullptr) service();
-}
-
-// A dialog stand-in: 1 OK, 0 Cancel, kNotActive without a hook.
-int AskDialog(EditDialogAnswer answer) {
-    return answer ? answer() : int(kNotActive);
 }
 
 void UpdateMenuMarks() {
@@ -391,8 +386,7 @@ intptr_t PaintCommand(WindowHandle window, bool paint) {
 intptr_t StripPenCommand(WindowHandle window, intptr_t lparam) {
     WorkpieceGrid& g = gWorkpieceGrid;
     if (!DrawingOff()) {
-        const int answer = AskDialog(gEditDialogStandIns.clearPen);
-        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        if (RunClearPenkiDialog(window) != 1) return 0;
         CallService(gMainWindowServices.setWaitCursor);
     } else {
         if (lparam < 1 || lparam > kStripAllPens) return kEditRefused;
@@ -461,8 +455,7 @@ intptr_t DifferencePaintCommand(WindowHandle window) {
 
     // 1. The dialog; the command line's request (drawing off) sets the values.
     if (!DrawingOff()) {
-        const int answer = AskDialog(gEditDialogStandIns.differencePaint);
-        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        if (RunDifferencePaintDialog(window) != 1) return 0;
     }
     // 2. The reference model, loaded when only its path is known.
     if (!g.referenceHeights && !gReferenceModelPath.empty()) {
@@ -570,8 +563,7 @@ intptr_t EmphasisCommand(WindowHandle window, intptr_t lparam) {
     EmphasisSettings& e = gEmphasisSettings;
     // 1. The dialog, or the command line's colour.
     if (!DrawingOff()) {
-        const int answer = AskDialog(gEditDialogStandIns.emphasis);
-        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        if (RunEmphasisDialog(window) != 1) return 0;
         CallService(gMainWindowServices.setWaitCursor);
     } else {
         if (lparam != kSpreadPaint && (lparam < 1 || lparam > 7)) return kEditRefused;
@@ -611,10 +603,10 @@ intptr_t DifferenceModeCommand(WindowHandle window, int command) {
     return 0;
 }
 
-intptr_t CuttingVolumeCommand() {
+intptr_t CuttingVolumeCommand(WindowHandle window) {
     ComputeRemovedVolume();
-    const int answer = AskDialog(gEditDialogStandIns.cuttingVolume);
-    return answer == int(kNotActive) ? kNotActive : 0;
+    RunCuttingVolumeDialog(window);
+    return 0;
 }
 
 } // namespace
@@ -668,7 +660,7 @@ intptr_t OnWorkpieceEditCommand(WindowHandle window, int command, intptr_t lpara
     case kCmdDesignateReference:
         return DesignateReferenceCommand(window);
     case kCmdCuttingVolume:
-        return CuttingVolumeCommand();
+        return CuttingVolumeCommand(window);
     case kCmdDifferencePaint:
         return DifferencePaintCommand(window);
     case kCmdMergeWork:
@@ -686,7 +678,6 @@ int SwitchOffDifferenceDisplay() {
 }
 
 void ResetWorkpieceEditCommands() {
-    gEditDialogStandIns = EditDialogStandIns{};
     gPenStripChoice = kStripAllPens;
     gEmphasisSettings = EmphasisSettings{};
     gDifferenceDisplay = DifferenceDisplay{};

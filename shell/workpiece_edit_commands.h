@@ -16,20 +16,6 @@
 // or logged).
 inline constexpr intptr_t kEditRefused = -2;
 
-// Stand-ins for the edit dialogs, which do not exist yet: each answers 1 for
-// OK (with its settings written) or 0 for Cancel; without a hook the command
-// answers "not active" and changes nothing.
-using EditDialogAnswer = int (*)();
-
-struct EditDialogStandIns {
-    EditDialogAnswer clearPen = nullptr;        // 219: gPenStripChoice
-    EditDialogAnswer cuttingVolume = nullptr;   // 220: shows gRemovedVolume
-    EditDialogAnswer emphasis = nullptr;        // 272: gEmphasisSettings
-    EditDialogAnswer differencePaint = nullptr; // 271: the INI's DIFFERENCE values
-};
-
-extern EditDialogStandIns gEditDialogStandIns;
-
 // PenStripChoice: 1-7 a pen, 8 every pen.
 extern int gPenStripChoice;
 

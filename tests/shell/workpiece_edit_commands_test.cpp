@@ -52,10 +52,6 @@ class WorkpieceEditCommandsTest : public ::testing::Test {
     }
 };
 
-int Ok() {
-    return 1;
-}
-
 TEST_F(WorkpieceEditCommandsTest, WithoutAWorkpieceNothingHappens) {
     const int commands[] = {kCmdOffsetWork, kCmdXyzCut,        kCmdRotateMirror,    kCmdMoveWork,
                             kCmdThinWork,   kCmdMergeWork,     kCmdPaintAll,        kCmdRemovePaint,
@@ -156,21 +152,21 @@ TEST_F(WorkpieceEditCommandsTest, PaintingSavesNoUndoCopyAndAMoveByTheDialogSave
 }
 
 TEST_F(WorkpieceEditCommandsTest, CancelledDialogsChangeNothing) {
-    // Unscripted, every dialog is cancelled; the volume's is not built yet.
-    const int commands[] = {kCmdOffsetWork, kCmdRotateMirror, kCmdMoveWork, kCmdThinWork,
-                            kCmdCuttingVolume};
+    // Unscripted, every dialog is cancelled.
+    const int commands[] = {kCmdOffsetWork,    kCmdRotateMirror, kCmdMoveWork,      kCmdThinWork,
+                            kCmdCuttingVolume, kCmdStripPen,     kCmdEmphasiseMarks};
     gRunState.noDisplay = 0;
     for (int command : commands) {
         SCOPED_TRACE(command);
         ResetWorkpieceGrid();
         Block(6, 4);
-        EXPECT_EQ(Run(command, 0), command == kCmdCuttingVolume ? kNotActive : 0);
+        A(0, 0) = 0x03;
+        EXPECT_EQ(Run(command, 0), 0);
+        EXPECT_EQ(A(0, 0), 0x03);
         EXPECT_EQ(gWorkpieceGrid.nx, 6);
         EXPECT_FLOAT_EQ(H(0, 0), 0.0f);
         ResetWorkpieceEditCommands();
     }
-    // The pen strip asks its dialog only with drawing on.
-    EXPECT_EQ(Run(kCmdStripPen, 0), kNotActive);
 }
 
 TEST_F(WorkpieceEditCommandsTest, TheXyzCutCropsOrCutsInZ) {
@@ -252,7 +248,6 @@ TEST_F(WorkpieceEditCommandsTest, AStrippedPenLeavesTheOtherBits) {
 
 TEST_F(WorkpieceEditCommandsTest, ModelCommandsWithoutTheirModelChangeNothing) {
     Block(4, 4);
-    gEditDialogStandIns.cuttingVolume = Ok;
     H(1, 1) = -1.0f;
     SaveUndoState();
     H(1, 1) = -2.0f;
