@@ -9,6 +9,7 @@
 #include "resources/dialog_templates.h"
 #include "resources/workpiece_dialog_templates.h"
 #include "settings/ini_settings.h"
+#include "shell/dialogs/dialog_conventions.h"
 #include "shell/dialogs/dialog_fields.h"
 #include "shell/workpiece_edit_commands.h"
 #include "workpiece/display_services.h"
@@ -21,27 +22,6 @@ constexpr int kPaintColour = 99;
 
 bool English() {
     return gRunState.englishMode != 0;
-}
-
-struct TextPair {
-    int id;
-    const char* english;
-};
-
-template <size_t N>
-void InitTexts(WindowHandle dialog, const char* caption, const TextPair (&texts)[N],
-               bool topmost = true) {
-    if (English()) {
-        SetWindowTitle(dialog, caption);
-        for (const TextPair& t : texts)
-            SetDialogItemText(dialog, t.id, t.english);
-    }
-    if (topmost) MakeDialogTopmost(dialog);
-}
-
-int Run(int templateId, WindowHandle owner, DialogProc proc) {
-    const DialogTemplate* t = LoadDialogTemplate(templateId);
-    return t && RunModalDialog(*t, owner, proc, 0) == 1 ? 1 : 0;
 }
 
 void Formatted(WindowHandle dialog, int id, const char* format, double value) {
@@ -108,9 +88,9 @@ intptr_t CuttingVolumeProc(WindowHandle dialog, Message message, uintptr_t wpara
                            intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {
+        static constexpr DialogText kEnglish[] = {
             {1206, "Volume:"}, {1207, "+ :Increase"}, {1208, "- :Decrease"}, {kDialogOk, "OK(&O)"}};
-        InitTexts(dialog, "Cutting Volume", kEnglish);
+        InitDialogTexts(dialog, "Cutting Volume", kEnglish);
         const char* format = nullptr;
         double value = gRemovedVolume;
         if (gIniSettings.volumeUnitM3) {
@@ -134,10 +114,10 @@ intptr_t CuttingVolumeProc(WindowHandle dialog, Message message, uintptr_t wpara
 intptr_t ClearPenkiProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {
+        static constexpr DialogText kEnglish[] = {
             {1020, "Pen1(&1)"}, {1021, "Pen2(&2)"}, {1022, "Pen3(&3)"}, {1047, "Pen4(&4)"},
             {1044, "Pen5(&5)"}, {1045, "Pen6(&6)"}, {1046, "Pen7(&7)"}, {1024, "Clear All(&A)"}};
-        InitTexts(dialog, "Clear Penki", kEnglish);
+        InitDialogTexts(dialog, "Clear Penki", kEnglish);
         return 1;
     }
     if (message == kDialogStaticColour) return SwatchColour(int(wparam));
@@ -159,11 +139,11 @@ intptr_t ClearPenkiProc(WindowHandle dialog, Message message, uintptr_t wparam, 
 intptr_t EmphasisProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {
+        static constexpr DialogText kEnglish[] = {
             {1020, "Pen1(&1)"}, {1021, "Pen2(&2)"},       {1022, "Pen3(&3)"},
             {1047, "Pen4(&4)"}, {1044, "Pen5(&5)"},       {1045, "Pen6(&6)"},
             {1046, "Pen7(&7)"}, {kPenkiBox, "Penki(&P)"}, {1340, "Width : "}};
-        InitTexts(dialog, "Emphasis Pen or Penki Color", kEnglish);
+        InitDialogTexts(dialog, "Emphasis Pen or Penki Color", kEnglish);
         gEmphasisColourCopy = gEmphasisSettings.colour;
         Formatted(dialog, kEmphasisWidthEdit, "%8.3f", gEmphasisSettings.width);
         CheckEmphasisColour(dialog);
@@ -194,12 +174,12 @@ intptr_t DiscolorationProc(WindowHandle dialog, Message message, uintptr_t wpara
     (void)lparam;
     IniSettings& ini = gIniSettings;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {{kDiscolorationModeBox, "Discoloration Mode"},
-                                                {1204, "Upper Level"},
-                                                {1205, "Lower Level"},
-                                                {kDiscolorationUpperPick, "from Measured Data"},
-                                                {kDiscolorationLowerPick, "from Measured Data"}};
-        InitTexts(dialog, "Discoloration Region in Work", kEnglish);
+        static constexpr DialogText kEnglish[] = {{kDiscolorationModeBox, "Discoloration Mode"},
+                                                  {1204, "Upper Level"},
+                                                  {1205, "Lower Level"},
+                                                  {kDiscolorationUpperPick, "from Measured Data"},
+                                                  {kDiscolorationLowerPick, "from Measured Data"}};
+        InitDialogTexts(dialog, "Discoloration Region in Work", kEnglish);
         gDiscolorationModeCopy = ini.discolorationMode ? 1 : 0;
         CheckDialogButton(dialog, kDiscolorationModeBox, gDiscolorationModeCopy);
         Formatted(dialog, kDiscolorationUpperEdit, "%9.3f", ini.discolorationUpperLevel);
@@ -250,19 +230,19 @@ intptr_t DifferencePaintProc(WindowHandle dialog, Message message, uintptr_t wpa
     (void)lparam;
     IniSettings& ini = gIniSettings;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {{1327, "Area"},
-                                                {kDifferencePlus, "Plus"},
-                                                {kDifferenceMinus, "Minus"},
-                                                {1328, "Difference Margin"},
-                                                {1329, "Check Direction"},
-                                                {kDifferenceHeight, "Height"},
-                                                {kDifferenceNormal, "Normal"},
-                                                {1330, "Color"},
-                                                {kDifferencePenki, "Penki"},
-                                                {kDifferencePen, "Pen"},
-                                                {kDifferenceKeepBox, "Keep Original Color"},
-                                                {1340, "Width : "}};
-        InitTexts(dialog, "Penki of Difference", kEnglish, false);
+        static constexpr DialogText kEnglish[] = {{1327, "Area"},
+                                                  {kDifferencePlus, "Plus"},
+                                                  {kDifferenceMinus, "Minus"},
+                                                  {1328, "Difference Margin"},
+                                                  {1329, "Check Direction"},
+                                                  {kDifferenceHeight, "Height"},
+                                                  {kDifferenceNormal, "Normal"},
+                                                  {1330, "Color"},
+                                                  {kDifferencePenki, "Penki"},
+                                                  {kDifferencePen, "Pen"},
+                                                  {kDifferenceKeepBox, "Keep Original Color"},
+                                                  {1340, "Width : "}};
+        InitDialogTexts(dialog, "Penki of Difference", kEnglish, false);
         gDifferenceCopy = DifferenceCopy{
             ini.differenceArea == -1 ? -1 : 1, ini.differenceDirection ? 1 : 0,
             ini.differencePenColouring ? 1 : 0, ini.differenceKeepSameColour ? 1 : 0};
@@ -319,17 +299,17 @@ intptr_t DifferencePaintProc(WindowHandle dialog, Message message, uintptr_t wpa
 }
 
 int RunCuttingVolumeDialog(WindowHandle owner) {
-    return Run(kCuttingVolumeDialogId, owner, CuttingVolumeProc);
+    return RunDialogTemplate(kCuttingVolumeDialogId, owner, CuttingVolumeProc);
 }
 int RunClearPenkiDialog(WindowHandle owner) {
-    return Run(kClearPenkiDialogId, owner, ClearPenkiProc);
+    return RunDialogTemplate(kClearPenkiDialogId, owner, ClearPenkiProc);
 }
 int RunEmphasisDialog(WindowHandle owner) {
-    return Run(kEmphasisDialogId, owner, EmphasisProc);
+    return RunDialogTemplate(kEmphasisDialogId, owner, EmphasisProc);
 }
 int RunDiscolorationDialog(WindowHandle owner) {
-    return Run(kDiscolorationDialogId, owner, DiscolorationProc);
+    return RunDialogTemplate(kDiscolorationDialogId, owner, DiscolorationProc);
 }
 int RunDifferencePaintDialog(WindowHandle owner) {
-    return Run(kDifferencePaintDialogId, owner, DifferencePaintProc);
+    return RunDialogTemplate(kDifferencePaintDialogId, owner, DifferencePaintProc);
 }

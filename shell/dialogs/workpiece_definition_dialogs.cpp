@@ -12,6 +12,7 @@
 #include "settings/controller_settings.h"
 #include "settings/engine_services.h"
 #include "settings/ini_settings.h"
+#include "shell/dialogs/dialog_conventions.h"
 #include "shell/dialogs/dialog_fields.h"
 #include "shell/system_info.h"
 #include "workpiece/display_services.h"
@@ -29,18 +30,6 @@ bool English() {
     return gRunState.englishMode != 0;
 }
 
-struct TextPair {
-    int id;
-    const char* english;
-};
-
-void SetEnglishTexts(WindowHandle dialog, const char* caption, const TextPair* texts, size_t n) {
-    if (!English()) return;
-    SetWindowTitle(dialog, caption);
-    for (size_t i = 0; i < n; ++i)
-        SetDialogItemText(dialog, texts[i].id, texts[i].english);
-}
-
 // --- The definition dialogs' shared rows -------------------------------------
 
 // The dialog's copies: the control-point choice and the three sides of 275.
@@ -50,7 +39,7 @@ struct DefineDialogCopy {
 };
 DefineDialogCopy gDefineCopy;
 
-constexpr TextPair kSharedEnglish[] = {
+constexpr DialogText kSharedEnglish[] = {
     {kDefinePitchLabel, "Pitch :"},
     {kDefineDetailButton, "Detail"},
     {kDefinePointGroup, "Initial Control Point(Saved)"},
@@ -78,7 +67,7 @@ void ShowPointChoice(WindowHandle dialog) {
 
 void InitSharedRows(WindowHandle dialog) {
     if (English())
-        for (const TextPair& t : kSharedEnglish)
+        for (const DialogText& t : kSharedEnglish)
             SetDialogItemText(dialog, t.id, t.english);
     MakeDialogTopmost(dialog);
     ShowPitchField(dialog);
@@ -174,7 +163,7 @@ void ShowMoveProduct(WindowHandle dialog) {
 }
 
 void InitPitchDialog(WindowHandle dialog) {
-    static constexpr TextPair kEnglish[] = {
+    static constexpr DialogText kEnglish[] = {
         {1236, "Work Pitch(&D) :"},
         {kPitchAutoWorkBox, "Auto Setting(&W)"},
         {1238, "( Maximum(&N) :"},
@@ -184,8 +173,7 @@ void InitPitchDialog(WindowHandle dialog) {
         {kPitchAutoMoveBox, "Auto Setting(&M)"},
         {1239, "( Rate per Work Pitch(&R) :"},
     };
-    SetEnglishTexts(dialog, "Setting of Pitch", kEnglish, std::size(kEnglish));
-    MakeDialogTopmost(dialog);
+    InitDialogTexts(dialog, "Setting of Pitch", kEnglish);
     const IniSettings& ini = gIniSettings;
     gPitchCopy = PitchDialogCopy{ini.autoPitch ? 1 : 0, ini.autoMovePitch ? 1 : 0};
     SetDlgItemDouble(dialog, kPitchWorkEdit, kPitchFormat, ini.workPitch);
@@ -258,9 +246,7 @@ void DrawPitchPane() {
 }
 
 intptr_t RunWorkpieceDialog(int templateId, WindowHandle owner, DialogProc proc) {
-    const DialogTemplate* t = LoadDialogTemplate(templateId);
-    if (t == nullptr) return 0;
-    return RunModalDialog(*t, owner, proc, 0) == 1 ? 1 : 0;
+    return RunDialogTemplate(templateId, owner, proc);
 }
 
 int EditControlPoint(WindowHandle owner, Vec3* point) {
@@ -277,10 +263,10 @@ intptr_t DefineWorkByTwoPointsProc(WindowHandle dialog, Message message, uintptr
     (void)lparam;
     const WorkpieceGrid& g = gWorkpieceGrid;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {{1183, "XMAX :"}, {1184, "YMAX :"},
-                                                {1185, "ZMAX :"}, {1186, "XMIN :"},
-                                                {1187, "YMIN :"}, {1188, "ZMIN :"}};
-        SetEnglishTexts(dialog, "Define Work by 2-Points", kEnglish, std::size(kEnglish));
+        static constexpr DialogText kEnglish[] = {{1183, "XMAX :"}, {1184, "YMAX :"},
+                                                  {1185, "ZMAX :"}, {1186, "XMIN :"},
+                                                  {1187, "YMIN :"}, {1188, "ZMIN :"}};
+        InitDialogTexts(dialog, "Define Work by 2-Points", kEnglish, false);
         InitSharedRows(dialog);
         const double hi[3] = {g.boxMax.x, g.boxMax.y, g.boxMax.z};
         const double lo[3] = {g.boxMin.x, g.boxMin.y, g.boxMin.z};
@@ -313,7 +299,7 @@ intptr_t DefineWorkByOriginProc(WindowHandle dialog, Message message, uintptr_t 
     (void)lparam;
     IniSettings& ini = gIniSettings;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {
+        static constexpr DialogText kEnglish[] = {
             {1353, "X Position and Width"},
             {1354, "Left"},
             {1355, "Center"},
@@ -336,7 +322,7 @@ intptr_t DefineWorkByOriginProc(WindowHandle dialog, Message message, uintptr_t 
             {1379, "Bottom Margin:"},
             {1381, "Top Margin:"},
         };
-        SetEnglishTexts(dialog, "Define Work by Origin Point", kEnglish, std::size(kEnglish));
+        InitDialogTexts(dialog, "Define Work by Origin Point", kEnglish, false);
         InitSharedRows(dialog);
         for (int a = 0; a < 3; ++a) {
             const OriginAxisIds& ids = kOriginAxisIds[a];

@@ -10,6 +10,7 @@
 #include "resources/dialog_templates.h"
 #include "resources/workpiece_dialog_templates.h"
 #include "settings/ini_settings.h"
+#include "shell/dialogs/dialog_conventions.h"
 #include "shell/dialogs/dialog_fields.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "workpiece/grid_offset.h"
@@ -24,32 +25,6 @@ namespace {
 constexpr const char* kEditFormat = "%8.3f";
 constexpr uintptr_t kThinTimer = 1;
 constexpr int kThinTimerMs = 100;
-
-bool English() {
-    return gRunState.englishMode != 0;
-}
-
-struct TextPair {
-    int id;
-    const char* english;
-};
-
-// English texts when EnglishMode; topmost unless told otherwise.
-template <size_t N>
-void InitTexts(WindowHandle dialog, const char* caption, const TextPair (&texts)[N],
-               bool topmost = true) {
-    if (English()) {
-        SetWindowTitle(dialog, caption);
-        for (const TextPair& t : texts)
-            SetDialogItemText(dialog, t.id, t.english);
-    }
-    if (topmost) MakeDialogTopmost(dialog);
-}
-
-int Run(int templateId, WindowHandle owner, DialogProc proc) {
-    const DialogTemplate* t = LoadDialogTemplate(templateId);
-    return t && RunModalDialog(*t, owner, proc, 0) == 1 ? 1 : 0;
-}
 
 // Cancel for every dialog here: result 0.
 bool Cancelled(WindowHandle dialog, int id) {
@@ -178,12 +153,12 @@ ThinEstimate EstimateThinnedSizes(int k, int addXEdge, int addYEdge) {
 intptr_t RotateMirrorProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {{1040, "90(Deg)"},
-                                                {1041, "180(Deg)"},
-                                                {1042, "-90(Deg)"},
-                                                {1038, "X-Mirror"},
-                                                {1039, "Y-Mirror"}};
-        InitTexts(dialog, "Rotation and Mirror", kEnglish);
+        static constexpr DialogText kEnglish[] = {{1040, "90(Deg)"},
+                                                  {1041, "180(Deg)"},
+                                                  {1042, "-90(Deg)"},
+                                                  {1038, "X-Mirror"},
+                                                  {1039, "Y-Mirror"}};
+        InitDialogTexts(dialog, "Rotation and Mirror", kEnglish);
         gRotateMirrorCopy = gRotateMirrorKind;
         CheckRotateMirror(dialog);
         return 1;
@@ -208,10 +183,10 @@ intptr_t MoveWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, in
     (void)lparam;
     MoveSettings& m = gMoveSettings;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {
+        static constexpr DialogText kEnglish[] = {
             {kMoveShiftButton, "Shift"},       {1224, "X-Move"}, {1225, "Y-Move"}, {1226, "Z-Move"},
             {kMovePositionButton, "Position"}, {1227, "MIN-X"},  {1228, "MIN-Y"},  {1229, "MIN-Z"}};
-        InitTexts(dialog, "Move", kEnglish);
+        InitDialogTexts(dialog, "Move", kEnglish);
         const WorkpieceGrid& g = gWorkpieceGrid;
         gMoveModeCopy = m.mode == kMoveRelative ? kMoveRelative : kMoveAbsolute;
         CheckRadioButtonRange(dialog, kMoveShiftButton, kMovePositionButton,
@@ -250,11 +225,11 @@ intptr_t RotaryMethodProc(WindowHandle dialog, Message message, uintptr_t wparam
     (void)lparam;
     AxisSwing& s = gAxisSwing;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {
+        static constexpr DialogText kEnglish[] = {
             {1209, "Axis(&A)"},  {1141, "X"},    {1142, "Y"},          {1143, "Z"},
             {1210, "Center"},    {1213, "X :"},  {1214, "Y :"},        {1215, "Z :"},
             {1211, "Angle(&D)"}, {1212, "Deg)"}, {kDialogOk, "GO(&O)"}};
-        InitTexts(dialog, "Rotary Method", kEnglish);
+        InitDialogTexts(dialog, "Rotary Method", kEnglish);
         gSwingAxisCopy = s.axis >= 0 && s.axis <= 2 ? s.axis : 0;
         // A ZOZ or a plug-in's file swings about X or Y only.
         if (gWorkpieceFileKind == 1 || gWorkpieceFileKind > 5) {
@@ -297,11 +272,11 @@ intptr_t ReverseSettingProc(WindowHandle dialog, Message message, uintptr_t wpar
                             intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {
+        static constexpr DialogText kEnglish[] = {
             {160, "Direction"},   {kReverseXButton, "X(&X)"}, {kReverseYButton, "Y(&Y)"},
             {1330, "Keep penki"}, {1331, "Keep pen color"},   {1332, "Keep cut-direction"},
             {kDialogOk, "GO(&G)"}};
-        InitTexts(dialog, "Reverse Setting", kEnglish);
+        InitDialogTexts(dialog, "Reverse Setting", kEnglish);
         gReverseCopy = gReverseSettings;
         CheckDialogButton(dialog, kReverseXButton, gReverseCopy.direction == 1);
         CheckDialogButton(dialog, kReverseYButton, gReverseCopy.direction == 2);
@@ -341,15 +316,15 @@ intptr_t OffsetWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, 
     (void)lparam;
     OffsetSettings& c = gOffsetCopy;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {{203, "Offset Direction"},
-                                                {kOffsetNormalButton, "Normal(&N)"},
-                                                {kOffsetZButton, "Z-Axis(&Z)"},
-                                                {kOffsetHorizontalButton, "Horizon(&H)"},
-                                                {1230, "Offset Value:"},
-                                                {kOffsetPaintOnlyBox, "Only Paint Part"},
-                                                {kOffsetSpreadBox, "Obscure on Boundary"},
-                                                {kDialogOk, "GO(&G)"}};
-        InitTexts(dialog, "Offset", kEnglish);
+        static constexpr DialogText kEnglish[] = {{203, "Offset Direction"},
+                                                  {kOffsetNormalButton, "Normal(&N)"},
+                                                  {kOffsetZButton, "Z-Axis(&Z)"},
+                                                  {kOffsetHorizontalButton, "Horizon(&H)"},
+                                                  {1230, "Offset Value:"},
+                                                  {kOffsetPaintOnlyBox, "Only Paint Part"},
+                                                  {kOffsetSpreadBox, "Obscure on Boundary"},
+                                                  {kDialogOk, "GO(&G)"}};
+        InitDialogTexts(dialog, "Offset", kEnglish);
         c = gOffsetSettings;
         // The normal offset needs the undo copy of the grid.
         if (!gWorkpieceGrid.keepUndo) {
@@ -394,9 +369,9 @@ intptr_t OffsetWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, 
 intptr_t MergeWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {{kMergeHigherButton, "Higher"},
-                                                {kMergeLowerButton, "Lower"}};
-        InitTexts(dialog, "Merge Work", kEnglish, false);
+        static constexpr DialogText kEnglish[] = {{kMergeHigherButton, "Higher"},
+                                                  {kMergeLowerButton, "Lower"}};
+        InitDialogTexts(dialog, "Merge Work", kEnglish, false);
         gMergeKindCopy = gReferenceModel.mergeKind;
         CheckDialogButton(dialog, kMergeHigherButton, gMergeKindCopy == 1);
         CheckDialogButton(dialog, kMergeLowerButton, gMergeKindCopy == -1);
@@ -420,12 +395,12 @@ intptr_t MergeWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, i
 intptr_t ThinWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
     IniSettings& ini = gIniSettings;
     if (message == kDialogInit) {
-        static constexpr TextPair kEnglish[] = {{1343, "Thin Count : "}, {1344, "End Condition"},
-                                                {1347, "X-End"},         {kThinXAdd, "Add"},
-                                                {kThinXCut, "Cut"},      {1348, "Y-End"},
-                                                {kThinYAdd, "Add"},      {kThinYCut, "Cut"},
-                                                {1345, "ZOZ Size ="},    {1346, "DME Size >"}};
-        InitTexts(dialog, "Thin", kEnglish, false);
+        static constexpr DialogText kEnglish[] = {{1343, "Thin Count : "}, {1344, "End Condition"},
+                                                  {1347, "X-End"},         {kThinXAdd, "Add"},
+                                                  {kThinXCut, "Cut"},      {1348, "Y-End"},
+                                                  {kThinYAdd, "Add"},      {kThinYCut, "Cut"},
+                                                  {1345, "ZOZ Size ="},    {1346, "DME Size >"}};
+        InitDialogTexts(dialog, "Thin", kEnglish, false);
         gThinCopy = ThinCopy{ini.thinCount, ini.thinXEdge ? 1 : 0, ini.thinYEdge ? 1 : 0};
         ShowThinFactor(dialog);
         ShowThinEnds(dialog);
@@ -494,23 +469,23 @@ intptr_t ThinWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, in
 }
 
 int RunRotateMirrorDialog(WindowHandle owner) {
-    return Run(kRotateMirrorDialogId, owner, RotateMirrorProc);
+    return RunDialogTemplate(kRotateMirrorDialogId, owner, RotateMirrorProc);
 }
 int RunMoveWorkDialog(WindowHandle owner) {
-    return Run(kMoveWorkDialogId, owner, MoveWorkProc);
+    return RunDialogTemplate(kMoveWorkDialogId, owner, MoveWorkProc);
 }
 int RunRotaryMethodDialog(WindowHandle owner) {
-    return Run(kRotaryMethodDialogId, owner, RotaryMethodProc);
+    return RunDialogTemplate(kRotaryMethodDialogId, owner, RotaryMethodProc);
 }
 int RunReverseSettingDialog(WindowHandle owner) {
-    return Run(kReverseSettingDialogId, owner, ReverseSettingProc);
+    return RunDialogTemplate(kReverseSettingDialogId, owner, ReverseSettingProc);
 }
 int RunOffsetWorkDialog(WindowHandle owner) {
-    return Run(kOffsetWorkDialogId, owner, OffsetWorkProc);
+    return RunDialogTemplate(kOffsetWorkDialogId, owner, OffsetWorkProc);
 }
 int RunMergeWorkDialog(WindowHandle owner) {
-    return Run(kMergeWorkDialogId, owner, MergeWorkProc);
+    return RunDialogTemplate(kMergeWorkDialogId, owner, MergeWorkProc);
 }
 int RunThinWorkDialog(WindowHandle owner) {
-    return Run(kThinWorkDialogId, owner, ThinWorkProc);
+    return RunDialogTemplate(kThinWorkDialogId, owner, ThinWorkProc);
 }

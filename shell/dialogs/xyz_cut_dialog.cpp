@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "resources/dialog_templates.h"
 #include "resources/workpiece_dialog_templates.h"
+#include "shell/dialogs/dialog_conventions.h"
 #include "shell/dialogs/dialog_fields.h"
 #include "workpiece/grid_transforms.h"
 #include "workpiece/shell_services.h"
@@ -228,6 +229,5 @@ intptr_t XyzCutProc(WindowHandle dialog, Message message, uintptr_t wparam, intp
 }
 
 int RunXyzCutDialog(WindowHandle owner) {
-    const DialogTemplate* t = LoadDialogTemplate(kXyzCutDialogId);
-    return t && RunModalDialog(*t, owner, XyzCutProc, 0) == 1 ? 1 : 0;
+    return RunDialogTemplate(kXyzCutDialogId, owner, XyzCutProc);
 }

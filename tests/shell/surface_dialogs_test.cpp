@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "dialog_test_support.h"
 #include "display/view_transform.h"
 #include "platform/dialogs.h"
 #include "platform/message_box.h"
@@ -19,14 +20,7 @@
 
 namespace {
 
-DialogAction Click(int id) {
-    return {DialogActionKind::click, id, "", 0};
-}
-DialogAction Type(int id, const std::string& text) {
-    return {DialogActionKind::type, id, text, 0};
-}
-const DialogAction kOk = Click(kDialogOk);
-const DialogAction kCancel = Click(kDialogCancel);
+using namespace dialog_test;
 
 class SurfaceDialogsTest : public ::testing::Test {
   protected:
@@ -52,11 +46,6 @@ class SurfaceDialogsTest : public ::testing::Test {
     void Close() {
         DestroyWindowRecord(dialog_);
         dialog_ = kNoWindow;
-    }
-    static std::string Shown(int id) {
-        for (const auto& [control, text] : ShownDialogs().back().texts)
-            if (control == id) return text;
-        return "?";
     }
     WindowHandle main_ = kNoWindow;
     WindowHandle dialog_ = kNoWindow;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "dialog_test_support.h"
 #include "platform/dialogs.h"
 #include "platform/ini_profile.h"
 #include "platform/message_box.h"
@@ -21,14 +22,7 @@
 
 namespace {
 
-DialogAction Click(int id) {
-    return {DialogActionKind::click, id, "", 0};
-}
-DialogAction Type(int id, const std::string& text) {
-    return {DialogActionKind::type, id, text, 0};
-}
-const DialogAction kOk = Click(kDialogOk);
-const DialogAction kCancel = Click(kDialogCancel);
+using namespace dialog_test;
 
 // The six corner fields of dialog 148, in the order max x, y, z, min x, y, z.
 std::vector<DialogAction> Box(double x0, double y0, double z0, double x1, double y1, double z1) {
@@ -62,17 +56,6 @@ class WorkpieceDefinitionTest : public ::testing::Test {
     }
     std::string Ini(const char* key) {
         return ReadProfileText("Define", key, "", gSettingFilePaths.iniFile.c_str());
-    }
-    static std::string Shown(int id) {
-        for (const auto& [control, text] : ShownDialogs().back().texts)
-            if (control == id) return text;
-        return "?";
-    }
-    static std::vector<std::string> Messages() {
-        std::vector<std::string> texts;
-        for (const MessageBoxShown& m : gMessageBoxLog.shown)
-            texts.push_back(m.text);
-        return texts;
     }
     // A 4 x 3 mm block at pitch 1 standing for the workpiece of before.
     void OldWorkpiece() {

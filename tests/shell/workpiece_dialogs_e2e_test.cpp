@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "dialog_test_support.h"
 #include "platform/dialogs.h"
 #include "resources/workpiece_dialog_templates.h"
 #include "run_test_support.h"
@@ -16,14 +17,9 @@
 
 namespace {
 
-using namespace run_test;
+using namespace dialog_test;
 
-DialogAction Click(int id) {
-    return {DialogActionKind::click, id, "", 0};
-}
-DialogAction Type(int id, const std::string& text) {
-    return {DialogActionKind::type, id, text, 0};
-}
+using namespace run_test;
 
 class WorkpieceDialogsE2eTest : public RunControllerFixture {};
 

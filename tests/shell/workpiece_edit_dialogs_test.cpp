@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dialog_test_support.h"
 #include "platform/dialogs.h"
 #include "platform/message_box.h"
 #include "resources/workpiece_dialog_templates.h"
@@ -20,14 +21,7 @@
 
 namespace {
 
-DialogAction Click(int id) {
-    return {DialogActionKind::click, id, "", 0};
-}
-DialogAction Type(int id, const std::string& text) {
-    return {DialogActionKind::type, id, text, 0};
-}
-const DialogAction kOk = Click(kDialogOk);
-const DialogAction kCancel = Click(kDialogCancel);
+using namespace dialog_test;
 
 class WorkpieceEditDialogsTest : public ::testing::Test {
   protected:
@@ -55,11 +49,6 @@ class WorkpieceEditDialogsTest : public ::testing::Test {
     void Open(int templateId, DialogProc proc) {
         dialog_ = CreateModelessDialog(*LoadWorkpieceDialogTemplate(templateId), main_, proc, 0);
         ASSERT_NE(dialog_, kNoWindow);
-    }
-    static std::string Shown(int id) {
-        for (const auto& [control, text] : ShownDialogs().back().texts)
-            if (control == id) return text;
-        return "?";
     }
     WindowHandle main_ = kNoWindow;
     WindowHandle dialog_ = kNoWindow;

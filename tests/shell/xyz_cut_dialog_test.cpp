@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "dialog_test_support.h"
 #include "platform/dialogs.h"
 #include "platform/message_box.h"
 #include "resources/resource_ids.h"
@@ -18,14 +19,9 @@
 
 namespace {
 
-constexpr int kXMax = 0, kYMax = 1, kXMin = 2;
+using namespace dialog_test;
 
-DialogAction Click(int id) {
-    return {DialogActionKind::click, id, "", 0};
-}
-DialogAction Type(int id, const std::string& text) {
-    return {DialogActionKind::type, id, text, 0};
-}
+constexpr int kXMax = 0, kYMax = 1, kXMin = 2;
 
 class XyzCutDialogTest : public ::testing::Test {
   protected:
@@ -57,12 +53,6 @@ class XyzCutDialogTest : public ::testing::Test {
     void MoveMouse() { SendMessageTo(dialog_, Message::mouseMove, 0, 0); }
     void Arrow(int e, int code) {
         SendMessageTo(dialog_, kDialogVScroll, uintptr_t(code), intptr_t(kCutEdgeIds[e].bar));
-    }
-    static std::vector<std::string> Messages() {
-        std::vector<std::string> texts;
-        for (const MessageBoxShown& m : gMessageBoxLog.shown)
-            texts.push_back(m.text);
-        return texts;
     }
     WindowHandle main_ = kNoWindow;
     WindowHandle dialog_ = kNoWindow;
