@@ -89,17 +89,17 @@ DialogTemplate MakeByOriginDialog() {
     for (int a = 0; a < 3; ++a) {
         const OriginAxisIds& ids = kOriginAxisIds[a];
         const AxisTexts& tx = texts[a];
-        Add(t, ids.group, ControlKind::groupBox, tx.group, {6, y, 200, 58});
+        Add(t, ids.group, ControlKind::groupBox, tx.group, {6, y, 200, 70});
         for (int s = 0; s < 3; ++s)
             Add(t, ids.sides[s], ControlKind::radioButton, tx.sides[s],
-                {12 + s * 40, y + 12, 38, 10}, s == 0 ? kControlGroup : 0);
+                {12 + s * 60, y + 12, 56, 10}, s == 0 ? kControlGroup : 0);
         Add(t, ids.sizeLabel, ControlKind::staticText, tx.size, {12, y + 26, 70, 10});
         Add(t, ids.size, ControlKind::edit, "", {84, y + 24, 60, 12});
-        Add(t, ids.firstLabel, ControlKind::staticText, tx.first, {12, y + 36, 70, 10});
-        Add(t, ids.first, ControlKind::edit, "", {84, y + 34, 60, 10});
-        Add(t, ids.secondLabel, ControlKind::staticText, tx.second, {12, y + 46, 70, 10});
-        Add(t, ids.second, ControlKind::edit, "", {84, y + 44, 60, 10});
-        y += 62;
+        Add(t, ids.firstLabel, ControlKind::staticText, tx.first, {12, y + 40, 70, 10});
+        Add(t, ids.first, ControlKind::edit, "", {84, y + 38, 60, 12});
+        Add(t, ids.secondLabel, ControlKind::staticText, tx.second, {12, y + 54, 70, 10});
+        Add(t, ids.second, ControlKind::edit, "", {84, y + 52, 60, 12});
+        y += 74;
     }
     y = AddDefinitionRows(t, y);
     AddOkCancel(t, 96, y);
