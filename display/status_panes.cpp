@@ -385,6 +385,13 @@ void DrawStopModePanes() {
     }
 }
 
+void DrawRaisedPane(int pane, const std::string& text) {
+    Canvas* canvas = PaneCanvas();
+    if (canvas == nullptr) return;
+    SelectFont(*canvas, gGdiResources.paneFont);
+    Draw(*canvas, pane, text, kPaneRaised);
+}
+
 void DrawAxisLetterPanes() {
     Canvas* canvas = PaneCanvas();
     if (canvas == nullptr) return;

@@ -83,6 +83,8 @@ void DrawAxisLetterPanes();
 int DrawPositionPanes(int force);
 void DrawCoordKindPanes();
 void DrawMeasurePanes();
+// One pane drawn raised with the text, on the canvas of a view-draw bracket.
+void DrawRaisedPane(int pane, const std::string& text);
 
 // A length as whole controller increments (UNIT), rounded half away from 0.
 int RoundScaled(double length);

@@ -4,6 +4,7 @@
 
 #include "resources/colour_dialog_ids.h"
 #include "resources/more_dialog_templates.h"
+#include "resources/workpiece_dialog_templates.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ const DialogTemplate* LoadDialogTemplate(int id) {
     case kProgressDialogId:
         return &kProgressDialog;
     default:
-        return LoadMoreDialogTemplate(id);
+        break;
     }
+    if (const DialogTemplate* t = LoadMoreDialogTemplate(id)) return t;
+    return LoadWorkpieceDialogTemplate(id);
 }

@@ -15,6 +15,7 @@
 #include "shell/sounds.h"
 #include "shell/switch_commands.h"
 #include "shell/workpiece_commands.h"
+#include "shell/workpiece_definition_commands.h"
 #include "shell/workpiece_edit_commands.h"
 #include "workpiece/grid_offset.h"
 #include "workpiece/workpiece_grid.h"
@@ -26,8 +27,6 @@ namespace {
 // Workpiece edit commands without an identifier of their own in the resources.
 constexpr int kCmdStrokesToNc = 32793;
 // Commands of other parts that have no handler yet.
-constexpr int kCmdDefineTwoPoints = 32787;
-constexpr int kCmdDefineFromOrigin = 32901;
 constexpr int kCmdPrintView = 32815;
 constexpr int kCmdSaveImage = 32889;
 
@@ -54,9 +53,6 @@ constexpr CommandName kCommandNames[] = {
     {kCmdEmphasiseMarks, "The pen and paint emphasis", "ペン/ペンキの強調表示"},
     {kCmdMergeWork, "The workpiece operation \"merge\"", "被切削材のマージ"},
     {kCmdThinWork, "The thinning", "間引き"},
-    {kCmdDefineTwoPoints, "The stock definition by two points", "２点指示定義"},
-    {kCmdDefineFromOrigin, "The stock definition from the work-coordinate origin",
-     "ワーク座標原点基準定義"},
     {kCmdPrintView, "Printing", "印刷"},
     {kCmdSaveImage, "The image save", "画像保存"},
 };
@@ -123,6 +119,10 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
         return AnswerEdit(command, OnWorkpieceEditCommand(window, command, lparam));
     if (IsSwitchCommand(command)) return OnSwitchCommand(window, command, lparam);
     switch (command) {
+    case kCmdDefineTwoPoints:
+        return OnDefineWorkByTwoPoints(window);
+    case kCmdDefineByOrigin:
+        return OnDefineWorkByOrigin(window);
     case kCmdSelectNc:
     case kCmdSelectNcAndWork:
         return OnSelectNcProgram(window, command);

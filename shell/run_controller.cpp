@@ -38,7 +38,7 @@
 #include "settings/ini_settings.h"
 #include "settings/tool_table.h"
 #include "shell/command_dispatch.h"
-#include "shell/load_dialogs.h"
+#include "shell/dialogs/nc_option_dialogs.h"
 #include "shell/instance_sync.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"

@@ -21,6 +21,7 @@
 #include "platform/sound.h"
 #include "plugins/plugin_host.h"
 #include "resources/resource_ids.h"
+#include "resources/workpiece_dialog_templates.h"
 #include "settings/controller_settings.h"
 #include "settings/engine_services.h"
 #include "settings/ini_settings.h"
@@ -31,6 +32,8 @@
 #include "shell/dialogs/nc_option_dialogs.h"
 #include "shell/dialogs/offset_table_dialogs.h"
 #include "shell/dialogs/settings_dialogs.h"
+#include "shell/dialogs/surface_dialogs.h"
+#include "shell/dialogs/workpiece_definition_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "workpiece/display_services.h"
@@ -84,11 +87,11 @@ constexpr PlainSwitch kPlainSwitches[] = {
     {kCmdBoundaryBox, &IniSettings::boundaryBox},
 };
 
-int NotActiveDialog(WindowHandle) {
-    return kNotActive;
+int RunPitchDialog(WindowHandle owner) {
+    return int(RunWorkpieceDialog(kPitchDialogId, owner, PitchSettingProc));
 }
-int NotActiveControlPoint(WindowHandle, Vec3&) {
-    return kNotActive;
+int RunControlPointDialog(WindowHandle owner, Vec3& workingCopy) {
+    return EditControlPoint(owner, &workingCopy);
 }
 
 bool DrawingOff() {
@@ -528,11 +531,11 @@ intptr_t ExitCommand(WindowHandle window) {
 
 CommandDialogs DefaultCommandDialogs() {
     CommandDialogs d{};
-    d.pitch = NotActiveDialog;
-    d.controlPoint = NotActiveControlPoint;
+    d.pitch = RunPitchDialog;
+    d.controlPoint = RunControlPointDialog;
     d.offsetTable = RunOffsetTableDialog;
     d.workCoordinate = RunWorkCoordinateDialog;
-    d.discoloration = NotActiveDialog;
+    d.discoloration = RunDiscolorationDialog;
     d.versionInfo = RunVersionInfoDialog;
     d.resizeWork = RunResizeWorkDialog;
     d.toolParameter = RunToolParameterDialog;

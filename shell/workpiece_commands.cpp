@@ -27,8 +27,8 @@
 #include "shell/command_dispatch.h"
 #include "shell/command_line.h"
 #include "shell/dialogs/file_dialogs.h"
+#include "shell/dialogs/workpiece_edit_dialogs.h"
 #include "shell/grid_pitch.h"
-#include "shell/load_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "shell/run_log.h"
@@ -451,7 +451,7 @@ int ChooseWorkpieceFile(WindowHandle window) {
     if (chosen) {
         if (EndsWithExtension(gWorkpiecePath.c_str(), kZozEndings)) gWorkpieceFileKind = kKindZoz;
         if (gAxisSwing.flag) {
-            if (ShowRotaryMethodDialog(window)) {
+            if (RunRotaryMethodDialog(window)) {
                 gAxisSwing.sinAngle = std::sin(gAxisSwing.angle * kDegreesToRadians);
                 gAxisSwing.cosAngle = std::cos(gAxisSwing.angle * kDegreesToRadians);
                 ForgetReferenceModel();
@@ -460,7 +460,7 @@ int ChooseWorkpieceFile(WindowHandle window) {
                 chosen = 0;
             }
         } else if (gReverseSettings.flag) {
-            if (ShowReverseSettingDialog(window)) {
+            if (RunReverseSettingDialog(window)) {
                 ForgetReferenceModel();
             } else {
                 gReverseSettings.flag = 0;

@@ -20,6 +20,9 @@
 #include "shell/command_dispatch.h"
 #include "shell/command_line.h"
 #include "shell/dialogs/file_dialogs.h"
+#include "shell/dialogs/surface_dialogs.h"
+#include "shell/dialogs/workpiece_edit_dialogs.h"
+#include "shell/dialogs/xyz_cut_dialog.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "shell/progress.h"
@@ -30,7 +33,6 @@
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
 
-EditDialogStandIns gEditDialogStandIns;
 int gPenStripChoice = 8;
 EmphasisSettings gEmphasisSettings;
 DifferenceDisplay gDifferenceDisplay;
@@ -60,11 +62,6 @@ int ComputeVisibleWindow() {
 
 void CallService(int (*service)()) {
     if (service != nullptr) service();
-}
-
-// A dialog stand-in: 1 OK, 0 Cancel, kNotActive without a hook.
-int AskDialog(EditDialogAnswer answer) {
-    return answer ? answer() : int(kNotActive);
 }
 
 void UpdateMenuMarks() {
@@ -160,8 +157,7 @@ intptr_t OffsetCommand(WindowHandle window, intptr_t lparam) {
     // value or the command line.
     s.amount = float(gIniSettings.offsetValue);
     if (lparam == 0) {
-        const int answer = AskDialog(gEditDialogStandIns.offsetWork);
-        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        if (RunOffsetWorkDialog(window) != 1) return 0;
     } else {
         const OffsetCode* code = nullptr;
         for (const OffsetCode& c : kOffsetCodes)
@@ -221,8 +217,7 @@ intptr_t OffsetCommand(WindowHandle window, intptr_t lparam) {
 intptr_t XyzCutCommand(WindowHandle window) {
     const WorkpieceGrid& g = gWorkpieceGrid;
     const XyzCutSettings& c = gXyzCutSettings;
-    const int answer = AskDialog(gEditDialogStandIns.xyzCut);
-    if (answer != 1) return answer == 0 ? 0 : kNotActive;
+    if (RunXyzCutDialog(window) != 1) return 0;
 
     // 2-3. A rectangle that cuts into the grid crops it; else the Z range alone.
     CallService(gMainWindowServices.setWaitCursor);
@@ -248,8 +243,7 @@ intptr_t XyzCutCommand(WindowHandle window) {
 intptr_t RotateMirrorCommand(WindowHandle window, intptr_t lparam) {
     const bool interactive = lparam == 0;
     if (interactive) {
-        const int answer = AskDialog(gEditDialogStandIns.rotateMirror);
-        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        if (RunRotateMirrorDialog(window) != 1) return 0;
         CallService(gMainWindowServices.setWaitCursor);
     } else {
         if (lparam < kRotatePlus90 || lparam > kMirrorY) return kEditRefused;
@@ -283,8 +277,7 @@ intptr_t MoveCommand(WindowHandle window, intptr_t lparam) {
     MoveSettings& m = gMoveSettings;
     const bool interactive = lparam == 0;
     if (interactive) {
-        const int answer = AskDialog(gEditDialogStandIns.moveWork);
-        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        if (RunMoveWorkDialog(window) != 1) return 0;
         CallService(gMainWindowServices.setWaitCursor);
     } else {
         if (lparam != kMoveRelative && lparam != kMoveAbsolute) return kEditRefused;
@@ -303,8 +296,7 @@ intptr_t MoveCommand(WindowHandle window, intptr_t lparam) {
 }
 
 intptr_t ThinCommand(WindowHandle window) {
-    const int answer = AskDialog(gEditDialogStandIns.thinWork);
-    if (answer != 1) return answer == 0 ? 0 : kNotActive;
+    if (RunThinWorkDialog(window) != 1) return 0;
     const IniSettings& ini = gIniSettings;
     SaveUndoState();
     if (!CoarsenGrid(ini.thinCount, ini.thinXEdge, ini.thinYEdge)) return kEditRefused;
@@ -394,8 +386,7 @@ intptr_t PaintCommand(WindowHandle window, bool paint) {
 intptr_t StripPenCommand(WindowHandle window, intptr_t lparam) {
     WorkpieceGrid& g = gWorkpieceGrid;
     if (!DrawingOff()) {
-        const int answer = AskDialog(gEditDialogStandIns.clearPen);
-        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        if (RunClearPenkiDialog(window) != 1) return 0;
         CallService(gMainWindowServices.setWaitCursor);
     } else {
         if (lparam < 1 || lparam > kStripAllPens) return kEditRefused;
@@ -464,8 +455,7 @@ intptr_t DifferencePaintCommand(WindowHandle window) {
 
     // 1. The dialog; the command line's request (drawing off) sets the values.
     if (!DrawingOff()) {
-        const int answer = AskDialog(gEditDialogStandIns.differencePaint);
-        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        if (RunDifferencePaintDialog(window) != 1) return 0;
     }
     // 2. The reference model, loaded when only its path is known.
     if (!g.referenceHeights && !gReferenceModelPath.empty()) {
@@ -539,10 +529,9 @@ intptr_t MergeCommand(WindowHandle window, intptr_t lparam) {
             m.mergeMode = 0;
             return 0;
         }
-        const int answer = AskDialog(gEditDialogStandIns.mergeWork);
-        if (answer != 1) {
+        if (RunMergeWorkDialog(window) != 1) {
             m.mergeMode = 0;
-            return answer == 0 ? 0 : kNotActive;
+            return 0;
         }
     }
     // The model is filled outside its extent by the kind the merge takes.
@@ -574,8 +563,7 @@ intptr_t EmphasisCommand(WindowHandle window, intptr_t lparam) {
     EmphasisSettings& e = gEmphasisSettings;
     // 1. The dialog, or the command line's colour.
     if (!DrawingOff()) {
-        const int answer = AskDialog(gEditDialogStandIns.emphasis);
-        if (answer != 1) return answer == 0 ? 0 : kNotActive;
+        if (RunEmphasisDialog(window) != 1) return 0;
         CallService(gMainWindowServices.setWaitCursor);
     } else {
         if (lparam != kSpreadPaint && (lparam < 1 || lparam > 7)) return kEditRefused;
@@ -615,10 +603,10 @@ intptr_t DifferenceModeCommand(WindowHandle window, int command) {
     return 0;
 }
 
-intptr_t CuttingVolumeCommand() {
+intptr_t CuttingVolumeCommand(WindowHandle window) {
     ComputeRemovedVolume();
-    const int answer = AskDialog(gEditDialogStandIns.cuttingVolume);
-    return answer == int(kNotActive) ? kNotActive : 0;
+    RunCuttingVolumeDialog(window);
+    return 0;
 }
 
 } // namespace
@@ -672,7 +660,7 @@ intptr_t OnWorkpieceEditCommand(WindowHandle window, int command, intptr_t lpara
     case kCmdDesignateReference:
         return DesignateReferenceCommand(window);
     case kCmdCuttingVolume:
-        return CuttingVolumeCommand();
+        return CuttingVolumeCommand(window);
     case kCmdDifferencePaint:
         return DifferencePaintCommand(window);
     case kCmdMergeWork:
@@ -690,7 +678,6 @@ int SwitchOffDifferenceDisplay() {
 }
 
 void ResetWorkpieceEditCommands() {
-    gEditDialogStandIns = EditDialogStandIns{};
     gPenStripChoice = kStripAllPens;
     gEmphasisSettings = EmphasisSettings{};
     gDifferenceDisplay = DifferenceDisplay{};

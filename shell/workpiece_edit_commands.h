@@ -16,26 +16,6 @@
 // or logged).
 inline constexpr intptr_t kEditRefused = -2;
 
-// Stand-ins for the edit dialogs, which do not exist yet: each answers 1 for
-// OK (with its settings written) or 0 for Cancel; without a hook the command
-// answers "not active" and changes nothing.
-using EditDialogAnswer = int (*)();
-
-struct EditDialogStandIns {
-    EditDialogAnswer offsetWork = nullptr;      // 201: gOffsetSettings
-    EditDialogAnswer xyzCut = nullptr;          // 216: gXyzCutSettings
-    EditDialogAnswer rotateMirror = nullptr;    // 223: gRotateMirrorKind
-    EditDialogAnswer moveWork = nullptr;        // 224: gMoveSettings
-    EditDialogAnswer thinWork = nullptr;        // 274: the INI's thinning values
-    EditDialogAnswer clearPen = nullptr;        // 219: gPenStripChoice
-    EditDialogAnswer cuttingVolume = nullptr;   // 220: shows gRemovedVolume
-    EditDialogAnswer mergeWork = nullptr;       // 273: gReferenceModel.mergeKind
-    EditDialogAnswer emphasis = nullptr;        // 272: gEmphasisSettings
-    EditDialogAnswer differencePaint = nullptr; // 271: the INI's DIFFERENCE values
-};
-
-extern EditDialogStandIns gEditDialogStandIns;
-
 // PenStripChoice: 1-7 a pen, 8 every pen.
 extern int gPenStripChoice;
 

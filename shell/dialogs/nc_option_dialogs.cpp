@@ -9,7 +9,6 @@
 #include "settings/controller_settings.h"
 #include "settings/ini_settings.h"
 #include "shell/dialogs/dialog_fields.h"
-#include "shell/load_dialogs.h"
 #include "workpiece/shell_services.h"
 
 namespace {

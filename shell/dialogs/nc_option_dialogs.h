@@ -15,3 +15,7 @@ intptr_t OptimizeNcProc(WindowHandle dialog, Message message, uintptr_t wparam, 
 
 // The block skip command's dialog; its answer.
 int RunBlockSkipDialog(WindowHandle owner);
+
+// Dialog 227 of the optimising run: 1 GO (the run goes on), any other value
+// ends the optimising command.
+int ShowOptimizeNcDialog(WindowHandle owner);

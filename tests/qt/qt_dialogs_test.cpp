@@ -23,11 +23,16 @@
 #include "resources/colour_dialog_ids.h"
 #include "resources/dialog_templates.h"
 #include "resources/more_dialog_templates.h"
+#include "resources/workpiece_dialog_templates.h"
 #include "shell/dialogs/colour_dialog.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/dialogs/nc_option_dialogs.h"
 #include "shell/dialogs/offset_table_dialogs.h"
 #include "shell/dialogs/settings_dialogs.h"
+#include "shell/dialogs/surface_dialogs.h"
+#include "shell/dialogs/workpiece_definition_dialogs.h"
+#include "shell/dialogs/workpiece_edit_dialogs.h"
+#include "shell/dialogs/xyz_cut_dialog.h"
 #include "shell/progress.h"
 #include "workpiece/shell_services.h"
 
@@ -268,6 +273,40 @@ TEST_F(QtDialogsTest, TheTableOptimisationAndPaletteDialogsBecomeWidgets) {
         EXPECT_FALSE(QtDialogControls(dialog).empty());
         WriteDialogPng(dialog, c.png);
         DestroyWindowRecord(dialog);
+    }
+}
+
+TEST_F(QtDialogsTest, TheWorkpieceDialogsShowTheirControls) {
+    struct Case {
+        int templateId;
+        DialogProc proc;
+        int probe; // a control that must be a widget
+        const char* png;
+    };
+    const Case cases[] = {
+        {kDefineTwoPointsDialogId, DefineWorkByTwoPointsProc, kDefinePointButton,
+         "qt_define_two_points.png"},
+        {kDefineByOriginDialogId, DefineWorkByOriginProc, 1382, "qt_define_by_origin.png"},
+        {kXyzCutDialogId, XyzCutProc, kCutEdgeIds[0].bar, "qt_xyz_cut.png"},
+        {kThinWorkDialogId, ThinWorkProc, kThinDmeSizeEdit, "qt_thin.png"},
+        {kEmphasisDialogId, EmphasisProc, kPenkiSwatch, "qt_emphasis.png"},
+    };
+    ResetColourResources();
+    for (int english = 0; english < 2; ++english) {
+        gRunState.englishMode = english;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.templateId);
+            const WindowHandle dialog =
+                CreateModelessDialog(*LoadDialogTemplate(c.templateId), main, c.proc, 0);
+            ASSERT_NE(dialog, kNoWindow);
+            ShowWindowRecord(dialog, kShowNormal);
+            const auto controls = QtDialogControls(dialog);
+            EXPECT_TRUE(std::any_of(controls.begin(), controls.end(), [&c](const auto& control) {
+                return control.first == c.probe;
+            }));
+            WriteDialogPng(dialog, std::string(english ? "en_" : "ja_") + c.png);
+            DestroyWindowRecord(dialog);
+        }
     }
 }
 

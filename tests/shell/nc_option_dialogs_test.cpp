@@ -10,7 +10,6 @@
 #include "settings/controller_settings.h"
 #include "settings/ini_settings.h"
 #include "shell/dialogs/nc_option_dialogs.h"
-#include "shell/load_dialogs.h"
 #include "shell_test_support.h"
 
 namespace {

@@ -17,7 +17,6 @@
 #include "nc/optimized_output.h"
 #include "platform/dialogs.h"
 #include "shell/command_dispatch.h"
-#include "shell/load_dialogs.h"
 #include "tests/shell/run_test_support.h"
 
 namespace {

@@ -29,7 +29,6 @@
 #include "shell/command_dispatch.h"
 #include "shell/command_line.h"
 #include "shell/dialogs/file_dialogs.h"
-#include "shell/load_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/run_log.h"
 #include "shell/startup.h"
@@ -84,7 +83,6 @@ inline void ResetAll() {
     ResetSystemInfo();
     ResetToolPanelState();
     ResetFileDialogs();
-    ResetDialogStandIns();
     gSettingFileWatch = SettingFileWatch{};
     gStatusPaneRects = StatusPaneRects{};
     gViewState = ViewState{};

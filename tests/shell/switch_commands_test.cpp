@@ -552,7 +552,7 @@ TEST_F(SwitchCommandsTest, TheControlPointTakesTheDialogsCopyOnlyOnOk) {
 // The dialogs and windows of other parts answer "not active" until they exist,
 // and the command changes nothing.
 TEST_F(SwitchCommandsTest, CommandsWhoseDialogIsMissingAnswerNotActive) {
-    const int commands[] = {kCmdPitch, kCmdControlPoint, 32819, kCmdShowToolPanel};
+    const int commands[] = {kCmdShowToolPanel};
     for (int command : commands) {
         SCOPED_TRACE(command);
         EXPECT_EQ(Send(command), kNotActive);
@@ -563,7 +563,7 @@ TEST_F(SwitchCommandsTest, CommandsWhoseDialogIsMissingAnswerNotActive) {
 
 // The commands of other parts that have no handler yet say so.
 TEST_F(SwitchCommandsTest, MenuCommandsWithoutAHandlerYetAnswerNotActive) {
-    for (int command : {32787, 32901, 32815, 32889}) {
+    for (int command : {32815, 32889}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(Send(command), kNotActive);
         EXPECT_NE(gCommandFailure.english.find("not active"), std::string::npos);

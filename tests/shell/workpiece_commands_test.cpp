@@ -19,9 +19,9 @@
 #include "platform/dialogs.h"
 #include "platform/sound.h"
 #include "resources/resource_ids.h"
+#include "resources/workpiece_dialog_templates.h"
 #include "shell/command_dispatch.h"
 #include "shell/dialogs/file_dialogs.h"
-#include "shell/load_dialogs.h"
 #include "shell/workpiece_commands.h"
 #include "shell_test_support.h"
 #include "workpiece/grid_transforms.h"
@@ -131,12 +131,20 @@ int ChooseDialogPath(const FileDialogRequest& request, FileDialogResult* result)
     result->filterIndex = request.save ? gDialogSaveKind : request.filterIndex;
     return 1;
 }
-int GoReverse() {
-    gReverseSettings.direction = gReverseDirection;
-    return 1;
+// The reverse-setting dialog of the next reversed load answers GO with the
+// direction gReverseDirection.
+void ScriptGoReverse() {
+    ScriptDialog({kReverseSettingDialogId,
+                  {{DialogActionKind::click,
+                    gReverseDirection == 1 ? kReverseXButton : kReverseYButton, "", 0},
+                   {DialogActionKind::click, kDialogOk, "", 0}}});
 }
-int CancelDialog() {
-    return 0;
+// The axis-swing dialog of the next swung load answers GO about X by 0 degrees.
+void ScriptGoSwing() {
+    ScriptDialog({kRotaryMethodDialogId,
+                  {{DialogActionKind::click, kSwingAxisButtons[0], "", 0},
+                   {DialogActionKind::type, kSwingAngleEdit, "0", 0},
+                   {DialogActionKind::click, kDialogOk, "", 0}}});
 }
 
 // --- Grids ----------------------------------------------------------------------------
@@ -203,7 +211,6 @@ class WorkpieceCommandsTest : public ::testing::Test {
     }
     static void ResetAll() {
         ResetFileDialogs();
-        ResetDialogStandIns();
         ResetDialogs();
         ResetReverseSettings();
         ResetAxisSwing();
@@ -523,12 +530,12 @@ TEST_F(WorkpieceCommandsTest, ReversedLoadPlaysPressAndNotWorkset) {
     WriteWorkpiece(dir_.File("P.zoz"), false);
     gDialogPath = dir_.File("P.zoz");
     AnswerFileDialogsWith(ChooseDialogPath);
-    gDialogStandIns.reverseSetting = GoReverse;
     gIniSettings.sound = 1;
     gRunState.noDisplay = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         ClearSoundCalls();
+        if (c.command == kCmdLoadReversed) ScriptGoReverse();
         EXPECT_EQ(OnLoadWorkpiece(kNoWindow, c.command), 0);
         EXPECT_EQ(SoundsNamed("press", kSoundToEnd), c.press);
         EXPECT_EQ(SoundsNamed("workset", kSoundAsync), c.workset);
@@ -567,14 +574,10 @@ TEST_F(WorkpieceCommandsTest, PlainLoadMakesTheFileTheReferenceUnlessABasicModel
     WriteWorkpiece(dir_.File("R.zoz"), false);
     gDialogPath = dir_.File("R.zoz");
     AnswerFileDialogsWith(ChooseDialogPath);
-    gDialogStandIns.reverseSetting = GoReverse;
-    gDialogStandIns.rotaryMethod = [] {
-        gAxisSwing.axis = 0;
-        gAxisSwing.angle = 0.0;
-        return 1;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command * 10 + c.basicModel);
+        if (c.command == kCmdLoadReversed) ScriptGoReverse();
+        if (c.command == kCmdLoadAxisSwing) ScriptGoSwing();
         gIniSettings.basicModel = c.basicModel;
         gReferenceModelPath = "basic.zoz";
         EXPECT_EQ(OnLoadWorkpiece(kNoWindow, c.command), 0);
@@ -597,8 +600,7 @@ TEST_F(WorkpieceCommandsTest, CancelledDialogsLoadNothingAndClearTheFlags) {
         SCOPED_TRACE(c.command);
         const GridCopy before = ExistingWorkpiece();
         AnswerFileDialogsWith(c.fileChosen ? ChooseDialogPath : nullptr);
-        gDialogStandIns.reverseSetting = CancelDialog;
-        gDialogStandIns.rotaryMethod = CancelDialog;
+        // Unscripted, both special-load dialogs are cancelled.
         gReferenceModelPath = "basic.zoz";
         EXPECT_EQ(OnLoadWorkpiece(kNoWindow, c.command), 0);
         ExpectGrid(Capture(), before);

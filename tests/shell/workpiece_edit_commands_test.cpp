@@ -4,6 +4,9 @@
 // strip, the reference model's commands, and a modifier plug-in's sizes.
 #include <gtest/gtest.h>
 
+#include "platform/dialogs.h"
+#include "resources/workpiece_dialog_templates.h"
+
 #include <vector>
 
 #include "platform/message_box.h"
@@ -48,13 +51,6 @@ class WorkpieceEditCommandsTest : public ::testing::Test {
         return OnWorkpieceEditCommand(kNoWindow, command, lparam);
     }
 };
-
-int Ok() {
-    return 1;
-}
-int Cancel() {
-    return 0;
-}
 
 TEST_F(WorkpieceEditCommandsTest, WithoutAWorkpieceNothingHappens) {
     const int commands[] = {kCmdOffsetWork, kCmdXyzCut,        kCmdRotateMirror,    kCmdMoveWork,
@@ -142,11 +138,12 @@ TEST_F(WorkpieceEditCommandsTest, PaintingSavesNoUndoCopyAndAMoveByTheDialogSave
     EXPECT_DOUBLE_EQ(gWorkpieceGrid.origin.z, -10.0);
 
     // The dialog's move saves the moved state again.
-    gEditDialogStandIns.moveWork = [] {
-        gMoveSettings.mode = kMoveAbsolute;
-        gMoveSettings.newOrigin = Vec3{3, 4, 0};
-        return 1;
-    };
+    ScriptDialog({kMoveWorkDialogId,
+                  {{DialogActionKind::click, kMovePositionButton, "", 0},
+                   {DialogActionKind::type, kMoveOriginEdits[0], "3", 0},
+                   {DialogActionKind::type, kMoveOriginEdits[1], "4", 0},
+                   {DialogActionKind::type, kMoveOriginEdits[2], "0", 0},
+                   {DialogActionKind::click, kDialogOk, "", 0}}});
     EXPECT_EQ(Run(kCmdMoveWork, 0), 0);
     EXPECT_DOUBLE_EQ(gWorkpieceGrid.origin.x, 3.0);
     SwapUndoState();
@@ -154,59 +151,41 @@ TEST_F(WorkpieceEditCommandsTest, PaintingSavesNoUndoCopyAndAMoveByTheDialogSave
     EXPECT_FLOAT_EQ(H(0, 0), 10.0f);
 }
 
-TEST_F(WorkpieceEditCommandsTest, TheDialogsAnswerNotActiveUntilTheyExist) {
-    struct Case {
-        int command;
-        EditDialogAnswer* hook;
-    };
-    EditDialogStandIns& d = gEditDialogStandIns;
-    const Case cases[] = {
-        {kCmdOffsetWork, &d.offsetWork},     {kCmdXyzCut, &d.xyzCut},
-        {kCmdRotateMirror, &d.rotateMirror}, {kCmdMoveWork, &d.moveWork},
-        {kCmdThinWork, &d.thinWork},         {kCmdCuttingVolume, &d.cuttingVolume}};
+TEST_F(WorkpieceEditCommandsTest, CancelledDialogsChangeNothing) {
+    // Unscripted, every dialog is cancelled.
+    const int commands[] = {kCmdOffsetWork,    kCmdRotateMirror, kCmdMoveWork,      kCmdThinWork,
+                            kCmdCuttingVolume, kCmdStripPen,     kCmdEmphasiseMarks};
     gRunState.noDisplay = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
+    for (int command : commands) {
+        SCOPED_TRACE(command);
         ResetWorkpieceGrid();
         Block(6, 4);
-        EXPECT_EQ(Run(c.command, 0), kNotActive);
-        if (c.command != kCmdCuttingVolume) {
-            *c.hook = Cancel;
-            EXPECT_EQ(Run(c.command, 0), 0);
-        }
+        A(0, 0) = 0x03;
+        EXPECT_EQ(Run(command, 0), 0);
+        EXPECT_EQ(A(0, 0), 0x03);
         EXPECT_EQ(gWorkpieceGrid.nx, 6);
         EXPECT_FLOAT_EQ(H(0, 0), 0.0f);
         ResetWorkpieceEditCommands();
     }
-    // The pen strip asks its dialog only with drawing on.
-    EXPECT_EQ(Run(kCmdStripPen, 0), kNotActive);
 }
 
 TEST_F(WorkpieceEditCommandsTest, TheXyzCutCropsOrCutsInZ) {
     Block(11, 11);
-    gEditDialogStandIns.xyzCut = [] {
-        XyzCutSettings& c = gXyzCutSettings;
-        c.upperZ = -2.0f;
-        c.lowerZ = -10.0f;
-        c.xmin = -1;
-        c.ymin = -1;
-        c.xmax = 20;
-        c.ymax = 20;
-        return 1;
+    auto type = [](int id, const char* text) {
+        return DialogAction{DialogActionKind::type, id, text, 0};
     };
-    // A rectangle over the whole grid applies the Z range only.
+    auto click = [](int id) { return DialogAction{DialogActionKind::click, id, "", 0}; };
+    // No edge in use: the Z range only.
+    ScriptDialog({kXyzCutDialogId, {type(kCutUpperEdit, "-2"), click(kDialogOk)}});
     EXPECT_EQ(Run(kCmdXyzCut, 0), 0);
     EXPECT_EQ(gWorkpieceGrid.nx, 11);
     EXPECT_FLOAT_EQ(H(5, 5), -2.0f);
     EXPECT_DOUBLE_EQ(gWorkpieceGrid.topZ, -2.0);
     // A rectangle inside crops.
-    gEditDialogStandIns.xyzCut = [] {
-        gXyzCutSettings.xmin = 2;
-        gXyzCutSettings.ymin = 3;
-        gXyzCutSettings.xmax = 6;
-        gXyzCutSettings.ymax = 20;
-        return 1;
-    };
+    ScriptDialog({kXyzCutDialogId,
+                  {click(kCutEdgeIds[2].box), type(kCutEdgeIds[2].edit, "2"),
+                   click(kCutEdgeIds[3].box), type(kCutEdgeIds[3].edit, "3"),
+                   click(kCutEdgeIds[0].box), type(kCutEdgeIds[0].edit, "6"), click(kDialogOk)}});
     EXPECT_EQ(Run(kCmdXyzCut, 0), 0);
     EXPECT_EQ(gWorkpieceGrid.nx, 5);
     EXPECT_EQ(gWorkpieceGrid.ny, 8);
@@ -244,7 +223,7 @@ TEST_F(WorkpieceEditCommandsTest, ThinningRefreshesTheDerivedSizes) {
     Block(11, 6);
     gIniSettings.thinCount = 5;
     gIniSettings.thinYEdge = 1;
-    gEditDialogStandIns.thinWork = Ok;
+    ScriptDialog({kThinWorkDialogId, {{DialogActionKind::click, kDialogOk, "", 0}}});
     EXPECT_EQ(Run(kCmdThinWork, 0), 0);
     const WorkpieceGrid& g = gWorkpieceGrid;
     EXPECT_EQ(g.nx, 3);
@@ -269,7 +248,6 @@ TEST_F(WorkpieceEditCommandsTest, AStrippedPenLeavesTheOtherBits) {
 
 TEST_F(WorkpieceEditCommandsTest, ModelCommandsWithoutTheirModelChangeNothing) {
     Block(4, 4);
-    gEditDialogStandIns.cuttingVolume = Ok;
     H(1, 1) = -1.0f;
     SaveUndoState();
     H(1, 1) = -2.0f;

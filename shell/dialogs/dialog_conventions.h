@@ -1,0 +1,27 @@
+// What the dialog procedures share: the English texts that replace the
+// template's when EnglishMode is set, and running a template modally.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dialogs.h"
+
+struct DialogText {
+    int id;
+    const char* english;
+};
+
+// With EnglishMode the caption and the listed control texts become English;
+// then the dialog is made topmost when asked.
+void InitDialogTexts(WindowHandle dialog, const char* englishCaption, const DialogText* texts,
+                     size_t count, bool topmost = true);
+template <size_t N>
+void InitDialogTexts(WindowHandle dialog, const char* englishCaption, const DialogText (&texts)[N],
+                     bool topmost = true) {
+    InitDialogTexts(dialog, englishCaption, texts, N, topmost);
+}
+
+// Runs the template of the id modally on the procedure: 1 for result 1, else
+// 0 (Cancel, or no such template).
+int RunDialogTemplate(int templateId, WindowHandle owner, DialogProc proc);
