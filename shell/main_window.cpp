@@ -2,6 +2,8 @@
 // life messages, the old wheel driver's roll message, the seven timers, the
 // placement of the companion windows and the window title.
 #include "shell/main_window.h"
+#include "shell/keyboard_input.h"
+#include "shell/mouse_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -618,9 +620,9 @@ MainWindowServices DefaultMainWindowServices() {
     s.offsetAlarmSet = OffsetAlarmSet;
     s.interferenceStopState = InterferenceStopState;
     s.commandHandler = OnMainWindowCommand;
-    s.keyHandler = DefaultWindowProc;
-    s.mouseHandler = DefaultWindowProc;
-    s.wheelHandler = DefaultWindowProc;
+    s.keyHandler = OnMainWindowKey;
+    s.mouseHandler = OnMainWindowMouse;
+    s.wheelHandler = OnMainWindowWheel;
     s.dropHandler = DefaultWindowProc;
     return s;
 }
@@ -780,6 +782,8 @@ void ResetMainWindow() {
     gDroppedFilePending = 0;
     gNcOutputFileName.clear();
     gMainWindowLife = MainWindowLife{};
+    ResetMouseInput();
+    ResetKeyboardInput();
     gMainWindowServices = DefaultMainWindowServices();
     ResetMenuTexts();
 }

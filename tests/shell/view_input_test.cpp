@@ -1,0 +1,251 @@
+// The main window's mouse, key and wheel handlers on the headless back end
+// with a fake clock: press-move-release sequences by mouse mode, the wheel
+// steps, the key tables, the PNG copy of the view and the second instance.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display/grid_drawing.h"
+#include "display/mouse_navigation.h"
+#include "display/view_frame.h"
+#include "display/view_transform.h"
+#include "platform/shell_open.h"
+#include "shell/keyboard_input.h"
+#include "shell/mouse_input.h"
+#include "shell/nc_selection.h"
+#include "shell_test_support.h"
+#include "workpiece/stroke_path.h"
+
+namespace {
+
+std::vector<std::string> gOpened;
+int RecordOpen(const std::string& path) {
+    gOpened.push_back(path);
+    return 1;
+}
+std::vector<std::string> gStarted;
+int RecordStart(const std::string& program, const std::vector<std::string>& args,
+                const std::string&) {
+    gStarted.push_back(program);
+    for (const std::string& a : args)
+        gStarted.push_back(a);
+    return 1;
+}
+
+class ViewInputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        shell_test::ResetAll();
+        ResetDisplayServices();
+        UseFakeClock(100000);
+        gOpened.clear();
+        gStarted.clear();
+        SetFileOpener(RecordOpen);
+        SetProgramStarter(RecordStart);
+        window = CreateWindowRecord("ViewInputTest", "", DefaultWindowProc);
+        ASSERT_NE(window, kNoWindow);
+        SetWindowPosition(window, kNoWindow, 0, 0, 1000, 700, 0);
+        SetForegroundWindowRecord(window);
+        SetCursorScreenPosition(0, 0);
+        int x = 0, y = 0;
+        GetCursorClientPosition(window, &x, &y);
+        originX = -x, originY = -y;
+        ViewFrame& f = gViewFrame;
+        f.viewLeft = f.viewTop = 0;
+        f.viewWidth = 800, f.viewHeight = 600;
+        gViewState.screenCentreX = 400, gViewState.screenCentreY = 300;
+        gViewState.screenOffsetX = 400.5, gViewState.screenOffsetY = 300.5;
+        gViewState.perspective = 0;
+        gIniSettings.boundaryBox = 0;
+        ASSERT_EQ(DefineStockGrid(Vec3{0, 0, 0}, Vec3{20, 10, 10}, 0.5), 1);
+        SetViewAngles();
+        CenterViewOnStock();
+        FitViewToStock();
+        ProjectGrid();
+        gRunState.handToolMode = kModeRotateView;
+    }
+    void TearDown() override {
+        DestroyWindowRecord(window);
+        SetFileOpener(nullptr);
+        shell_test::ResetAll();
+        ResetDisplayServices();
+        UseRealClock();
+    }
+    void MoveMouse(int x, int y) { SetCursorScreenPosition(originX + x, originY + y); }
+    void Send(Message m, int x, int y) {
+        MoveMouse(x, y);
+        if (m == Message::leftButtonDown) SetKeyDown(kKeyLeftButton, 1);
+        if (m == Message::leftButtonUp) SetKeyDown(kKeyLeftButton, 0);
+        OnMainWindowMouse(window, m, 0, 0);
+    }
+    void Key(int key) { OnMainWindowKey(window, Message::keyDown, uintptr_t(key), 0); }
+    void Wheel(int distance) {
+        OnMainWindowWheel(window, Message::wheel, uintptr_t(uint16_t(int16_t(distance))) << 16, 0);
+    }
+    WindowHandle window = kNoWindow;
+    int originX = 0, originY = 0;
+};
+
+TEST_F(ViewInputTest, ARotateDragTurnsTheViewAndAFlickKeepsItSpinning) {
+    Send(Message::leftButtonDown, 400, 300);
+    EXPECT_EQ(gTimerInputState.viewDragActive, 1);
+    // 100 pixels of a half-width of 400: trunc(18.5) = 18 steps of 2.5.
+    AdvanceFakeClock(20);
+    Send(Message::mouseMove, 500, 300);
+    EXPECT_FLOAT_EQ(gViewState.azimuthInput, 315.0f + 45.0f - 360.0f);
+    EXPECT_EQ(gViewRedrawFlags.fullRender, 1);
+    AdvanceFakeClock(50); // released while still moving: the view spins on
+    Send(Message::leftButtonUp, 500, 300);
+    EXPECT_EQ(gTimerInputState.viewDragActive, 0);
+    EXPECT_EQ(gRunState.handToolMode, kModeRotateView);
+    EXPECT_NE(gMainWindowTimers.spinTimerId, 0u);
+
+    // Released 80 ms after the last step: still.
+    gMainWindowTimers.spinTimerId = 0;
+    Send(Message::leftButtonDown, 500, 300);
+    AdvanceFakeClock(10);
+    Send(Message::mouseMove, 500, 200); // up: 12 steps, tilted to 75
+    EXPECT_FLOAT_EQ(gViewState.elevationInput, 75.0f);
+    AdvanceFakeClock(80);
+    Send(Message::leftButtonUp, 500, 200);
+    EXPECT_EQ(gMainWindowTimers.spinTimerId, 0u);
+}
+
+TEST_F(ViewInputTest, CtrlDuringARotationZoomsAndReleasingItRotatesAgain) {
+    Send(Message::leftButtonDown, 400, 300);
+    SetKeyDown(kKeyControl, 1);
+    Key(kKeyControl);
+    EXPECT_EQ(gRunState.handToolMode, kModeZoomView);
+    const double scale = gViewState.scale;
+    Send(Message::mouseMove, 600, 300);
+    EXPECT_NEAR(gViewState.scale / scale, std::pow(1.1, 10), 1e-9);
+    SetKeyDown(kKeyControl, 0);
+    OnMainWindowKey(window, Message::keyUp, kKeyControl, 0);
+    EXPECT_EQ(gRunState.handToolMode, kModeRotateView);
+    // A right click switches to panning and back (the default MOVE SWITCH).
+    OnMainWindowMouse(window, Message::rightButtonDown, 0, 0);
+    EXPECT_EQ(gRunState.handToolMode, 13);
+    OnMainWindowMouse(window, Message::rightButtonUp, 0, 0);
+    OnMainWindowMouse(window, Message::rightButtonDown, 0, 0);
+    EXPECT_EQ(gRunState.handToolMode, kModeRotateView);
+    Send(Message::leftButtonUp, 600, 300);
+}
+
+TEST_F(ViewInputTest, TheMeasuringModePicksAtPressAndMovesAndEndsThePenAtRelease) {
+    gRunState.handToolMode = kModeMeasure;
+    const int64_t k = 5 * gWorkpieceGrid.nx + 8;
+    const int x = gGridScreenPoints.points[k], y = gGridScreenPoints.points[gWorkpieceGrid.cellCount + k];
+    Send(Message::leftButtonDown, x, y);
+    EXPECT_EQ(gPickState.measureButtonHeld, 1);
+    EXPECT_EQ(gPickState.pickedCol, 8);
+    EXPECT_EQ(gPickState.pickedRow, 5);
+    EXPECT_EQ(gStrokePath.count, 1);
+    const int64_t k2 = 5 * gWorkpieceGrid.nx + 12;
+    Send(Message::mouseMove, gGridScreenPoints.points[k2],
+         gGridScreenPoints.points[gWorkpieceGrid.cellCount + k2]);
+    EXPECT_EQ(gStrokePath.count, 2);
+    EXPECT_DOUBLE_EQ(gPickState.deltaX, 2.0);
+    Send(Message::leftButtonUp, 0, 0);
+    EXPECT_EQ(gPickState.measureButtonHeld, 0);
+    EXPECT_EQ(gStrokePath.penDown[1], 0);
+    EXPECT_EQ(gStrokePath.penDown[0], 1);
+}
+
+TEST_F(ViewInputTest, WheelDistancesGiveSteps) {
+    const struct {
+        int distance, steps;
+    } cases[] = {{120, 1}, {30, 1}, {240, 2}, {359, 2}, {-360, -3}, {-30, -1}, {-120, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WheelSteps(c.distance), c.steps) << c.distance;
+    const double scale = gViewState.scale;
+    Wheel(240);
+    EXPECT_NEAR(gViewState.scale, scale * 1.21, 1e-9);
+    EXPECT_EQ(gTimerInputState.wheelZoomActive, 1);
+    EXPECT_NE(gMainWindowTimers.wheelTimerId, 0u);
+    gIniSettings.wheelZoomReverse = 1;
+    Wheel(240);
+    EXPECT_NEAR(gViewState.scale, scale, 1e-9);
+    // Without a workpiece the wheel does nothing.
+    gWorkpieceGrid.surfaceState = 0;
+    Wheel(120);
+    EXPECT_NEAR(gViewState.scale, scale, 1e-9);
+}
+
+TEST_F(ViewInputTest, TheViewKeysTurnAndTilt) {
+    struct Step {
+        int key;
+        float wantAzimuth, wantElevation;
+    };
+    gViewState.azimuthInput = 10.0f;
+    SetViewAngles();
+    const Step steps[] = {{'5', 355.0f, 45.0f}, {'6', 10.0f, 45.0f}, {'1', 225.0f, 45.0f},
+                          {'1', 225.0f, 45.0f}, {'7', 45.0f, 45.0f}, {'8', 0.0f, 90.0f},
+                          {'U', 0.0f, 85.0f},   {'U', 0.0f, 75.0f},  {'0', 0.0f, 0.0f},
+                          {'U', 0.0f, 0.0f},    {'D', 0.0f, 5.0f},   {'D', 0.0f, 15.0f}};
+    for (const Step& s : steps) {
+        Key(s.key);
+        EXPECT_FLOAT_EQ(gViewState.azimuthInput, s.wantAzimuth) << char(s.key);
+        EXPECT_FLOAT_EQ(gViewState.elevationInput, s.wantElevation) << char(s.key);
+    }
+    // W zooms by the expand rate; S back.
+    const double scale = gViewState.scale;
+    MoveMouse(400, 300);
+    Key('W');
+    EXPECT_NEAR(gViewState.scale, scale * 5.0, 1e-9);
+    Key('S');
+    EXPECT_NEAR(gViewState.scale, scale, 1e-9);
+    // The zoom box swallows every key, Esc included.
+    Key('Z');
+    EXPECT_EQ(gMouseInputState.zoomBoxActive, 1);
+    Key('5');
+    EXPECT_FLOAT_EQ(gViewState.azimuthInput, 0.0f);
+}
+
+TEST_F(ViewInputTest, RunKeysNeedAnNcSelection) {
+    gNcSelectionState = 0;
+    Key(kKeyF1 + 4);
+    QueuedMessage m;
+    EXPECT_EQ(PeekAndRemoveMessage(&m), 0);
+    gNcSelectionState = 1;
+    Key(kKeyF1 + 4);
+    ASSERT_EQ(PeekAndRemoveMessage(&m), 1);
+    EXPECT_EQ(m.message, Message::command);
+    EXPECT_EQ(LowWord(m.wparam), 32776u);
+    Key(kKeyF1 + 7); // no simulator plug-in in slot 0
+    EXPECT_EQ(PeekAndRemoveMessage(&m), 0);
+}
+
+TEST_F(ViewInputTest, CtrlPSavesTheViewAsAPngAndOpensIt) {
+    shell_test::TempFolder folder;
+    const std::string before = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(folder.path.c_str()), 0);
+    MemoryBitmap back;
+    ASSERT_EQ(CreateMemoryBitmap(back, 1000, 700), 1);
+    AttachCanvas(gViewFrame.backCanvas, back);
+    // tmp.png cannot be written (a folder of that name): tmp1.png is.
+    std::filesystem::create_directory("tmp.png");
+    SetKeyDown(kKeyControl, 1);
+    Key('P');
+    SetKeyDown(kKeyControl, 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file("tmp1.png"));
+    ASSERT_EQ(gOpened.size(), 1u);
+    EXPECT_EQ(gOpened[0], "tmp1.png");
+    ASSERT_EQ(chdir(before.c_str()), 0);
+    gViewFrame.backCanvas = Canvas{};
+}
+
+TEST_F(ViewInputTest, XStartsASecondInstanceDirectly) {
+    gIniSettings.execOption = "/X2 \"RIRER!.NC; rm -rf x\"";
+    Key('X');
+    ASSERT_EQ(gStarted.size(), 3u);
+    EXPECT_TRUE(std::filesystem::path(gStarted[0]).is_absolute());
+    EXPECT_EQ(gStarted[1], "/X2");
+    EXPECT_EQ(gStarted[2], "RIRER!.NC; rm -rf x"); // one argument, never a shell line
+}
+
+} // namespace
