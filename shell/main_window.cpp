@@ -2,6 +2,7 @@
 // life messages, the old wheel driver's roll message, the seven timers, the
 // placement of the companion windows and the window title.
 #include "shell/main_window.h"
+#include "shell/dropped_files.h"
 #include "shell/keyboard_input.h"
 #include "shell/mouse_input.h"
 
@@ -623,7 +624,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.keyHandler = OnMainWindowKey;
     s.mouseHandler = OnMainWindowMouse;
     s.wheelHandler = OnMainWindowWheel;
-    s.dropHandler = DefaultWindowProc;
+    s.dropHandler = OnMainWindowDrop;
     return s;
 }
 
@@ -689,7 +690,10 @@ intptr_t MainWindowProc(WindowHandle window, Message message, uintptr_t wparam, 
     case Message::wheel:
         return svc.wheelHandler(window, message, wparam, lparam);
     case Message::dropFiles:
-        if (IsRunInProgress()) return 0;
+        if (IsRunInProgress()) {
+            FinishDrop(wparam); // refused, but the drop is always finished
+            return 0;
+        }
         return svc.dropHandler(window, message, wparam, lparam);
     default:
         if (gWheelSupport.wheelMode == 1 && message == gWheelSupport.rollMessage &&
@@ -784,6 +788,7 @@ void ResetMainWindow() {
     gMainWindowLife = MainWindowLife{};
     ResetMouseInput();
     ResetKeyboardInput();
+    ResetDroppedFiles();
     gMainWindowServices = DefaultMainWindowServices();
     ResetMenuTexts();
 }
