@@ -1,15 +1,18 @@
 #include "shell/mouse_input.h"
 
 #include <cstdlib>
+#include <thread>
 
 #include "display/colour_resources.h"
 #include "display/grid_drawing.h"
+#include "display/hand_tools.h"
 #include "display/mouse_navigation.h"
 #include "display/status_panes.h"
 #include "display/view_frame.h"
 #include "display/view_transform.h"
 #include "platform/clock.h"
 #include "platform/key_state.h"
+#include "platform/sound.h"
 #include "resources/resource_ids.h"
 #include "settings/ini_settings.h"
 #include "shell/main_window.h"
@@ -89,6 +92,29 @@ void DrawLightBold() {
     DrawLightDirection(gViewFrame.windowCanvas, 1);
 }
 
+void PlayIfSoundOn(const char* name, int how) {
+    if (gIniSettings.sound) PlaySoundNamed(name, how);
+}
+
+// The stroke call of the held hand tool, with its sounds.
+void HandStroke(WindowHandle window) {
+    const MouseInputState& in = gMouseInputState;
+    const IniSettings& ini = gIniSettings;
+    gHandStrokeFlags.brushActive = in.brushHeld;
+    gHandStrokeFlags.spatulaActive = in.spatulaHeld;
+    if (in.weldingHeld) {
+        ApplyHandFinishStroke(window, kHandWelding, ini.weldingHeight, ini.weldingWidth);
+    } else if (in.grinderHeld) {
+        ApplyHandFinishStroke(window, kHandGrinder, -ini.grinderDepth, ini.grinderWidth);
+        PlayIfSoundOn("grinder1", kSoundLooping);
+    } else if (in.paperHeld) {
+        ApplyHandFinishStroke(window, kHandPaper, -ini.paperDepth, ini.paperWidth);
+    } else if (in.brushHeld || in.spatulaHeld) {
+        ApplyPaintStroke(window, in.brushHeld ? ini.brushWidth : ini.heraWidth);
+        if (ini.sound) StopAllSounds();
+    }
+}
+
 bool ViewDragMode(int mode) {
     return mode >= kModeRotateView && mode <= 13;
 }
@@ -102,7 +128,7 @@ void FollowDragKeys(bool atPress) {
         if (rbuttonDown) SetDragMode(13);
     } else if (IsKeyDown(kKeyControl) && (atPress ? in.ctrlKeyDown == 1 : true)) {
         if (rbuttonDown || mode == kModeRotateView || atPress) SetDragMode(kModeZoomView);
-    } else if (rbuttonDown || mode == kModeZoomView) {
+    } else if (rbuttonDown || (!atPress && mode == kModeZoomView)) {
         SetDragMode(kModeRotateView);
     }
 }
@@ -137,7 +163,34 @@ void ViewPress(WindowHandle window) {
         RefreshOverlays(window, DrawLightBold);
         t.lightDragActive = 1;
         break;
-    default: // the hand tools are not active yet
+    case 2:
+        ApplyHandFinishStroke(window, kHandWelding, gIniSettings.weldingHeight,
+                              gIniSettings.weldingWidth);
+        in.weldingHeld = 1;
+        break;
+    case 3:
+        PlayIfSoundOn("grinder1", kSoundLooping);
+        ApplyHandFinishStroke(window, kHandGrinder, -gIniSettings.grinderDepth,
+                              gIniSettings.grinderWidth);
+        PlayIfSoundOn("grinder1", kSoundLooping);
+        in.grinderHeld = 1;
+        break;
+    case 4:
+        in.paperHeld = 1;
+        break;
+    case kModeBrush:
+        in.brushHeld = 1;
+        SetCursorHandle(kCursorBrush);
+        gHandStrokeFlags.brushActive = 1;
+        ApplyPaintStroke(window, gIniSettings.brushWidth);
+        break;
+    case kModeSpatula:
+        SetCursorHandle(kCursorSpatula);
+        gHandStrokeFlags.spatulaActive = 0;
+        ApplyPaintStroke(window, gIniSettings.heraWidth);
+        in.spatulaHeld = 1;
+        break;
+    default:
         break;
     }
 }
@@ -223,7 +276,9 @@ void MouseMove(WindowHandle window) {
     if (gPickState.measureButtonHeld) {
         SetCursorHandle(kCursorBallShank);
         PickAndMeasure(window);
+        return;
     }
+    HandStroke(window);
 }
 
 bool Flicked() {
@@ -280,6 +335,19 @@ void LeftUp(WindowHandle window) {
     // Stroke end.
     StrokePath& s = gStrokePath;
     if (s.count > 0) s.penDown[s.count - 1] = 0;
+    if (gIniSettings.sound) {
+        StopAllSounds();
+        const char* end = in.weldingHeld   ? "weldoku"
+                          : in.grinderHeld ? "grindoff"
+                          : in.paperHeld   ? "paperoku"
+                          : in.brushHeld   ? "kanoku"
+                          : in.spatulaHeld ? "heraoku"
+                                           : nullptr;
+        if (end) PlaySoundNamed(end, kSoundAsync);
+        std::this_thread::yield();
+    }
+    gGrinderLevel = kNoGrinderLevel;
+    gHandStrokeFlags = HandStrokeFlags{};
     gPickState.measureButtonHeld = 0;
     in.weldingHeld = in.grinderHeld = in.paperHeld = in.brushHeld = in.spatulaHeld = 0;
     ReleaseCaptureRecord();

@@ -249,3 +249,64 @@ TEST_F(ViewInputTest, XStartsASecondInstanceDirectly) {
 }
 
 } // namespace
+
+namespace {
+
+double gScaleBefore = 0.0;
+
+// Each mouse mode's press, move and release does its work.
+TEST_F(ViewInputTest, EachModesPressMoveReleaseDoesItsCommand) {
+    auto at = [](int col, int row, int* x, int* y) {
+        const int64_t k = int64_t(row) * gWorkpieceGrid.nx + col;
+        *x = gGridScreenPoints.points[k];
+        *y = gGridScreenPoints.points[gWorkpieceGrid.cellCount + k];
+    };
+    struct Case {
+        const char* name;
+        int mode;
+        bool (*done)();
+    };
+    const Case cases[] = {
+        {"1 measure", 1, [] { return gStrokePath.count == 2; }},
+        {"2 welding", 2, [] { return gWorkpieceGrid.heights[5 * 41 + 12] > 10.0f; }},
+        {"3 grinder", 3, [] { return gWorkpieceGrid.heights[5 * 41 + 12] < 10.0f; }},
+        {"4 sandpaper", 4, [] { return gWorkpieceGrid.heights[5 * 41 + 12] < 10.0f; }},
+        {"6 brush", 6, [] { return (gWorkpieceGrid.attributes[5 * 41 + 12] & 1) != 0; }},
+        {"8 watch point", 8, [] { return gWatchPoint.index == 5 * 41 + 8; }},
+        {"11 rotate", 11, [] { return gViewState.azimuthInput != 315.0f; }},
+        {"12 zoom (Ctrl held)", 12, [] { return std::fabs(gViewState.scale / gScaleBefore - 1.0) > 0.1; }},
+        {"14 light", 14, [] { return gViewState.lightAzimuth != 0.0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(DefineStockGrid(Vec3{0, 0, 0}, Vec3{20, 10, 10}, 0.5), 1);
+        ResetStrokePath();
+        gViewState.azimuthInput = 315.0f;
+        gViewState.lightAzimuth = 0.0;
+        gViewRedrawFlags = ViewRedrawFlags{};
+        SetViewAngles();
+        CenterViewOnStock();
+        FitViewToStock();
+        ProjectGrid();
+        gRunState.handToolMode = c.mode;
+        gScaleBefore = gViewState.scale;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        at(8, 5, &x0, &y0);
+        at(12, 5, &x1, &y1);
+        const bool ctrl = c.mode == kModeZoomView;
+        SetKeyDown(kKeyControl, ctrl);
+        gMouseInputState.ctrlKeyDown = ctrl;
+        Send(Message::leftButtonDown, x0, y0);
+        Send(Message::mouseMove, x1, y1);
+        Send(Message::leftButtonUp, x1, y1);
+        SetKeyDown(kKeyControl, 0);
+        gMouseInputState.ctrlKeyDown = 0;
+        EXPECT_TRUE(c.done());
+        EXPECT_EQ(gTimerInputState.viewDragActive + gTimerInputState.lightDragActive, 0);
+        EXPECT_EQ(gMouseInputState.weldingHeld + gMouseInputState.grinderHeld +
+                      gMouseInputState.paperHeld + gMouseInputState.brushHeld,
+                  0);
+    }
+}
+
+} // namespace
