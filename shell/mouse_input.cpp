@@ -1,6 +1,9 @@
 #include "shell/mouse_input.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "display/colour_resources.h"
@@ -13,10 +16,15 @@
 #include "platform/clock.h"
 #include "platform/key_state.h"
 #include "platform/sound.h"
+#include "plugins/plugin_host.h"
 #include "resources/resource_ids.h"
+#include "settings/controller_settings.h"
+#include "shell/nc_selection.h"
+#include "shell/run_controller.h"
 #include "settings/ini_settings.h"
 #include "shell/main_window.h"
 #include "workpiece/display_services.h"
+#include "workpiece/reference_model.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/stroke_path.h"
 #include "workpiece/workpiece_grid.h"
@@ -133,6 +141,8 @@ void FollowDragKeys(bool atPress) {
     }
 }
 
+void NcLineSearch(WindowHandle window);
+
 void ViewPress(WindowHandle window) {
     MouseInputState& in = gMouseInputState;
     TimerInputState& t = gTimerInputState;
@@ -150,8 +160,7 @@ void ViewPress(WindowHandle window) {
         PickAndMeasure(window);
         break;
     case kModeReferenceDifference:
-        SetCursorHandle(kCursorPointingHand);
-        PickAndMeasure(window);
+        NcLineSearch(window);
         break;
     case kModeWatchPoint:
     case kModeWatchPointRun:
@@ -233,19 +242,269 @@ bool PaneClick(WindowHandle window) {
     return false;
 }
 
+const char* Text(const char* japanese, const char* english) {
+    return gRunState.englishMode ? english : japanese;
+}
+
+// The pane drawn sunken with the text, on the window.
+void DrawPressed(WindowHandle window, int pane, const std::string& text) {
+    BeginViewDraw(window);
+    if (gViewFrame.windowCanvas != nullptr)
+        DrawStatusText(*gViewFrame.windowCanvas, Pane(pane), text, kPaneSunken);
+    EndViewDraw(window);
+}
+
+// The panes that post a command, and GO and ESC; true when one took it.
+bool CommandPaneClick(WindowHandle window) {
+    const struct {
+        int pane;
+        const char *japanese, *english;
+        uint32_t command;
+    } commandPanes[] = {
+        {kControlPointPane, "\t制御点座標値", "\tControl Point", 154},
+        {kDCodePane, "\t径補正値", "\tD-Code", 32841},
+        {kHCodePane, "\t長補正値", "\tH-Code", 32842},
+        {kWorkCoordPane, "\tﾜｰｸ座標", "\tWorkpiece", 32884},
+    };
+    if (InPane(kControllerNamePane)) {
+        // The controller file opens in the external editor, which is not linked yet.
+        StopSpin(window);
+        return true;
+    }
+    for (const auto& c : commandPanes) {
+        if (!InPane(c.pane)) continue;
+        StopSpin(window);
+        DrawPressed(window, c.pane, Text(c.japanese, c.english));
+        PostMessageTo(window, Message::command, c.command, 0);
+        return true;
+    }
+    const RunState& run = gRunState;
+    if (InPane(kGoPane) && run.runPaused && run.waitActive == 0) {
+        ResumePausedRun(window);
+        return true;
+    }
+    if (InPane(kEscPane) && run.runPaused) {
+        EndPausedRun(window, 0);
+        return true;
+    }
+    return false;
+}
+
+// One controller increment on the jog pane's axis.
+void JogPress(WindowHandle window) {
+    TimerInputState& t = gTimerInputState;
+    const int x = gPickState.cursor[0], y = gPickState.cursor[1];
+    const int direction = x < Pane(kJogPlusPane).right ? 1 : -1;
+    const double unit = gControllerSettings.unit > 0 ? gControllerSettings.unit : 1000;
+    BeginViewDraw(window);
+    for (int axis = 0; axis < 3; ++axis) {
+        const PaneRect& row = Pane(kJogPlusPane + axis);
+        if (!(row.top < y && y < row.bottom)) continue;
+        double* c = axis == 0 ? &gToolPosition.x : axis == 1 ? &gToolPosition.y : &gToolPosition.z;
+        *c = RoundScaled(*c + direction / unit) / unit;
+        t.pressedJogPane = 2 * axis + (direction > 0 ? 2 : 1);
+        if (gViewFrame.windowCanvas != nullptr)
+            DrawStatusText(*gViewFrame.windowCanvas,
+                           Pane((direction > 0 ? kJogPlusPane : kJogMinusPane) + axis),
+                           direction > 0 ? "\t+" : "\t-", kPaneSunken);
+        break;
+    }
+    DrawPositionPanes(1);
+    EndViewDraw(window);
+    gMainWindowTimers.jogTimerId = SetTimerRecord(window, kJogTimer, 500);
+}
+
+void ShowNcState(WindowHandle window, int state) {
+    gNcPaneState.state = state;
+    BeginViewDraw(window);
+    DrawNcLinePanes();
+    EndViewDraw(window);
+}
+
+// Line n of the NC program, read on a stream of its own: a paused run's
+// stream is never touched. False when the file has fewer lines.
+bool ReadNcLine(int n, std::string* text) {
+    FILE* f = OpenStream(gNcProgramPath.c_str(), "rb");
+    if (f == nullptr) return false;
+    char line[256];
+    bool found = false;
+    for (int i = 1; i <= n; ++i) {
+        if (std::fgets(line, sizeof line, f) == nullptr) break;
+        if (i == n) found = true;
+    }
+    std::fclose(f);
+    if (!found) return false;
+    *text = line;
+    while (!text->empty() && (text->back() == '\n' || text->back() == '\r'))
+        text->pop_back();
+    return true;
+}
+
+void BlinkPause() {
+    if (gIniSettings.sound)
+        PlaySoundNamed("pi", kSoundToEnd);
+    else
+        SleepMilliseconds(100);
+}
+
+void NcLineSearch(WindowHandle window) {
+    SetCursorHandle(kCursorPointingHand);
+    if (gWorkpieceGrid.referenceHeights == nullptr && !gReferenceModelPath.empty())
+        LoadReferenceModel(window, gReferenceModelPath.c_str());
+    PickAndMeasure(window);
+    if (gNcSelectionState == 0) return;
+    const int picked = gNcPaneState.pickedLine;
+    if (gWorkpieceGrid.arraysAllocated == 0 || picked == 0) return ShowNcState(window, 3);
+    if (picked == kNoPickedCell) return ShowNcState(window, 4);
+    const int n = std::abs(picked);
+    std::string text;
+    // A reader plug-in's program is read through the plug-in, not linked yet.
+    if (gReaderPluginIndex >= 0 || !ReadNcLine(n, &text)) return ShowNcState(window, 3);
+    gNcPaneState.lineText = text;
+    if (gIniSettings.sound) PlaySoundNamed("pi", kSoundToEnd);
+    const int blinks = picked > 0 ? 2 : 1;
+    for (int b = 0; b < blinks; ++b) {
+        if (b > 0) SleepMilliseconds(100);
+        ShowNcState(window, 6);
+        if (b == 0) SleepMilliseconds(picked < 0 ? 200 : 100);
+        ShowNcState(window, 5);
+        BlinkPause();
+        ShowNcState(window, 6);
+    }
+}
+
+void ZoomBoxPress(WindowHandle window) {
+    MouseInputState& in = gMouseInputState;
+    if (in.zoomBoxStarted) return;
+    SetCursorHandle(kCursorZoomBox);
+    TakeCursor(window);
+    in.zoomBoxStarted = 1;
+    in.zoomBoxStart[0] = in.zoomBoxEnd[0] = gPickState.cursor[0];
+    in.zoomBoxStart[1] = in.zoomBoxEnd[1] = gPickState.cursor[1];
+}
+
+void ZoomBoxMove(WindowHandle window) {
+    MouseInputState& in = gMouseInputState;
+    if (!in.zoomBoxStarted) {
+        SetCursorHandle(kCursorZoomBox);
+        return;
+    }
+    TakeCursor(window);
+    BeginViewDraw(window);
+    Canvas* dc = gViewFrame.windowCanvas;
+    if (dc != nullptr) {
+        const int* a = in.zoomBoxStart;
+        const int* b = in.zoomBoxEnd;
+        BitBlt(*dc, std::min(a[0], b[0]) - 1, std::min(a[1], b[1]) - 1, std::abs(a[0] - b[0]) + 3,
+               std::abs(a[1] - b[1]) + 3, gViewFrame.backCanvas, std::min(a[0], b[0]) - 1,
+               std::min(a[1], b[1]) - 1);
+        in.zoomBoxEnd[0] = gPickState.cursor[0];
+        in.zoomBoxEnd[1] = gPickState.cursor[1];
+        const CanvasPoint box[5] = {{a[0], a[1]}, {b[0], a[1]}, {b[0], b[1]}, {a[0], b[1]}, {a[0], a[1]}};
+        SelectPen(*dc, gGdiResources.redDotWidePen);
+        Polyline(*dc, box, 5);
+        DrawAxisTriad(dc);
+    } else {
+        in.zoomBoxEnd[0] = gPickState.cursor[0];
+        in.zoomBoxEnd[1] = gPickState.cursor[1];
+    }
+    EndViewDraw(window);
+    const bool right = in.zoomBoxEnd[0] > in.zoomBoxStart[0];
+    const bool below = in.zoomBoxEnd[1] > in.zoomBoxStart[1];
+    SetCursorHandle(right ? (below ? kCursorZoomSouthEast : kCursorZoomNorthEast)
+                          : (below ? kCursorZoomSouthWest : kCursorZoomNorthWest));
+}
+
+// 1 when the box was applied, 0 when it is too small and stays started.
+int ZoomBoxRelease(WindowHandle window) {
+    MouseInputState& in = gMouseInputState;
+    PickState& p = gPickState;
+    ViewState& view = gViewState;
+    SetCursorHandle(kCursorWait);
+    TakeCursor(window);
+    in.zoomBoxEnd[0] = p.cursor[0];
+    in.zoomBoxEnd[1] = p.cursor[1];
+    const int bw = std::abs(in.zoomBoxStart[0] - in.zoomBoxEnd[0]);
+    const int bh = std::abs(in.zoomBoxStart[1] - in.zoomBoxEnd[1]);
+    if (bw < 5 || bh < 5) return 0;
+    p.cursor[0] = (in.zoomBoxStart[0] + in.zoomBoxEnd[0]) / 2;
+    p.cursor[1] = (in.zoomBoxStart[1] + in.zoomBoxEnd[1]) / 2;
+    MapScreenToWorld(p.cursor[0], p.cursor[1], p.pickedPoint);
+    const GridPick pick = FindCellAtPoint(p.cursor[0], p.cursor[1]);
+    const int w = gViewFrame.viewWidth, h = gViewFrame.viewHeight;
+    if (w / bw < h / bh)
+        view.scale = w * view.scale / bw;
+    else
+        view.scale = h * view.scale / bh;
+    UpdateDisplayStep(1);
+    in.zoomBoxStarted = in.zoomBoxActive = 0;
+    if (pick.found())
+        CenterViewOnGridPoint(pick.col, pick.row);
+    else
+        CenterViewOnPickedPoint();
+    gViewRedrawFlags.zoomedIn = 1;
+    RenderView(window);
+    SetModeCursor();
+    return 1;
+}
+
+// The right press in the view: the hand-tool palette.
+void OpenHandToolPalette(WindowHandle window, intptr_t lparam) {
+    MouseInputState& in = gMouseInputState;
+    in.spatulaHeld = in.brushHeld = in.watchPickKind = in.paperHeld = 0;
+    in.grinderHeld = in.weldingHeld = 0;
+    gPickState.measureButtonHeld = 0;
+    in.handMenuOpen = 1;
+    UiRect frame;
+    GetWindowRectRecord(window, &frame);
+    const int x = int(int16_t(LowWord(uintptr_t(lparam)))), y = int(int16_t(HighWord(uintptr_t(lparam))));
+    TrackPopupMenuRecord(MenuHandle(gMainWindowHandles.handToolMenu), frame.left + x, frame.top + y,
+                         window);
+}
+
 void LeftDown(WindowHandle window) {
     MouseInputState& in = gMouseInputState;
     if (in.handMenuOpen) {
         in.handMenuOpen = 0;
         return;
     }
+    if (in.zoomBoxActive) {
+        ZoomBoxPress(window);
+        return;
+    }
     gTimerInputState.jogStep = 1.0;
     gTimerInputState.pressedJogPane = 0;
     SetCaptureRecord(window);
     TakeCursor(window);
-    if (PaneClick(window)) return;
+    if (CommandPaneClick(window) || PaneClick(window)) return;
     const int x = gPickState.cursor[0], y = gPickState.cursor[1];
-    if (x <= Pane(kLeftColumnPane).right || y <= Pane(kNcLabelPane).bottom) return;
+    const PaneRect& ncLabel = Pane(kNcLabelPane);
+    const PaneRect& ncText = Pane(kNcTextPane);
+    if (ncLabel.left <= x && x < ncText.right && ncLabel.top <= y && y < ncText.bottom) {
+        PostMessageTo(window, Message::command, 32813, 0);
+        return;
+    }
+    const PaneRect& workLabel = Pane(kWorkLabelPane);
+    const PaneRect& workValue = Pane(kWorkValuePane);
+    if (workLabel.left <= x && x < workValue.right && workLabel.top <= y && y < workLabel.bottom) {
+        StopSpin(window);
+        if (x < workLabel.right) {
+            DrawPressed(window, kWorkLabelPane, Text("\t被切削材\t", "\tWork\t"));
+            PostMessageTo(window, Message::command, 32787, 0);
+        } else {
+            char text[258];
+            FormatDouble(text, sizeof text, Text("\t精度:%5.3f\t", "\tPitch:%5.3f\t"),
+                         gWorkpieceGrid.pitch);
+            DrawPressed(window, kWorkValuePane, text);
+            PostMessageTo(window, Message::command, 138, 0);
+        }
+        return;
+    }
+    if (Pane(kJogPlusPane).left <= x && x < Pane(kJogMinusPane).right) {
+        JogPress(window);
+        return;
+    }
+    if (x <= Pane(kLeftColumnPane).right || y <= ncLabel.bottom) return;
     StopSpin(window);
     if (gWorkpieceGrid.surfaceState == 0) return;
     ViewPress(window);
@@ -253,6 +512,10 @@ void LeftDown(WindowHandle window) {
 
 void MouseMove(WindowHandle window) {
     TimerInputState& t = gTimerInputState;
+    if (gMouseInputState.zoomBoxActive) {
+        ZoomBoxMove(window);
+        return;
+    }
     if (t.viewDragActive) {
         if (!IsKeyDown(kKeyLeftButton)) {
             SetDragMode(kModeRotateView);
@@ -291,6 +554,26 @@ void LeftUp(WindowHandle window) {
     TimerInputState& t = gTimerInputState;
     ViewRedrawFlags& flags = gViewRedrawFlags;
     if (in.watchPickKind > 0) in.watchPickKind = 0;
+    if (in.zoomBoxActive) {
+        if (ZoomBoxRelease(window)) ReleaseCaptureRecord();
+        return;
+    }
+    if (t.pressedJogPane != 0) {
+        KillTimerRecord(window, kJogTimer);
+        gMainWindowTimers.jogTimerId = 0;
+        ReleaseCaptureRecord();
+        BeginViewDraw(window);
+        if (gViewFrame.windowCanvas != nullptr) {
+            for (int i = 0; i < 3; ++i) {
+                DrawStatusText(*gViewFrame.windowCanvas, Pane(kJogMinusPane + i), "\t-", kPaneRaised);
+                DrawStatusText(*gViewFrame.windowCanvas, Pane(kJogPlusPane + i), "\t+", kPaneRaised);
+            }
+        }
+        EndViewDraw(window);
+        if (gWorkpieceGrid.surfaceState != 0) RefreshOverlays(window, nullptr);
+        t.pressedJogPane = 0;
+        return;
+    }
     if (t.viewDragActive) {
         in.buttonReleaseTick = uint32_t(NowMilliseconds());
         if (gIniSettings.boundaryBox) {
@@ -332,7 +615,11 @@ void LeftUp(WindowHandle window) {
         }
         return;
     }
-    // Stroke end.
+    // Stroke end; a jog press that hit no row leaves its timer to stop here.
+    if (gMainWindowTimers.jogTimerId != 0) {
+        KillTimerRecord(window, kJogTimer);
+        gMainWindowTimers.jogTimerId = 0;
+    }
     StrokePath& s = gStrokePath;
     if (s.count > 0) s.penDown[s.count - 1] = 0;
     if (gIniSettings.sound) {
@@ -354,10 +641,9 @@ void LeftUp(WindowHandle window) {
     SetModeCursor();
 }
 
-void RightDown(WindowHandle window) {
+void RightDown(WindowHandle window, intptr_t lparam) {
     MouseInputState& in = gMouseInputState;
     TimerInputState& t = gTimerInputState;
-    (void)window;
     if (in.watchPickKind > 0) {
         in.watchPickKind = in.watchPickKind == 1 ? 2 : 1;
         gWatchPoint.matchHeight = in.watchPickKind == 1 ? 1 : 0;
@@ -367,10 +653,23 @@ void RightDown(WindowHandle window) {
     in.rightButtonHeld = 1;
     const int mode = gRunState.handToolMode;
     if (gIniSettings.moveSwitch == 1) {
-        if (mode > 10 && t.viewDragActive) SetDragMode(13);
-        return;
+        if (mode > 10 && t.viewDragActive) {
+            SetDragMode(13);
+            return;
+        }
+    } else {
+        if (t.viewDragActive) {
+            SetDragMode(mode == kModeRotateView ? 13 : kModeRotateView);
+            return;
+        }
+        if (t.lightDragActive) return;
     }
-    if (t.viewDragActive) SetDragMode(mode == kModeRotateView ? 13 : kModeRotateView);
+    // The control-origin window near the origin marker is not built yet: the
+    // palette opens everywhere in the view.
+    TakeCursor(window);
+    const int x = gPickState.cursor[0], y = gPickState.cursor[1];
+    if (x <= Pane(kLeftColumnPane).right || y <= Pane(kNcLabelPane).bottom) return;
+    OpenHandToolPalette(window, lparam);
 }
 
 void RightUp() {
@@ -394,7 +693,7 @@ int CursorInRect(int left, int top, int right, int bottom) {
     return left <= x && x < right && top <= y && y < bottom ? 1 : 0;
 }
 
-intptr_t OnMainWindowMouse(WindowHandle window, Message message, uintptr_t, intptr_t) {
+intptr_t OnMainWindowMouse(WindowHandle window, Message message, uintptr_t, intptr_t lparam) {
     switch (message) {
     case Message::leftButtonDown:
         LeftDown(window);
@@ -406,7 +705,7 @@ intptr_t OnMainWindowMouse(WindowHandle window, Message message, uintptr_t, intp
         MouseMove(window);
         break;
     case Message::rightButtonDown:
-        RightDown(window);
+        RightDown(window, lparam);
         break;
     case Message::rightButtonUp:
         RightUp();

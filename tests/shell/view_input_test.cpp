@@ -12,6 +12,7 @@
 
 #include "display/grid_drawing.h"
 #include "display/mouse_navigation.h"
+#include "display/status_panes.h"
 #include "display/view_frame.h"
 #include "display/view_transform.h"
 #include "platform/shell_open.h"
@@ -307,6 +308,117 @@ TEST_F(ViewInputTest, EachModesPressMoveReleaseDoesItsCommand) {
                       gMouseInputState.paperHeld + gMouseInputState.brushHeld,
                   0);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewInputTest, TheZoomBoxZoomsToItsRectangle) {
+    Key('Z');
+    ASSERT_EQ(gMouseInputState.zoomBoxActive, 1);
+    // 4 by 200 pixels: not applied, the box stays started.
+    Send(Message::leftButtonDown, 300, 200);
+    Send(Message::mouseMove, 304, 400);
+    Send(Message::leftButtonUp, 304, 400);
+    EXPECT_EQ(gMouseInputState.zoomBoxActive, 1);
+    EXPECT_EQ(gMouseInputState.zoomBoxStarted, 1);
+    // The second corner clicked: 200 by 100 on 800 by 600 scales by 800 / 200.
+    const double scale = gViewState.scale;
+    Send(Message::leftButtonDown, 500, 300); // ignored: the box is started
+    Send(Message::leftButtonUp, 500, 300);
+    EXPECT_EQ(gMouseInputState.zoomBoxActive, 0);
+    EXPECT_NEAR(gViewState.scale, scale * 4.0, 1e-9);
+}
+
+TEST_F(ViewInputTest, JogAndStopModePanes) {
+    for (int i = 0; i < 3; ++i) {
+        const int top = 37 + 15 * i;
+        gStatusPaneRects.panes[kJogPlusPane + i] = PaneRect{5, top, 20, top + 15};
+        gStatusPaneRects.panes[kJogMinusPane + i] = PaneRect{20, top, 35, top + 15};
+    }
+    gStatusPaneRects.panes[kNonStopPane] = PaneRect{40, 100, 80, 115};
+    gStatusPaneRects.panes[kM01Pane] = PaneRect{40, 120, 80, 135};
+    gControllerSettings.unit = 1000;
+    gToolPosition.x = 10.0004;
+    Send(Message::leftButtonDown, 10, 40); // X plus
+    EXPECT_DOUBLE_EQ(gToolPosition.x, 10.001);
+    EXPECT_EQ(gTimerInputState.pressedJogPane, 2);
+    EXPECT_NE(gMainWindowTimers.jogTimerId, 0u);
+    Send(Message::leftButtonUp, 10, 40);
+    EXPECT_EQ(gMainWindowTimers.jogTimerId, 0u);
+    gToolPosition.x = 10.0004;
+    Send(Message::leftButtonDown, 25, 40); // X minus
+    EXPECT_DOUBLE_EQ(gToolPosition.x, 9.999);
+    Send(Message::leftButtonUp, 25, 40);
+    // The line between two rows moves nothing, and the release stops the timer.
+    const Vec3 before = gToolPosition;
+    Send(Message::leftButtonDown, 10, 52);
+    EXPECT_EQ(gTimerInputState.pressedJogPane, 0);
+    EXPECT_DOUBLE_EQ(gToolPosition.y, before.y);
+    Send(Message::leftButtonUp, 10, 52);
+    EXPECT_EQ(gMainWindowTimers.jogTimerId, 0u);
+
+    QueuedMessage m;
+    while (PeekAndRemoveMessage(&m)) {
+    }
+    const struct {
+        int x, y, stopBefore, stopAfter;
+        uint32_t command;
+    } clicks[] = {{50, 105, 0, 1, 32854}, {50, 105, 1, 0, 32853}, {50, 125, 2, 1, 32854}};
+    for (const auto& c : clicks) {
+        gRunState.stopMode = c.stopBefore;
+        Send(Message::leftButtonDown, c.x, c.y);
+        Send(Message::leftButtonUp, c.x, c.y);
+        EXPECT_EQ(gRunState.stopMode, c.stopAfter);
+        ASSERT_EQ(PeekAndRemoveMessage(&m), 1);
+        EXPECT_EQ(LowWord(m.wparam), c.command);
+    }
+}
+
+TEST_F(ViewInputTest, TheNcLineSearchShowsAndBlinksThePickedLine) {
+    shell_test::TempFolder folder;
+    std::string program;
+    for (int i = 1; i <= 20; ++i)
+        program += "N" + std::to_string(i) + "G01X" + std::to_string(i) + "\n";
+    gNcProgramPath = folder.File("P.NC");
+    shell_test::WriteFile(gNcProgramPath, program);
+    gNcSelectionState = 1;
+    gRunState.handToolMode = kModeReferenceDifference;
+    const int64_t k = 5 * gWorkpieceGrid.nx + 8;
+    const int x = gGridScreenPoints.points[k], y = gGridScreenPoints.points[gWorkpieceGrid.cellCount + k];
+    const struct {
+        int stored;
+        int64_t slept; // one blink for a negated line, two otherwise
+    } cases[] = {{-12, 300}, {12, 400}};
+    for (const auto& c : cases) {
+        gWorkpieceGrid.lineNumbers[k] = c.stored;
+        const int64_t before = FakeClockSleptMilliseconds();
+        Send(Message::leftButtonDown, x, y);
+        Send(Message::leftButtonUp, x, y);
+        EXPECT_EQ(gNcPaneState.pickedLine, c.stored);
+        EXPECT_EQ(gNcPaneState.lineText, "N12G01X12");
+        EXPECT_EQ(gNcPaneState.state, 6);
+        EXPECT_EQ(FakeClockSleptMilliseconds() - before, c.slept);
+    }
+    // A cell never cut says so.
+    gWorkpieceGrid.lineNumbers[k] = 0;
+    Send(Message::leftButtonDown, x, y);
+    Send(Message::leftButtonUp, x, y);
+    EXPECT_EQ(gNcPaneState.state, 3);
+}
+
+TEST_F(ViewInputTest, TheRightButtonOpensTheHandToolPaletteAndTheNextPressOnlyClosesIt) {
+    gMainWindowHandles.handToolMenu = uintptr_t(CreatePopupMenuRecord());
+    gRunState.handToolMode = kModeMeasure;
+    MoveMouse(400, 300);
+    OnMainWindowMouse(window, Message::rightButtonDown, 0, PackWords(400, 300));
+    EXPECT_EQ(gMouseInputState.handMenuOpen, 1);
+    OnMainWindowMouse(window, Message::rightButtonUp, 0, 0);
+    Send(Message::leftButtonDown, 400, 300);
+    EXPECT_EQ(gMouseInputState.handMenuOpen, 0);
+    EXPECT_EQ(gStrokePath.count, 0); // the closing press measured nothing
+    Send(Message::leftButtonUp, 400, 300);
 }
 
 } // namespace
