@@ -63,6 +63,15 @@ bool TakeMotion(WindowHandle window, Motion* m) {
     return std::abs(m->dx) + std::abs(m->dy) >= 3;
 }
 
+// A sideways motion as signed 2.5-degree steps (half the view's width is
+// 72), kept in dragSteps for the spin timers.
+int TurnSteps(const Motion& m) {
+    int n = StepsFor(m.dx, gViewState.screenCentreX, 72);
+    if (m.dx < 0) n = -n;
+    gViewState.dragSteps = n;
+    return n;
+}
+
 void StoreCursor(const Motion& m) {
     gPickState.cursor[0] = m.nowX;
     gPickState.cursor[1] = m.nowY;
@@ -214,13 +223,8 @@ int DragView(WindowHandle window) {
     const int mode = gRunState.handToolMode;
     if (mode == kModeRotateView) {
         if (std::abs(m.dx) > std::abs(m.dy)) {
-            int n = StepsFor(m.dx, view.screenCentreX, 72);
-            if (n == 0) {
-                view.dragSteps = 0;
-                return 0;
-            }
-            if (m.dx < 0) n = -n;
-            view.dragSteps = n;
+            const int n = TurnSteps(m);
+            if (n == 0) return 0;
             view.azimuthInput = TurnBySteps(view.azimuth, n);
             view.dragKind = 1;
         } else {
@@ -275,13 +279,8 @@ int DragLight(WindowHandle window) {
     Motion m;
     if (!TakeMotion(window, &m)) return 0;
     if (std::abs(m.dx) > std::abs(m.dy)) {
-        int n = StepsFor(m.dx, view.screenCentreX, 72);
-        if (n == 0) {
-            view.dragSteps = 0;
-            return 0;
-        }
-        if (m.dx < 0) n = -n;
-        view.dragSteps = n;
+        const int n = TurnSteps(m);
+        if (n == 0) return 0;
         view.lightAzimuth = TurnBySteps(view.lightAzimuth, n);
         view.dragKind = 1;
     } else {

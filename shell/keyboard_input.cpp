@@ -223,12 +223,10 @@ bool FirstTable(WindowHandle window, int key, int c) {
     }
 }
 
-// A full-detail render for the clipboard copy and the PNG file.
-void RenderFullDetail(WindowHandle window) {
+// The view rendered at the step just set; then the mesh setting back and
+// the thinned step with the visible bounds as they were.
+void RenderThenThinAgain(WindowHandle window, int mesh) {
     DisplayMesh& m = gDisplayMesh;
-    const int mesh = gIniSettings.meshMode;
-    gIniSettings.meshMode = 0;
-    UpdateDisplayStep(0);
     const DisplayMesh kept = m;
     ProjectGrid();
     gViewRedrawFlags.viewOnly = 1;
@@ -239,6 +237,14 @@ void RenderFullDetail(WindowHandle window) {
     m.visMinCol = kept.visMinCol, m.visMaxCol = kept.visMaxCol;
     m.visMinRow = kept.visMinRow, m.visMaxRow = kept.visMaxRow;
     ComputeVisibleWindow();
+}
+
+// A full-detail render for the clipboard copy and the PNG file.
+void RenderFullDetail(WindowHandle window) {
+    const int mesh = gIniSettings.meshMode;
+    gIniSettings.meshMode = 0;
+    UpdateDisplayStep(0);
+    RenderThenThinAgain(window, mesh);
 }
 
 void AskForDetail(WindowHandle window) {
@@ -549,16 +555,7 @@ void KeyDown(WindowHandle window, int key) {
             UpdateDisplayStep(1);
             gIniSettings.optimizeDots = dots;
         }
-        DisplayMesh& m = gDisplayMesh;
-        const DisplayMesh kept = m;
-        ProjectGrid();
-        gViewRedrawFlags.viewOnly = 1;
-        RepaintViewNow(window);
-        gIniSettings.meshMode = mesh;
-        UpdateDisplayStep(1);
-        m.visMinCol = kept.visMinCol, m.visMaxCol = kept.visMaxCol;
-        m.visMinRow = kept.visMinRow, m.visMaxRow = kept.visMaxRow;
-        ComputeVisibleWindow();
+        RenderThenThinAgain(window, mesh);
     } else if (gViewRedrawFlags.fullRender == 1) {
         if (HasWorkpiece()) ProjectGrid();
         RepaintViewNow(window);
@@ -607,15 +604,7 @@ intptr_t OnMainWindowWheel(WindowHandle window, Message, uintptr_t wparam, intpt
     TimerInputState& t = gTimerInputState;
     const int64_t now = NowMilliseconds();
     if (gIniSettings.boundaryBox) {
-        BeginViewDraw(window);
-        ViewFrame& f = gViewFrame;
-        if (f.windowCanvas != nullptr) {
-            BitBlt(*f.windowCanvas, f.viewLeft, f.viewTop, f.viewWidth, f.viewHeight, f.backCanvas,
-                   f.viewLeft, f.viewTop);
-            DrawAxisTriad(f.windowCanvas);
-            DrawBoxWireframe(f.windowCanvas);
-        }
-        EndViewDraw(window);
+        RefreshViewOverlays(window, [] { DrawBoxWireframe(gViewFrame.windowCanvas); });
         t.lastWheelTime = now;
     }
     if (timers.wheelTimerId == 0) {

@@ -11,6 +11,7 @@
 #include "display/hand_tools.h"
 #include "display/mouse_navigation.h"
 #include "display/status_panes.h"
+#include "display/tool_drawing.h"
 #include "display/view_frame.h"
 #include "display/view_transform.h"
 #include "platform/clock.h"
@@ -80,17 +81,8 @@ void RenderView(WindowHandle window) {
     UpdateWindowRecord(window);
 }
 
-// The back buffer's view back on the window, then the triad.
 void RefreshOverlays(WindowHandle window, void (*extra)()) {
-    BeginViewDraw(window);
-    ViewFrame& f = gViewFrame;
-    if (f.windowCanvas != nullptr) {
-        BitBlt(*f.windowCanvas, f.viewLeft, f.viewTop, f.viewWidth, f.viewHeight, f.backCanvas,
-               f.viewLeft, f.viewTop);
-        DrawAxisTriad(f.windowCanvas);
-        if (extra) extra();
-    }
-    EndViewDraw(window);
+    RefreshViewOverlays(window, extra);
 }
 
 void DrawBox() {
@@ -687,6 +679,23 @@ void RightUp() {
 }
 
 } // namespace
+
+void RefreshViewOverlays(WindowHandle window, void (*extra)()) {
+    BeginViewDraw(window);
+    ViewFrame& f = gViewFrame;
+    if (f.windowCanvas != nullptr) {
+        BitBlt(*f.windowCanvas, f.viewLeft, f.viewTop, f.viewWidth, f.viewHeight, f.backCanvas,
+               f.viewLeft, f.viewTop);
+        if (gIniSettings.toolDisplay && gWorkpieceGrid.surfaceState != 0) {
+            const double at[3] = {gToolPosition.x, gToolPosition.y, gToolPosition.z};
+            ProjectToolOutline(at);
+            DrawToolWireframe(f.windowCanvas);
+        }
+        DrawAxisTriad(f.windowCanvas);
+        if (extra) extra();
+    }
+    EndViewDraw(window);
+}
 
 int CursorInRect(int left, int top, int right, int bottom) {
     const int x = gPickState.cursor[0], y = gPickState.cursor[1];

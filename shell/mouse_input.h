@@ -25,6 +25,10 @@ extern MouseInputState gMouseInputState;
 // 1 when PickState's cursor lies in the rectangle (left and top included).
 int CursorInRect(int left, int top, int right, int bottom);
 
+// The back buffer's view copied back to the window, the tool and the axis
+// triad over it, then what extra draws (may be null).
+void RefreshViewOverlays(WindowHandle window, void (*extra)());
+
 // The main window's mouse messages (left and right button, moves). 0.
 intptr_t OnMainWindowMouse(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam);
 
