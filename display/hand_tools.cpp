@@ -246,6 +246,7 @@ void ApplyHandFinishStroke(WindowHandle window, int tool, float deltaZ, float wi
     }
     if (changed) AdvanceStroke(current);
     EndViewDraw(window);
+    gRunState.cutSoundState = 0; // the alarm shading lasts only while welding
 }
 
 int WriteStrokeNc(const char* path) {

@@ -101,6 +101,7 @@ TEST_F(HandToolsTest, WeldingRaisesACircleAndTheGrinderLevelsToItsStart) {
     for (const auto& c : cells)
         EXPECT_FLOAT_EQ(H(10 + c.dc, 5 + c.dr), c.raised ? 10.5f : 10.0f) << c.dc << "," << c.dr;
     EXPECT_FLOAT_EQ(gWorkpieceGrid.topZ, 10.5f);
+    EXPECT_EQ(gRunState.cutSoundState, 0); // the alarm shading ends with the weld
     EXPECT_FLOAT_EQ(gStrokePath.points[0][2], 10.5f);
 
     // Grinder: a flat start at 10 sets the level 9; a bump of 9.5 on the way
