@@ -246,6 +246,40 @@ void DrawPressed(WindowHandle window, int pane, const std::string& text) {
     EndViewDraw(window);
 }
 
+// GET and PUT: the offsets exchanged with the machine through the sync
+// plug-in; GET writes them back to the controller file when it says so.
+bool SyncPaneClick(WindowHandle window, bool get) {
+    const SyncPlugin& sync = gPluginTables.sync;
+    VLSYNCGET_FN* exchange = get ? sync.VLSYNCGET : sync.VLSYNCPUT;
+    if (exchange == nullptr || gSyncMachineAnswer == 0) return false;
+    const int pane = get ? kGetPane : kPutPane;
+    const char* label = get ? "\tGET" : "\tPUT";
+    DrawPressed(window, pane, label);
+    OffsetMemory& o = gControllerSettings.offsetMemory;
+    auto& table = gControllerSettings.workOffsetTable.entries;
+    static float work[kWorkOffsetEntries][3];
+    for (int i = 1; i < kWorkOffsetEntries; ++i)
+        work[i][0] = float(table[i].x), work[i][1] = float(table[i].y), work[i][2] = float(table[i].z);
+    int32_t status = 0;
+    exchange(o.dGeometry.data() + 1, o.dWear.data() + 1, o.hGeometry.data() + 1,
+             o.hWear.data() + 1, work + 1, &status);
+    if (get) {
+        for (int i = 1; i < kWorkOffsetEntries; ++i)
+            table[i] = Vec3{work[i][0], work[i][1], work[i][2]};
+        if (status != 0) {
+            WriteBackToolOffsets(0);
+            WriteBackToolOffsets(1);
+            WriteBackWorkOffsets();
+        }
+    }
+    SleepMilliseconds(100);
+    BeginViewDraw(window);
+    if (gViewFrame.windowCanvas != nullptr)
+        DrawStatusText(*gViewFrame.windowCanvas, Pane(pane), label, kPaneRaised);
+    EndViewDraw(window);
+    return true;
+}
+
 // The panes that post a command, and GO and ESC; true when one took it.
 bool CommandPaneClick(WindowHandle window) {
     const struct {
@@ -270,6 +304,8 @@ bool CommandPaneClick(WindowHandle window) {
         PostMessageTo(window, Message::command, c.command, 0);
         return true;
     }
+    if (InPane(kGetPane) && SyncPaneClick(window, true)) return true;
+    if (InPane(kPutPane) && SyncPaneClick(window, false)) return true;
     const RunState& run = gRunState;
     if (InPane(kGoPane) && run.runPaused && run.waitActive == 0) {
         ResumePausedRun(window);

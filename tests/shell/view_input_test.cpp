@@ -16,6 +16,8 @@
 #include "display/view_frame.h"
 #include "display/view_transform.h"
 #include "platform/shell_open.h"
+#include "plugins/plugin_host.h"
+#include "settings/controller_settings.h"
 #include "shell/keyboard_input.h"
 #include "shell/mouse_input.h"
 #include "shell/nc_selection.h"
@@ -419,6 +421,31 @@ TEST_F(ViewInputTest, TheRightButtonOpensTheHandToolPaletteAndTheNextPressOnlyCl
     EXPECT_EQ(gMouseInputState.handMenuOpen, 0);
     EXPECT_EQ(gStrokePath.count, 0); // the closing press measured nothing
     Send(Message::leftButtonUp, 400, 300);
+}
+
+} // namespace
+
+namespace {
+
+void FakeSyncGet(float* dGeometry, float*, float*, float*, float (*work)[3], int32_t* status) {
+    dGeometry[0] = 1.5f; // offset number 1
+    work[0][0] = 7.0f;   // G54 X
+    *status = 0;
+}
+
+TEST_F(ViewInputTest, GetTakesTheMachinesOffsetsThroughTheSyncPlugin) {
+    gStatusPaneRects.panes[kGetPane] = PaneRect{40, 100, 80, 115};
+    // Without the plug-in the pane is not there.
+    Send(Message::leftButtonDown, 50, 105);
+    Send(Message::leftButtonUp, 50, 105);
+    EXPECT_EQ(gControllerSettings.offsetMemory.dGeometry[1], 0.0f);
+    gPluginTables.sync.VLSYNCGET = FakeSyncGet;
+    gSyncMachineAnswer = 1;
+    Send(Message::leftButtonDown, 50, 105);
+    Send(Message::leftButtonUp, 50, 105);
+    EXPECT_EQ(gControllerSettings.offsetMemory.dGeometry[1], 1.5f);
+    EXPECT_EQ(gControllerSettings.workOffsetTable.entries[1].x, 7.0);
+    gPluginTables.sync.VLSYNCGET = nullptr;
 }
 
 } // namespace
