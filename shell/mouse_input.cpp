@@ -569,7 +569,23 @@ void MouseMove(WindowHandle window) {
         PickAndMeasure(window);
         return;
     }
-    HandStroke(window);
+    const MouseInputState& in = gMouseInputState;
+    if (in.weldingHeld || in.grinderHeld || in.paperHeld || in.brushHeld || in.spatulaHeld) {
+        HandStroke(window);
+        return;
+    }
+    // No button work: the keys go to the tool panel while the cursor is over it.
+    if (t.wheelZoomActive) return;
+    const WindowHandle panel = WindowHandle(gMainWindowHandles.toolPanel);
+    UiRect r;
+    int x = 0, y = 0;
+    if (gIniSettings.viewT && panel != kNoWindow && GetWindowRectRecord(panel, &r) &&
+        GetCursorClientPosition(panel, &x, &y) && 0 < x && x < r.right - r.left && 0 < y &&
+        y < r.bottom - r.top) {
+        SetFocusRecord(panel);
+    } else {
+        SetFocusRecord(window);
+    }
 }
 
 bool Flicked() {
