@@ -9,6 +9,7 @@
 #include "display/hand_tools.h"
 #include "display/mouse_navigation.h"
 #include "shell/run_log.h"
+#include "tests/display/cursor_window.h"
 #include "tests/display/display_test_support.h"
 #include "tests/shell/shell_test_support.h"
 #include "workpiece/stroke_path.h"
@@ -21,20 +22,15 @@ class HandToolsTest : public SurfaceTest {
   protected:
     void SetUp() override {
         SurfaceTest::SetUp();
-        window = CreateWindowRecord("HandToolsTest", "", DefaultWindowProc);
-        ASSERT_NE(window, kNoWindow);
-        SetWindowPosition(window, kNoWindow, 0, 0, 1000, 700, 0);
-        SetCursorScreenPosition(0, 0);
-        int x = 0, y = 0;
-        ASSERT_EQ(GetCursorClientPosition(window, &x, &y), 1);
-        originX = -x, originY = -y;
+        cursorWindow.Open("HandToolsTest", 0, 0, 1000, 700);
+        window = cursorWindow.window;
         UseRecording(800, 600);
         MakeStock(21, 11, 1.0, 0.0, 10.0);
         LookAt(0.0f, 0.0f, 0);
         ResetHandTools();
     }
     void TearDown() override {
-        DestroyWindowRecord(window);
+        cursorWindow.Close();
         gViewFrame.windowCanvas = nullptr;
         ResetHandTools();
         SurfaceTest::TearDown();
@@ -42,16 +38,16 @@ class HandToolsTest : public SurfaceTest {
     // The cursor to the screen point of grid point (col, row).
     void Over(int col, int row) {
         const int64_t k = int64_t(row) * gWorkpieceGrid.nx + col;
-        SetCursorScreenPosition(originX + gGridScreenPoints.points[k],
-                                originY + gGridScreenPoints.points[gWorkpieceGrid.cellCount + k]);
+        cursorWindow.MoveTo(gGridScreenPoints.points[k],
+                            gGridScreenPoints.points[gWorkpieceGrid.cellCount + k]);
     }
-    void OffTheGrid() { SetCursorScreenPosition(originX + 2, originY + 2); }
+    void OffTheGrid() { cursorWindow.MoveTo(2, 2); }
     static bool Painted(int col, int row) {
         return (gWorkpieceGrid.attributes[row * gWorkpieceGrid.nx + col] & 1) != 0;
     }
     static float& H(int col, int row) { return gWorkpieceGrid.heights[row * gWorkpieceGrid.nx + col]; }
+    CursorWindow cursorWindow;
     WindowHandle window = kNoWindow;
-    int originX = 0, originY = 0;
 };
 
 TEST_F(HandToolsTest, TheBrushPaintsItsSquareAndEveryCellAlongItsPath) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "tests/display/cursor_window.h"
 #include "tests/display/display_test_support.h"
 #include "display/mouse_navigation.h"
 #include "display/status_panes.h"
@@ -23,35 +24,29 @@ class MouseNavigationTest : public SurfaceTest {
         SurfaceTest::SetUp();
         UseFakeClock(5000);
         ResetKeyState();
-        window = CreateWindowRecord("MouseNavigationTest", "", DefaultWindowProc);
-        ASSERT_NE(window, kNoWindow);
-        SetWindowPosition(window, kNoWindow, 100, 50, 2100, 1100, 0);
-        // Screen minus client: the window's client origin on the screen.
-        SetCursorScreenPosition(0, 0);
-        int x = 0, y = 0;
-        ASSERT_EQ(GetCursorClientPosition(window, &x, &y), 1);
-        originX = -x, originY = -y;
+        cursorWindow.Open("MouseNavigationTest", 100, 50, 2100, 1100);
+        window = cursorWindow.window;
         UseRecording(2000, 1000);
         MakeStock(21, 11, 1.0, 0.0, 10.0);
         LookAt(315.0f, 45.0f);
     }
     void TearDown() override {
-        DestroyWindowRecord(window);
+        cursorWindow.Close();
         gViewFrame.windowCanvas = nullptr;
         UseRealClock();
         ResetKeyState();
         SurfaceTest::TearDown();
     }
     // The mouse to the client point.
-    void MoveMouse(int x, int y) { SetCursorScreenPosition(originX + x, originY + y); }
+    void MoveMouse(int x, int y) { cursorWindow.MoveTo(x, y); }
     // Button down at (x, y): the handlers store the cursor there.
     void Press(int x, int y) {
         MoveMouse(x, y);
         gPickState.cursor[0] = x;
         gPickState.cursor[1] = y;
     }
+    CursorWindow cursorWindow;
     WindowHandle window = kNoWindow;
-    int originX = 0, originY = 0;
 };
 
 struct DragCase {
