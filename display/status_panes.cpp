@@ -2,6 +2,7 @@
 // when the value it shows changes. Every text is built as a string in the
 // language englishMode selects; numbers are written in the C locale.
 #include "display/status_panes.h"
+#include "workpiece/stroke_path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,10 +66,9 @@ void Draw(Canvas& dc, int pane, const std::string& text, int flags = kPaneSunken
     DrawStatusText(dc, Pane(pane), text, flags);
 }
 
-// The number of points the hand tools and the picking have stored. The
-// stroke store of the hand tools is not built yet: no point is stored.
+// The number of points the hand tools and the picking have stored.
 int StoredPointCount() {
-    return 0;
+    return gStrokePath.count;
 }
 
 // A line as it is shown: decoded like a setting file's text, without its end.

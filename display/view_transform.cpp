@@ -11,6 +11,7 @@
 #include "display/tool_drawing.h"
 #include "display/view_frame.h"
 #include "display/view_transform.h"
+#include "workpiece/stroke_path.h"
 #include "settings/ini_settings.h"
 #include "workpiece/display_services.h"
 #include "workpiece/shell_services.h"
@@ -415,6 +416,7 @@ void ResetDisplayServices() {
     gDisplayMesh = DisplayMesh{};
     gViewFrame = ViewFrame{};
     gPickState = PickState{};
+    ResetStrokePath();
     gToolScreenRect = ToolScreenRect{};
     gViewRedrawFlags = ViewRedrawFlags{};
     ResetToolOutline();

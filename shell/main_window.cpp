@@ -2,6 +2,9 @@
 // life messages, the old wheel driver's roll message, the seven timers, the
 // placement of the companion windows and the window title.
 #include "shell/main_window.h"
+#include "shell/dropped_files.h"
+#include "shell/keyboard_input.h"
+#include "shell/mouse_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -616,10 +619,10 @@ MainWindowServices DefaultMainWindowServices() {
     s.offsetAlarmSet = OffsetAlarmSet;
     s.interferenceStopState = InterferenceStopState;
     s.commandHandler = OnMainWindowCommand;
-    s.keyHandler = DefaultWindowProc;
-    s.mouseHandler = DefaultWindowProc;
-    s.wheelHandler = DefaultWindowProc;
-    s.dropHandler = DefaultWindowProc;
+    s.keyHandler = OnMainWindowKey;
+    s.mouseHandler = OnMainWindowMouse;
+    s.wheelHandler = OnMainWindowWheel;
+    s.dropHandler = OnMainWindowDrop;
     return s;
 }
 
@@ -674,7 +677,10 @@ intptr_t MainWindowProc(WindowHandle window, Message message, uintptr_t wparam, 
     case Message::wheel:
         return svc.wheelHandler(window, message, wparam, lparam);
     case Message::dropFiles:
-        if (IsRunInProgress()) return 0;
+        if (IsRunInProgress()) {
+            FinishDrop(wparam); // refused, but the drop is always finished
+            return 0;
+        }
         return svc.dropHandler(window, message, wparam, lparam);
     default:
         if (gWheelSupport.wheelMode == 1 && message == gWheelSupport.rollMessage &&
@@ -767,6 +773,9 @@ void ResetMainWindow() {
     gDroppedFilePending = 0;
     gNcOutputFileName.clear();
     gMainWindowLife = MainWindowLife{};
+    ResetMouseInput();
+    ResetKeyboardInput();
+    ResetDroppedFiles();
     gMainWindowServices = DefaultMainWindowServices();
     ResetMenuTexts();
 }

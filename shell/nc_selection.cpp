@@ -3,6 +3,7 @@
 // margins and a pitch chosen to fit) and the verify report command (32773).
 // The program comes from the NC file dialog, the command line or a drop.
 #include "shell/nc_selection.h"
+#include "shell/dropped_files.h"
 
 #include <cmath>
 #include <cstdio>
@@ -94,7 +95,7 @@ int ReadCommentToolOfProgram() {
 
 // 1 while the drop being handled has loaded a workpiece (workpieceDropped).
 int WorkpieceDropped() {
-    return kNotActive;
+    return gWorkpieceDropped;
 }
 
 // The picked line of the NC-line search := 0.

@@ -243,6 +243,11 @@ class ClientWidget : public QWidget {
         const QPointF at = event->position();
         const QPointF global = event->globalPosition();
         SetCursorScreenPosition(int(global.x()), int(global.y()));
+        // The buttons held, as the asynchronous key state reports them.
+        const Qt::MouseButtons held = event->buttons();
+        SetKeyDown(kKeyLeftButton, (held & Qt::LeftButton) ? 1 : 0);
+        SetKeyDown(kKeyRightButton, (held & Qt::RightButton) ? 1 : 0);
+        SetKeyDown(kKeyMiddleButton, (held & Qt::MiddleButton) ? 1 : 0);
         PostMessageTo(window_, message, MouseFlags(event->buttons(), event->modifiers()),
                       PackWords(int(at.x()), int(at.y())));
     }
@@ -698,6 +703,41 @@ int SendQtKey(WindowHandle window, int virtualKey) {
                                 new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
     QCoreApplication::postEvent(frame->client(),
                                 new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+    return 1;
+}
+
+int SendQtWheel(WindowHandle window, int x, int y, int delta) {
+    FrameWindow* frame = FrameOf(window);
+    if (!frame) return 0;
+    const QPointF at(x, y);
+    const QPointF global = frame->client()->mapToGlobal(at);
+    QCoreApplication::postEvent(frame->client(),
+                                new QWheelEvent(at, global, QPoint(), QPoint(0, delta),
+                                                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                                                false));
+    return 1;
+}
+
+int SendQtLeftMouse(WindowHandle window, Message message, int x, int y) {
+    FrameWindow* frame = FrameOf(window);
+    if (!frame) return 0;
+    QWidget* client = frame->client();
+    const QPointF at(x, y);
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons held = Qt::LeftButton;
+    if (message == Message::leftButtonDown) {
+        type = QEvent::MouseButtonPress;
+        button = Qt::LeftButton;
+    } else if (message == Message::leftButtonUp) {
+        type = QEvent::MouseButtonRelease;
+        button = Qt::LeftButton;
+        held = Qt::NoButton;
+    } else if (message != Message::mouseMove) {
+        return 0;
+    }
+    QCoreApplication::postEvent(
+        client, new QMouseEvent(type, at, client->mapToGlobal(at), button, held, Qt::NoModifier));
     return 1;
 }
 

@@ -25,6 +25,11 @@ int RenderQtClient(WindowHandle window, MemoryBitmap* out);
 // Queues a key press and release for the window as the user would type it;
 // they arrive when the model next waits or polls.
 int SendQtKey(WindowHandle window, int virtualKey);
+// Queues a wheel turn (120 a notch) at the client point, as the user would.
+int SendQtWheel(WindowHandle window, int x, int y, int delta);
+// Queues a left-button press, a move with the button held or the release at
+// the client point (leftButtonDown, mouseMove, leftButtonUp).
+int SendQtLeftMouse(WindowHandle window, Message message, int x, int y);
 // The texts of the window's menu bar and of the actions under its first
 // drop-down, as Qt shows them; empty for no window.
 std::vector<std::string> QtMenuBarTitles(WindowHandle window);
