@@ -20,11 +20,15 @@
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/key_state.h"
+#include "platform/message_box.h"
 #include "platform/shell_open.h"
 #include "plugins/plugin_host.h"
 #include "resources/resource_ids.h"
 #include "settings/engine_services.h"
 #include "settings/ini_settings.h"
+#include "settings/paths.h"
+#include "settings/setting_file_watch.h"
+#include "shell/editor_link.h"
 #include "shell/main_window.h"
 #include "shell/mouse_input.h"
 #include "shell/nc_selection.h"
@@ -40,6 +44,36 @@ extern char** environ;
 int gDifferenceDisplayKind = 0;
 
 namespace {
+
+// F1 (with Ctrl: the INI file), F2 (the tool file, after the default arbor
+// file when it was read; with Ctrl: the verify template), F3 (the controller
+// file) and F4 (the machine file) in their editors.
+void OpenSettingFileInEditor(WindowHandle window, int which, bool ctrl) {
+    const IniSettings& ini = gIniSettings;
+    const SettingFilePaths& paths = gSettingFilePaths;
+    if (which == 0) {
+        ShowMessageBox(window,
+                       gRunState.englishMode
+                           ? "Please reboot VELMOR for reflection of setting after edit"
+                           : "編集後、設定を反映するにはVELMORを再起動して下さい。",
+                       gRunState.englishMode ? "Editing INI-FILE" : "初期設定ファイルの編集",
+                       kMessageBoxOk | kMessageBoxTopmost);
+        ShellOpen(window, ini.execIniEditor, {paths.iniFile});
+    } else if (which == 1 && ctrl) {
+        const std::string here = JoinPath(paths.startDirectory, "verify_form.def");
+        ShellOpen(window, ini.execDefEditor,
+                  {OpensForReading(here) ? here
+                                         : JoinPath(paths.programFolder, "verify_form.def")});
+    } else if (which == 1) {
+        if (gSettingFileWatch.arborStatus == 1)
+            ShellOpen(window, ini.execTtlEditor, {paths.defaultArborFile});
+        ShellOpen(window, ini.execTtlEditor, {paths.toolFile});
+    } else if (which == 2) {
+        ShellOpen(window, ini.execCtlEditor, {paths.controllerFile});
+    } else {
+        ShellOpen(window, ini.execMtlEditor, {paths.machineFile});
+    }
+}
 
 constexpr int kWheelNotch = 120;
 constexpr int kWheelStartMs = 100;
@@ -166,8 +200,9 @@ bool FirstTable(WindowHandle window, int key, int c) {
         return true;
     }
     if (key >= kKeyF1 && key <= kKeyF1 + 3) {
-        // The setting-file editors need the external editor link.
         StopSpin(window);
+        OpenSettingFileInEditor(window, key - kKeyF1,
+                                InFront(window) && CtrlHeld() && DrawingOn());
         return true;
     }
     const struct {

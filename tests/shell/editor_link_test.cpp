@@ -17,6 +17,7 @@
 #include "nc/nc_reader.h"
 #include "nc/optimized_output.h"
 #include "shell/editor_link.h"
+#include "shell/keyboard_input.h"
 #include "tests/shell/shell_test_support.h"
 
 namespace {
@@ -348,6 +349,28 @@ TEST_F(EditorLinkTest, TheReaderAndTheMainWindowReachTheEditorThroughTheirServic
     EXPECT_EQ(gMainWindowServices.closeEditorAtEnd(), 1);
     ASSERT_EQ(gReceived.size(), 1u);
     EXPECT_EQ(gReceived[0].wparam, 17u);
+}
+
+// F3 and F4 open the controller and machine files in their editors, the
+// path arriving whole as one argument.
+TEST_F(EditorLinkTest, TheSettingFileKeysOpenTheirFilesInTheirEditors) {
+    const WindowHandle window = CreateWindowRecord("VELMOR", "VELMOR", DefaultWindowProc);
+    struct Case {
+        int key;
+        std::string IniSettings::*editor;
+        std::string SettingFilePaths::*file;
+    } cases[] = {{kKeyF1 + 2, &IniSettings::execCtlEditor, &SettingFilePaths::controllerFile},
+                 {kKeyF1 + 3, &IniSettings::execMtlEditor, &SettingFilePaths::machineFile}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::error_code ignored;
+        fs::remove(folder_ / "arguments.txt", ignored);
+        gIniSettings.*(c.editor) = StandInEditor("editor");
+        gSettingFilePaths.*(c.file) = (folder_ / "my settings" / "it's.ctl").string();
+        OnMainWindowKey(window, Message::keyDown, uintptr_t(c.key), 0);
+        EXPECT_EQ(RecordedArguments(), std::vector<std::string>{gSettingFilePaths.*(c.file)});
+    }
+    DestroyWindowRecord(window);
 }
 
 } // namespace
