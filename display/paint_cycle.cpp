@@ -232,6 +232,8 @@ void DrawAxisTriad(Canvas* dc) {
     SetClipRect(*dc, nullptr);
 }
 
+OriginMarkerPoint gOriginMarkerPoint;
+
 void DrawOriginMarkers(Canvas* dc) {
     if (gRunState.noDisplay || dc == nullptr) return;
     const WorkpieceGrid& g = gWorkpieceGrid;
@@ -252,6 +254,8 @@ void DrawOriginMarkers(Canvas* dc) {
         SelectPen(*dc, pens.redPen);
     }
     DrawAxesFrom(*dc, w.x + ox, w.y + oy, w.z, length);
+    const CanvasPoint origin = Project(w.x + ox, w.y + oy, w.z);
+    gOriginMarkerPoint = OriginMarkerPoint{origin.x, origin.y, 1};
     SetBackMode(*dc, kBackgroundOpaque);
     // The cross at the tool point.
     const Vec3& t = gToolPosition;

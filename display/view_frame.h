@@ -65,6 +65,13 @@ Canvas* HoldWindowCanvas(WindowHandle window);
 // Overlays; each draws nothing with drawing off or without a canvas.
 // The machine and work origin axes and the cross at the tool point.
 void DrawOriginMarkers(Canvas* dc);
+// Where DrawOriginMarkers last drew the work origin (the machine origin when
+// the work offset is zero), in client pixels; drawn 0 before the first time.
+struct OriginMarkerPoint {
+    int x = 0, y = 0;
+    int drawn = 0;
+};
+extern OriginMarkerPoint gOriginMarkerPoint;
 // The stock box as a dotted wireframe, the preview while a drag turns the view.
 void DrawBoxWireframe(Canvas* dc);
 // The light direction as a dotted segment from the view centre; 1.

@@ -20,10 +20,11 @@
 #include "plugins/plugin_host.h"
 #include "resources/resource_ids.h"
 #include "settings/controller_settings.h"
+#include "settings/ini_settings.h"
+#include "shell/dialogs/settings_dialogs.h"
+#include "shell/main_window.h"
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
-#include "settings/ini_settings.h"
-#include "shell/main_window.h"
 #include "workpiece/display_services.h"
 #include "workpiece/reference_model.h"
 #include "workpiece/shell_services.h"
@@ -36,6 +37,9 @@ namespace {
 
 constexpr int kFlickWindowMs = 75;
 constexpr int kSpinPeriodMs = 10;
+// The control-origin window opens within this many pixels (|dx| + |dy|) of
+// the work-origin marker.
+constexpr int kOriginWindowReach = 20;
 constexpr uint32_t kStopModeCommandBase = 32853;
 
 const PaneRect& Pane(int index) {
@@ -490,8 +494,19 @@ void OpenHandToolPalette(WindowHandle window, intptr_t lparam) {
                          window);
 }
 
+// Closes the control-origin window when it is open; 1 when it was.
+int CloseOriginWindow() {
+    MouseInputState& in = gMouseInputState;
+    if (!in.originWindowShown) return 0;
+    in.originWindowShown = 0;
+    if (IsWindowRecord(in.originWindow)) DestroyWindowRecord(in.originWindow);
+    in.originWindow = kNoWindow;
+    return 1;
+}
+
 void LeftDown(WindowHandle window) {
     MouseInputState& in = gMouseInputState;
+    if (CloseOriginWindow()) return;
     if (in.handMenuOpen) {
         in.handMenuOpen = 0;
         return;
@@ -708,10 +723,24 @@ void RightDown(WindowHandle window, intptr_t lparam) {
         }
         if (t.lightDragActive) return;
     }
-    // The control-origin window near the origin marker is not built yet: the
-    // palette opens everywhere in the view.
+    CloseOriginWindow();
     TakeCursor(window);
     const int x = gPickState.cursor[0], y = gPickState.cursor[1];
+    // Near the work-origin marker: the control-origin window at the cursor.
+    const OriginMarkerPoint& o = gOriginMarkerPoint;
+    if (o.drawn && std::abs(x - o.x) + std::abs(y - o.y) < kOriginWindowReach) {
+        if (gWorkpieceGrid.surfaceState == 0) return;
+        const WindowHandle popup = CreateControlOriginPopup(window);
+        if (popup == kNoWindow) return;
+        UiRect frame;
+        GetWindowRectRecord(window, &frame);
+        SetWindowPosition(popup, kNoWindow, frame.left + x, frame.top + y, 0, 0,
+                          kPosNoSize | kPosNoZOrder);
+        ShowWindowRecord(popup, kShowNa);
+        in.originWindow = popup;
+        in.originWindowShown = 1;
+        return;
+    }
     if (x <= Pane(kLeftColumnPane).right || y <= Pane(kNcLabelPane).bottom) return;
     OpenHandToolPalette(window, lparam);
 }
@@ -719,6 +748,7 @@ void RightDown(WindowHandle window, intptr_t lparam) {
 void RightUp() {
     MouseInputState& in = gMouseInputState;
     in.rightButtonHeld = 0;
+    if (CloseOriginWindow()) return;
     const int mode = gRunState.handToolMode;
     if (gTimerInputState.viewDragActive) {
         if (in.ctrlKeyDown == 1)

@@ -18,6 +18,8 @@ struct MouseInputState {
     int zoomBoxStart[2] = {0, 0}, zoomBoxEnd[2] = {0, 0};
     UiRect zoomBoxClip;
     uint32_t buttonReleaseTick = 0;
+    int originWindowShown = 0; // the control-origin window is open
+    WindowHandle originWindow = kNoWindow;
 };
 
 extern MouseInputState gMouseInputState;

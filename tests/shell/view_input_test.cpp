@@ -423,6 +423,29 @@ TEST_F(ViewInputTest, TheRightButtonOpensTheHandToolPaletteAndTheNextPressOnlyCl
     Send(Message::leftButtonUp, 400, 300);
 }
 
+// Within 20 pixels (|dx| + |dy|) of the work-origin marker the right button
+// opens the control-origin window, which its release closes; 20 pixels away
+// it opens the hand-tool palette.
+TEST_F(ViewInputTest, NearTheOriginMarkerTheRightButtonShowsTheControlOrigin) {
+    gMainWindowHandles.handToolMenu = uintptr_t(CreatePopupMenuRecord());
+    gRunState.handToolMode = kModeMeasure;
+    gOriginMarkerPoint = OriginMarkerPoint{400, 300, 1};
+    MoveMouse(410, 309);
+    OnMainWindowMouse(window, Message::rightButtonDown, 0, PackWords(410, 309));
+    EXPECT_EQ(gMouseInputState.originWindowShown, 1);
+    EXPECT_EQ(IsWindowVisibleRecord(gMouseInputState.originWindow), 1);
+    EXPECT_EQ(gMouseInputState.handMenuOpen, 0);
+    OnMainWindowMouse(window, Message::rightButtonUp, 0, 0);
+    EXPECT_EQ(gMouseInputState.originWindowShown, 0);
+    EXPECT_EQ(gMouseInputState.originWindow, kNoWindow);
+    MoveMouse(410, 310);
+    OnMainWindowMouse(window, Message::rightButtonDown, 0, PackWords(410, 310));
+    EXPECT_EQ(gMouseInputState.originWindowShown, 0);
+    EXPECT_EQ(gMouseInputState.handMenuOpen, 1);
+    OnMainWindowMouse(window, Message::rightButtonUp, 0, 0);
+    gOriginMarkerPoint = OriginMarkerPoint{};
+}
+
 } // namespace
 
 namespace {
