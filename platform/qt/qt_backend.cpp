@@ -72,8 +72,19 @@ std::string FromQt(const QString& text) {
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-// Qt's key to the model's virtual key; 0 for keys the model has no code for.
-int VirtualKeyOf(int key) {
+// The model's codes of the keypad digits and signs and of the signs and "@"
+// of the main keys.
+constexpr int kKeyNumpad0 = 0x60, kKeyNumpadPlus = 0x6B, kKeyNumpadMinus = 0x6D;
+constexpr int kKeyOemPlus = 0xBB, kKeyOemMinus = 0xBD, kKeyOemAt = 0xC0;
+
+// Qt's key to the model's virtual key (keypad: the key is on the numeric
+// keypad); 0 for keys the model has no code for.
+int VirtualKeyOf(int key, bool keypad = false) {
+    if (keypad && key >= Qt::Key_0 && key <= Qt::Key_9) return kKeyNumpad0 + (key - Qt::Key_0);
+    if (key == Qt::Key_Plus) return keypad ? kKeyNumpadPlus : kKeyOemPlus;
+    if (key == Qt::Key_Minus) return keypad ? kKeyNumpadMinus : kKeyOemMinus;
+    if (key == Qt::Key_Equal) return kKeyOemPlus; // the key that carries "+"
+    if (key == Qt::Key_At) return kKeyOemAt;
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return kKeyF1 + (key - Qt::Key_F1);
@@ -135,7 +146,18 @@ int QtKeyOf(int virtualKey) {
     if (virtualKey >= '0' && virtualKey <= '9') return Qt::Key_0 + (virtualKey - '0');
     if (virtualKey >= 'A' && virtualKey <= 'Z') return Qt::Key_A + (virtualKey - 'A');
     if (virtualKey >= kKeyF1 && virtualKey <= kKeyF12) return Qt::Key_F1 + (virtualKey - kKeyF1);
+    if (virtualKey >= kKeyNumpad0 && virtualKey <= kKeyNumpad0 + 9)
+        return Qt::Key_0 + (virtualKey - kKeyNumpad0);
+    if (virtualKey == kKeyNumpadPlus || virtualKey == kKeyOemPlus) return Qt::Key_Plus;
+    if (virtualKey == kKeyNumpadMinus || virtualKey == kKeyOemMinus) return Qt::Key_Minus;
+    if (virtualKey == kKeyOemAt) return Qt::Key_At;
     return 0;
+}
+
+// 1 for the model's codes of keys on the numeric keypad.
+bool IsKeypadKey(int virtualKey) {
+    return (virtualKey >= kKeyNumpad0 && virtualKey <= kKeyNumpad0 + 9) ||
+           virtualKey == kKeyNumpadPlus || virtualKey == kKeyNumpadMinus;
 }
 
 uintptr_t MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
@@ -223,7 +245,8 @@ class ClientWidget : public QWidget {
 
   private:
     void Key(QKeyEvent* event, bool down) {
-        const int vk = VirtualKeyOf(event->key());
+        const int vk =
+            VirtualKeyOf(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
         const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
         if (vk != 0) {
             if (!event->isAutoRepeat() || down) SetKeyDown(vk, down ? 1 : 0);
@@ -699,10 +722,10 @@ int SendQtKey(WindowHandle window, int virtualKey) {
     if (!frame || key == 0) return 0;
     // Queued like the window system's events: they arrive when Qt's events
     // are next taken.
-    QCoreApplication::postEvent(frame->client(),
-                                new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
-    QCoreApplication::postEvent(frame->client(),
-                                new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+    const Qt::KeyboardModifiers modifiers =
+        IsKeypadKey(virtualKey) ? Qt::KeypadModifier : Qt::NoModifier;
+    QCoreApplication::postEvent(frame->client(), new QKeyEvent(QEvent::KeyPress, key, modifiers));
+    QCoreApplication::postEvent(frame->client(), new QKeyEvent(QEvent::KeyRelease, key, modifiers));
     return 1;
 }
 

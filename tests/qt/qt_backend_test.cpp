@@ -3,6 +3,9 @@
 // under a message box, a key reaching the key state while a run polls, and
 // a paint showing the surface's pixels.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -178,6 +181,28 @@ TEST_F(QtBackendTest, AKeyPressedDuringARunReachesTheKeyStateWhenTheRunPolls) {
         DispatchMessageRecord(m);
     }
     EXPECT_TRUE(keyDown);
+}
+
+// The signs, "@" and the keypad reach the window with the codes the key
+// tables use: main "+" 0xBB, "-" 0xBD, "@" 0xC0; keypad "+" 107, "-" 109,
+// digits from 96.
+TEST_F(QtBackendTest, SignsAtAndTheKeypadArriveWithTheirOwnCodes) {
+    WindowHandle w = OpenWindow();
+    for (int key : {0xBB, 0xBD, 0xC0, 107, 109, 96 + 7}) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(SendQtKey(w, key), 1);
+        bool keyDown = false;
+        for (int tries = 0; !keyDown && tries < 1000; ++tries) {
+            PollInput();
+            QueuedMessage m;
+            while (PeekAndRemoveMessage(&m)) {
+                keyDown = keyDown || (m.message == Message::keyDown && m.wparam == uintptr_t(key));
+                DispatchMessageRecord(m);
+            }
+            if (!keyDown) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(keyDown);
+    }
 }
 
 TEST_F(QtBackendTest, APaintShowsTheSurfacePixelsAsTheyAre) {
