@@ -22,11 +22,6 @@ const PaletteLabels kBuiltInPalette = {{
     " YZ (&9)", " XY (&0)", "上側(&U)", "下側(&D)", "描画(&P)", "戻す(&C)", "保存(&B)",
 }};
 
-const ToolParamLabels kBuiltInToolLabels = {{
-    "直径", "角Ｒ", "Ｅ幅", "Ｆ高", "底角", "側角", "有効", "突出", "TopR", "Cp-w",
-    "首下", "Tp-L", "Ｓ径", "ARad", "BRad", "Aang", "Bang", "内高", "上径",
-}};
-
 // The English tool-parameter labels by index; the others stay.
 struct EnglishToolLabel {
     int index;
@@ -65,7 +60,6 @@ int RenameFound(MenuHandle menu, int item, uint32_t by) {
 } // namespace
 
 PaletteLabels gPaletteLabels = kBuiltInPalette;
-ToolParamLabels gToolParamLabels = kBuiltInToolLabels;
 
 int OpenMessageFile() {
     std::FILE* f = std::fopen(kMessageFileName, "r");
@@ -177,5 +171,5 @@ void ResetMenuTexts() {
     CloseMessageFile();
     gMessageFile = MessageFile{};
     gPaletteLabels = kBuiltInPalette;
-    gToolParamLabels = kBuiltInToolLabels;
+    ResetToolParamLabels();
 }

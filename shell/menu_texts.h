@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "display/tool_window.h"
 #include "platform/ui.h"
 
 // The command palette's caption and its 20 button labels, in the order of
@@ -16,12 +17,7 @@ struct PaletteLabels {
 };
 extern PaletteLabels gPaletteLabels;
 
-// The tool window's parameter labels, four characters each.
-inline constexpr int kToolParamLabelCount = 19;
-struct ToolParamLabels {
-    std::array<std::string, kToolParamLabelCount> texts;
-};
-extern ToolParamLabels gToolParamLabels;
+// The tool window's parameter labels (ToolParamLabels) live with its painting.
 
 // Opens "velmor.mes" in the current directory, else in the program's folder;
 // sets englishMode when one opens. 1 opened, 0 not (Japanese texts stay).
