@@ -276,12 +276,67 @@ TEST_F(ToolWindowTest, PotsWrapAndTheActiveToolStays) {
     EXPECT_EQ(gToolTable.tools[2].diameter, 12.0f);
 }
 
+// Tool lines by type: a taper ball has no diameter line and leads with
+// "TopR"; a radius mill has no effective length.
+TEST_F(ToolWindowTest, ToolLinesByType) {
+    struct Case {
+        int type;
+        float diameter, corner, sixth, side;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {kToolTaperBall, 0.0f, 1.5f, 0.0f, 5.0f, {"TopR=  1.50", "側角=  5.00", "有効= 10.00"}},
+        {kToolRadiusMill, 10.0f, 2.0f, 1.0f, 0.0f, {"直径= 10.00", "角Ｒ=  2.00", "内高=  1.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ToolRecord t;
+        t.defined = 1;
+        t.type = c.type;
+        t.diameter = c.diameter;
+        t.cornerRadius = c.corner;
+        t.cornerRadius2 = c.sixth;
+        t.neckTaperAngle = c.side;
+        t.fluteLength = 10.0f;
+        CanvasRecording rec;
+        Canvas dc;
+        AttachRecordingCanvas(dc, &rec, 400, 400);
+        DrawToolParams(dc, gToolPanelLayout.picture, 5, t, ToolLengthRecord{}, ArborRecord{});
+        std::vector<std::string> lines;
+        for (const std::string& text : Texts(rec))
+            if (!text.empty()) lines.push_back(text);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+// A plug-in tool: grey pots with "TMP" on the button, no tool number under
+// the picture and no file name in the title. The plug-in's tool is slot 0.
+TEST_F(ToolWindowTest, PluginToolShowsPlainPots) {
+    DefineTool(0, kCases[1]);
+    MakeActive(0);
+    gPluginToolActive = 1;
+    CanvasRecording rec;
+    Canvas dc;
+    AttachRecordingCanvas(dc, &rec, 700, 400);
+    PaintToolWindow(dc, 1);
+    gPluginToolActive = 0;
+    const auto texts = Texts(rec);
+    EXPECT_TRUE(Has(texts, "TMP"));
+    EXPECT_FALSE(Has(texts, "00"));
+    EXPECT_FALSE(Has(texts, "待機中"));
+    EXPECT_EQ(gToolPanelTitle.find(" in "), std::string::npos);
+    int greyPots = 0;
+    for (const CanvasCall& c : rec.calls)
+        if (c.op == CanvasOp::fillRect && c.args[4] == MakeColour(128, 128, 128)) ++greyPots;
+    EXPECT_EQ(greyPots, 11);
+}
+
 // The whole window in pixels, written out to look at: the current tool's
 // picture is white on black with its column beside it.
 TEST_F(ToolWindowTest, PaintsTheWindowIntoPixels) {
     CreatePaneFont(0);
-    MakeActive(2);
-    gPanelToolNumber = 4;
+    MakeActive(4);
+    gPanelToolNumber = 2;
     MemoryBitmap bmp;
     ASSERT_EQ(CreateMemoryBitmap(bmp, 620, 320), 1);
     Canvas dc;
