@@ -146,6 +146,23 @@ TEST_F(ToolWindowTest, ProfileExtremesMatchTheRecords) {
     }
 }
 
+// In tip mode the tool's full width fits both ways: a D10 ball in a 200 x
+// 300 picture is drawn 19 px a millimetre, its outline 190 px wide.
+TEST_F(ToolWindowTest, TipModeFitsTheWidthBothWays) {
+    MakeActive(1);
+    gToolPanelViewMode = 2;
+    CanvasRecording rec;
+    Canvas dc;
+    AttachRecordingCanvas(dc, &rec, 400, 400);
+    DrawToolProfile(dc, UiRect{0, 0, 200, 300}, 1, gToolTable.tools[1], gToolTable.lengths[1],
+                    gToolTable.arbors[1], 0.0f, 1);
+    gToolPanelViewMode = 0;
+    const Extent e = OutlineExtent(rec);
+    EXPECT_EQ(e.minX, 5);
+    EXPECT_EQ(e.maxX, 195);
+    EXPECT_EQ(e.maxY, 295);
+}
+
 // Ball and oval tips are round: the outline reaches the tip only at the axis
 // and half the radius out sits at the ball's (or oval's) height there.
 TEST_F(ToolWindowTest, RoundTipsFollowTheirArcs) {
