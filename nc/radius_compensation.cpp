@@ -304,33 +304,24 @@ int OffsetBlockEndpoints(int mode) {
 void CornerSide() {
     RadiusCompensation& rc = gRadiusCompensation;
     const size_t p = Axis1(), q = Axis2();
-    auto endTangent = [p, q](const BlockSnapshot& b, double& t1, double& t2) {
+    // The tangent of a block at its end (unit: the block's end unit) or at
+    // its start (its start unit); a line's is its chord.
+    auto tangent = [p, q](const BlockSnapshot& b, const SlotTriple& unit, double& t1,
+                          double& t2) {
         if (b.motion == kMoveArcCw) {
-            t1 = b.endUnit[q];
-            t2 = -b.endUnit[p];
+            t1 = unit[q];
+            t2 = -unit[p];
         } else if (b.motion == kMoveArcCcw) {
-            t1 = -b.endUnit[q];
-            t2 = b.endUnit[p];
-        } else {
-            t1 = b.end[p] - b.start[p];
-            t2 = b.end[q] - b.start[q];
-        }
-    };
-    auto startTangent = [p, q](const BlockSnapshot& b, double& t1, double& t2) {
-        if (b.motion == kMoveArcCw) {
-            t1 = b.startUnit[q];
-            t2 = -b.startUnit[p];
-        } else if (b.motion == kMoveArcCcw) {
-            t1 = -b.startUnit[q];
-            t2 = b.startUnit[p];
+            t1 = -unit[q];
+            t2 = unit[p];
         } else {
             t1 = b.end[p] - b.start[p];
             t2 = b.end[q] - b.start[q];
         }
     };
     double a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
-    endTangent(rc.previousBlock, a1, a2);
-    startTangent(rc.currentBlock, b1, b2);
+    tangent(rc.previousBlock, rc.previousBlock.endUnit, a1, a2);
+    tangent(rc.currentBlock, rc.currentBlock.startUnit, b1, b2);
     const double s = a1 * b2 - a2 * b1;
     const double offset = gCurrentMove.radiusOffset;
     rc.outerCorner = ((offset < 0.0 && s > 0.0) || (offset > 0.0 && s < 0.0)) ? 1 : 0;

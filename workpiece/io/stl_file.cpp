@@ -453,7 +453,11 @@ int TextBoxPass(FILE* file, const PassProgress& progress, Box& box) {
     return 1;
 }
 
-int BinaryBoxPass(FILE* file, bool swapped, const PassProgress& progress, Box& box) {
+// Every record of a binary file handed to take(record words) in order, with
+// the pass's progress and the pump after each block of records; take's
+// answer other than 1 ends the walk with it.
+template <typename Take>
+int ForEachBinaryRecord(FILE* file, bool swapped, const PassProgress& progress, Take take) {
     BinaryReader reader;
     reader.file = file;
     reader.swapped = swapped;
@@ -465,15 +469,23 @@ int BinaryBoxPass(FILE* file, bool swapped, const PassProgress& progress, Box& b
         for (size_t k = 0; k < n; ++k) {
             float w[kRecordWords];
             reader.Record(k, w);
-            for (int vertex = 0; vertex < 3; ++vertex) {
-                double v[3] = {w[3 + 3 * vertex], w[4 + 3 * vertex], w[5 + 3 * vertex]};
-                if (!TakeVertex(v, box)) return kStlBadCoordinate;
-            }
+            const int taken = take(w);
+            if (taken != 1) return taken;
         }
         AdvancePass(progress, n * kRecordBytes);
         Pump();
     }
     return got == 0 ? 1 : got;
+}
+
+int BinaryBoxPass(FILE* file, bool swapped, const PassProgress& progress, Box& box) {
+    return ForEachBinaryRecord(file, swapped, progress, [&box](const float* w) {
+        for (int vertex = 0; vertex < 3; ++vertex) {
+            double v[3] = {w[3 + 3 * vertex], w[4 + 3 * vertex], w[5 + 3 * vertex]};
+            if (!TakeVertex(v, box)) return kStlBadCoordinate;
+        }
+        return 1;
+    });
 }
 
 int TextRasterPass(FILE* file, const PassProgress& progress, FacetSink& sink) {
@@ -515,31 +527,18 @@ int TextRasterPass(FILE* file, const PassProgress& progress, FacetSink& sink) {
 }
 
 int BinaryRasterPass(FILE* file, bool swapped, const PassProgress& progress, FacetSink& sink) {
-    BinaryReader reader;
-    reader.file = file;
-    reader.swapped = swapped;
-    int got = reader.Open();
-    if (got != 1) return got;
-    AdvancePass(progress, kBinaryStart);
-    size_t n = 0;
-    while ((got = reader.Next(n)) == 1) {
-        for (size_t k = 0; k < n; ++k) {
-            float w[kRecordWords];
-            reader.Record(k, w);
-            if (IsDegenerateFacet(w + 3, w + 6, w + 9)) continue;
-            StlTriangle t;
-            for (int e = 0; e < 3; ++e) {
-                t.n[e] = w[e];
-                t.a[e] = w[3 + e];
-                t.b[e] = w[6 + e];
-                t.c[e] = w[9 + e];
-            }
-            sink.Add(t, false);
+    return ForEachBinaryRecord(file, swapped, progress, [&sink](const float* w) {
+        if (IsDegenerateFacet(w + 3, w + 6, w + 9)) return 1;
+        StlTriangle t;
+        for (int e = 0; e < 3; ++e) {
+            t.n[e] = w[e];
+            t.a[e] = w[3 + e];
+            t.b[e] = w[6 + e];
+            t.c[e] = w[9 + e];
         }
-        AdvancePass(progress, n * kRecordBytes);
-        Pump();
-    }
-    return got == 0 ? 1 : got;
+        sink.Add(t, false);
+        return 1;
+    });
 }
 
 // Pass 2 onto a grid with its progress captions.
