@@ -9,6 +9,7 @@
 
 #include "display/view_frame.h"
 #include "engine/active_tool.h"
+#include "platform/ui.h"
 #include "workpiece/display_services.h"
 #include "workpiece/shell_services.h"
 
@@ -310,7 +311,34 @@ int ResetCustomColours() {
 }
 
 void SetCursorHandle(int cursor) {
-    if (cursor >= 0 && cursor < kCursorCount) gCurrentCursor = cursor;
+    if (cursor < 0 || cursor >= kCursorCount) return;
+    gCurrentCursor = cursor;
+    // The window shows the nearest of the shapes it has.
+    int shape = kCursorShapeCross;
+    switch (cursor) {
+    case kCursorArrow:
+        shape = kCursorShapeArrow;
+        break;
+    case kCursorWait:
+        shape = kCursorShapeWait;
+        break;
+    case kCursorHourglass:
+        shape = kCursorShapeBusy;
+        break;
+    case kCursorPointingHand:
+    case kCursorHandRight:
+    case kCursorHandUp:
+        shape = kCursorShapePointingHand;
+        break;
+    case kCursorMoving:
+    case kCursorMoveCross:
+    case kCursorMoveArrows:
+        shape = kCursorShapeSizeAll;
+        break;
+    default:
+        break;
+    }
+    SetCursorShapeRecord(shape);
 }
 
 int SetModeCursor() {

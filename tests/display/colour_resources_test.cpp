@@ -7,6 +7,7 @@
 #include "display/colour_resources.h"
 #include "engine/active_tool.h"
 #include "platform/canvas.h"
+#include "platform/ui.h"
 #include "plugins/plugin_host.h"
 #include "settings/ini_settings.h"
 #include "workpiece/display_services.h"
@@ -219,10 +220,12 @@ TEST_F(ColourResourcesTest, ModeCursorAndCustomColours) {
     SetCursorHandle(kCursorZoomBox);
     SetModeCursor();
     EXPECT_EQ(gCurrentCursor, kCursorArrow);
+    EXPECT_EQ(GetCursorShapeRecord(), kCursorShapeArrow); // the window shows it
     gDragCursorShown = 1;
     gRunState.handToolMode = 11;
     SetModeCursor();
     EXPECT_EQ(gCurrentCursor, kCursorMoving);
+    EXPECT_EQ(GetCursorShapeRecord(), kCursorShapeSizeAll);
     gRunState.handToolMode = 3;
     SetModeCursor();
     EXPECT_EQ(gCurrentCursor, kCursorLighting);
