@@ -145,7 +145,7 @@ WindowHandle MakeDialog(const DialogTemplate& dialogTemplate, WindowHandle owner
         RegisterWindowClass(WindowClass{kDialogClassName, DialogWindowProc, 0, 0, 0, 0, 0});
     const UiRect client = DialogUnitsToPixels(dialogTemplate.rect);
     const int width = client.right - client.left + 2 * kFrameSide;
-    const int height = client.bottom - client.top + kCaptionHeight + kFrameSide;
+    const int height = client.bottom - client.top + kCaptionHeight + 2 * kFrameSide;
     int x = client.left, y = client.top;
     UiRect ownerRect;
     if ((dialogTemplate.style & kDialogCentred) && GetWindowRectRecord(owner, &ownerRect)) {

@@ -93,6 +93,10 @@ constexpr uint32_t kControlMultiLine = 0x00000010;
 // Dialog styles.
 constexpr uint32_t kDialogModalFrame = 0x00000080;
 constexpr uint32_t kDialogCentred = 0x00000800; // centred on the owner
+// The client area shows the dialog window's surface under the controls (the
+// procedure paints it, platform/ui.h); the mouse buttons, moves and the wheel
+// over it reach the procedure as the window messages, in client pixels.
+constexpr uint32_t kDialogPainted = 0x00001000;
 
 // Rectangles in dialog units: x and width in quarters of the font's mean
 // character width, y and height in eighths of its height.

@@ -21,6 +21,7 @@
 #include "platform/shell_open.h"
 #include "plugins/plugin_host.h"
 #include "settings/ini_settings.h"
+#include "settings/setting_file_watch.h"
 #include "shell/command_line.h"
 #include "shell/main_window.h"
 #include "shell/run_log.h"
@@ -271,6 +272,13 @@ std::vector<std::string> EditorArguments(const std::string& option, const std::s
         arguments.push_back(joined);
     }
     return arguments;
+}
+
+void OpenToolFilesInEditor(WindowHandle owner) {
+    const SettingFilePaths& paths = gSettingFilePaths;
+    if (gSettingFileWatch.arborStatus == 1)
+        ShellOpen(owner, gIniSettings.execTtlEditor, {paths.defaultArborFile});
+    ShellOpen(owner, gIniSettings.execTtlEditor, {paths.toolFile});
 }
 
 void OpenOptimizedOutputsInEditors(WindowHandle owner) {

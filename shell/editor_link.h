@@ -47,6 +47,9 @@ extern EditorLinkState gEditorLinkState;
 // ignore it). The owner window is not used on this platform.
 int ShellOpen(WindowHandle owner, const std::string& program,
               const std::vector<std::string>& arguments);
+// The default arbor file, when it was read, and then the tool file in
+// "EXEC_TTL_EDITOR" (the F2 key and the tool panel's editor button).
+void OpenToolFilesInEditor(WindowHandle owner);
 // The end of an optimising run: the optimised program in "EXEC_PROGRAM" when
 // "OPT-NC" is OPEN, an opening cut-data log in "EXEC_MON_EDITOR"; not while
 // the run log is open for the run or the command line forbids opening.

@@ -65,9 +65,7 @@ void OpenSettingFileInEditor(WindowHandle window, int which, bool ctrl) {
                   {OpensForReading(here) ? here
                                          : JoinPath(paths.programFolder, "verify_form.def")});
     } else if (which == 1) {
-        if (gSettingFileWatch.arborStatus == 1)
-            ShellOpen(window, ini.execTtlEditor, {paths.defaultArborFile});
-        ShellOpen(window, ini.execTtlEditor, {paths.toolFile});
+        OpenToolFilesInEditor(window);
     } else if (which == 2) {
         ShellOpen(window, ini.execCtlEditor, {paths.controllerFile});
     } else {

@@ -31,6 +31,7 @@
 #include "shell/command_guard.h"
 #include "shell/command_line.h"
 #include "shell/dialogs/settings_dialogs.h"
+#include "shell/dialogs/tool_panel_dialog.h"
 #include "shell/editor_link.h"
 #include "shell/menu_state.h"
 #include "shell/menu_texts.h"
@@ -88,9 +89,6 @@ int NotActive() {
 }
 int NotActiveWindow(WindowHandle) {
     return kNotActive;
-}
-WindowHandle NoCompanion(WindowHandle) {
-    return kNoWindow;
 }
 int CreatePaneFontOfCommandLine() {
     return CreatePaneFont(gCommandLineValues.paneFontHeight);
@@ -596,7 +594,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.createPaneFont = CreatePaneFontOfCommandLine;
     s.resetCustomColours = ResetCustomColours;
     s.createCommandPalette = CreateCommandPalette;
-    s.createToolPanel = NoCompanion;
+    s.createToolPanel = CreateToolPanel;
     s.paintView = PaintViewOnScreen;
     s.checkSettingFilesChanged = CheckSettingFilesChanged;
     s.fitViewToStock = FitViewToStock;

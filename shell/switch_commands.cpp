@@ -136,6 +136,8 @@ void CopyViewFromBackBuffer() {
            f.viewTop);
 }
 
+} // namespace
+
 void RedrawToolOverView(WindowHandle window) {
     if (!WorkpieceExists() || !gIniSettings.toolDisplay || DrawingOff()) return;
     BeginViewDraw(uintptr_t(window));
@@ -144,6 +146,8 @@ void RedrawToolOverView(WindowHandle window) {
     DrawAxisTriad(gViewFrame.windowCanvas);
     EndViewDraw(uintptr_t(window));
 }
+
+namespace {
 
 void RepaintToolPanel() {
     const WindowHandle panel = WindowHandle(gMainWindowHandles.toolPanel);

@@ -36,6 +36,10 @@ extern CommandDialogs gCommandDialogs;
 // Every entry at its stand-in that answers kNotActive.
 CommandDialogs DefaultCommandDialogs();
 
+// The tool at ToolPosition over the view with the axis triad, when a
+// workpiece exists, "TOOL DISPLAY" is on and drawing is on.
+void RedrawToolOverView(WindowHandle window);
+
 // 1 for the commands handled here.
 int IsSwitchCommand(int command);
 // Runs one of them: 0 done (or nothing to do, or Cancel); kNotActive when a

@@ -52,6 +52,7 @@
 #include "platform/key_state.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_input.h"
 #include "platform/ui_backend.h"
 
 namespace {
@@ -170,6 +171,52 @@ uintptr_t MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) 
     return flags;
 }
 
+} // namespace
+
+Message QtButtonMessage(Qt::MouseButton button, bool down) {
+    if (button == Qt::LeftButton) return down ? Message::leftButtonDown : Message::leftButtonUp;
+    if (button == Qt::RightButton) return down ? Message::rightButtonDown : Message::rightButtonUp;
+    return down ? Message::middleButtonDown : Message::middleButtonUp;
+}
+
+void PostQtMouseMessage(WindowHandle window, Message message, QMouseEvent* event) {
+    const QPointF at = event->position();
+    const QPointF global = event->globalPosition();
+    SetCursorScreenPosition(int(global.x()), int(global.y()));
+    // The buttons held, as the asynchronous key state reports them.
+    const Qt::MouseButtons held = event->buttons();
+    SetKeyDown(kKeyLeftButton, (held & Qt::LeftButton) ? 1 : 0);
+    SetKeyDown(kKeyRightButton, (held & Qt::RightButton) ? 1 : 0);
+    SetKeyDown(kKeyMiddleButton, (held & Qt::MiddleButton) ? 1 : 0);
+    PostMessageTo(window, message, MouseFlags(event->buttons(), event->modifiers()),
+                  PackWords(int(at.x()), int(at.y())));
+}
+
+void PaintQtSurface(QPainter& painter, WindowHandle window, const QRect& area,
+                    const QColor& empty) {
+    MemoryBitmap* surface = GetWindowSurface(window);
+    if (!surface || surface->width <= 0 || surface->height <= 0) {
+        painter.fillRect(area, empty);
+        return;
+    }
+    const QImage image(reinterpret_cast<const uchar*>(surface->pixels.data()), surface->width,
+                       surface->height, qsizetype(surface->width) * 4, QImage::Format_RGB32);
+    painter.drawImage(area, image, area);
+}
+
+bool PostQtWheelMessage(WindowHandle window, QWheelEvent* event) {
+    // A notch is 120.
+    const int delta = event->angleDelta().y();
+    if (delta == 0) return false;
+    const QPointF global = event->globalPosition();
+    const uintptr_t flags = MouseFlags(event->buttons(), event->modifiers());
+    PostMessageTo(window, Message::wheel, uintptr_t(PackWords(int(flags), delta)),
+                  PackWords(int(global.x()), int(global.y())));
+    return true;
+}
+
+namespace {
+
 // The client area: the window's surface, painted as it is.
 class ClientWidget : public QWidget {
   public:
@@ -184,49 +231,28 @@ class ClientWidget : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        MemoryBitmap* surface = GetWindowSurface(window_);
-        if (!surface || surface->width <= 0 || surface->height <= 0) {
-            painter.fillRect(event->rect(), Qt::black);
-            return;
-        }
-        const QImage image(reinterpret_cast<const uchar*>(surface->pixels.data()), surface->width,
-                           surface->height, qsizetype(surface->width) * 4, QImage::Format_RGB32);
-        painter.drawImage(event->rect(), image, event->rect());
+        PaintQtSurface(painter, window_, event->rect(), Qt::black);
     }
     void resizeEvent(QResizeEvent*) override { ReportClientSize(window_, width(), height()); }
     void keyPressEvent(QKeyEvent* event) override { Key(event, true); }
     void keyReleaseEvent(QKeyEvent* event) override { Key(event, false); }
-    void mouseMoveEvent(QMouseEvent* event) override { Mouse(Message::mouseMove, event); }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        PostQtMouseMessage(window_, Message::mouseMove, event);
+    }
     void mousePressEvent(QMouseEvent* event) override {
-        const Qt::MouseButton b = event->button();
-        Mouse(b == Qt::LeftButton    ? Message::leftButtonDown
-              : b == Qt::RightButton ? Message::rightButtonDown
-                                     : Message::middleButtonDown,
-              event);
+        PostQtMouseMessage(window_, QtButtonMessage(event->button(), true), event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        const Qt::MouseButton b = event->button();
-        Mouse(b == Qt::LeftButton    ? Message::leftButtonUp
-              : b == Qt::RightButton ? Message::rightButtonUp
-                                     : Message::middleButtonUp,
-              event);
+        PostQtMouseMessage(window_, QtButtonMessage(event->button(), false), event);
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton)
-            Mouse(Message::leftButtonDoubleClick, event);
+            PostQtMouseMessage(window_, Message::leftButtonDoubleClick, event);
         else
             mousePressEvent(event);
     }
     void wheelEvent(QWheelEvent* event) override {
-        // The delta in the high word (a notch is 120), the key flags in the
-        // low word; the point in screen pixels.
-        const int delta = event->angleDelta().y();
-        if (delta == 0) return;
-        const QPointF global = event->globalPosition();
-        const uintptr_t flags = MouseFlags(event->buttons(), event->modifiers());
-        PostMessageTo(window_, Message::wheel, uintptr_t(PackWords(int(flags), delta)),
-                      PackWords(int(global.x()), int(global.y())));
-        event->accept();
+        if (PostQtWheelMessage(window_, event)) event->accept();
     }
     void dragEnterEvent(QDragEnterEvent* event) override {
         if (event->mimeData()->hasUrls()) event->acceptProposedAction();
@@ -261,18 +287,6 @@ class ClientWidget : public QWidget {
             PostMessageTo(window_, alt ? Message::systemCharacter : Message::character,
                           uintptr_t(text[0].unicode()), 0);
         event->accept();
-    }
-    void Mouse(Message message, QMouseEvent* event) {
-        const QPointF at = event->position();
-        const QPointF global = event->globalPosition();
-        SetCursorScreenPosition(int(global.x()), int(global.y()));
-        // The buttons held, as the asynchronous key state reports them.
-        const Qt::MouseButtons held = event->buttons();
-        SetKeyDown(kKeyLeftButton, (held & Qt::LeftButton) ? 1 : 0);
-        SetKeyDown(kKeyRightButton, (held & Qt::RightButton) ? 1 : 0);
-        SetKeyDown(kKeyMiddleButton, (held & Qt::MiddleButton) ? 1 : 0);
-        PostMessageTo(window_, message, MouseFlags(event->buttons(), event->modifiers()),
-                      PackWords(int(at.x()), int(at.y())));
     }
     WindowHandle window_;
 };
@@ -448,6 +462,7 @@ void OnTitle(WindowHandle window, const std::string& title) {
 
 void OnPresent(WindowHandle window, const UiRect& area) {
     FrameWindow* frame = FrameOf(window);
+    if (!frame) QtDialogPresent(window, area);
     if (!frame || !frame->isVisible()) return;
     // At once: a run that paints between its blocks may not reach the event
     // loop for a while.
@@ -716,6 +731,17 @@ int RenderQtClient(WindowHandle window, MemoryBitmap* out) {
     return 1;
 }
 
+namespace {
+
+// Where the user's mouse input for the window arrives: its client widget, or
+// the widget of a painted dialog.
+QWidget* InputWidget(WindowHandle window) {
+    if (FrameWindow* frame = FrameOf(window)) return frame->client();
+    return QtPaintedDialogWidget(window);
+}
+
+} // namespace
+
 int SendQtKey(WindowHandle window, int virtualKey) {
     FrameWindow* frame = FrameOf(window);
     const int key = QtKeyOf(virtualKey);
@@ -730,21 +756,19 @@ int SendQtKey(WindowHandle window, int virtualKey) {
 }
 
 int SendQtWheel(WindowHandle window, int x, int y, int delta) {
-    FrameWindow* frame = FrameOf(window);
-    if (!frame) return 0;
+    QWidget* client = InputWidget(window);
+    if (!client) return 0;
     const QPointF at(x, y);
-    const QPointF global = frame->client()->mapToGlobal(at);
-    QCoreApplication::postEvent(frame->client(),
-                                new QWheelEvent(at, global, QPoint(), QPoint(0, delta),
-                                                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                                                false));
+    const QPointF global = client->mapToGlobal(at);
+    QCoreApplication::postEvent(client, new QWheelEvent(at, global, QPoint(), QPoint(0, delta),
+                                                        Qt::NoButton, Qt::NoModifier,
+                                                        Qt::NoScrollPhase, false));
     return 1;
 }
 
 int SendQtLeftMouse(WindowHandle window, Message message, int x, int y) {
-    FrameWindow* frame = FrameOf(window);
-    if (!frame) return 0;
-    QWidget* client = frame->client();
+    QWidget* client = InputWidget(window);
+    if (!client) return 0;
     const QPointF at(x, y);
     QEvent::Type type = QEvent::MouseMove;
     Qt::MouseButton button = Qt::NoButton;

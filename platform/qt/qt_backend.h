@@ -28,7 +28,8 @@ int SendQtKey(WindowHandle window, int virtualKey);
 // Queues a wheel turn (120 a notch) at the client point, as the user would.
 int SendQtWheel(WindowHandle window, int x, int y, int delta);
 // Queues a left-button press, a move with the button held or the release at
-// the client point (leftButtonDown, mouseMove, leftButtonUp).
+// the client point (leftButtonDown, mouseMove, leftButtonUp). The wheel and
+// the button also reach painted dialogs.
 int SendQtLeftMouse(WindowHandle window, Message message, int x, int y);
 // The texts of the window's menu bar and of the actions under its first
 // drop-down, as Qt shows them; empty for no window.

@@ -24,6 +24,8 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,6 +39,7 @@
 #include <map>
 
 #include "platform/dialogs_backend.h"
+#include "platform/qt/qt_input.h"
 #include "platform/ui_backend.h"
 
 namespace {
@@ -76,10 +79,15 @@ std::map<WindowHandle, QPointer<DialogWidget>>& Dialogs() {
 class DialogWidget : public QDialog {
   public:
     DialogWidget(WindowHandle dialog, const DialogTemplate& dialogTemplate)
-        : dialog_(dialog), templateId_(dialogTemplate.id) {
+        : dialog_(dialog), templateId_(dialogTemplate.id),
+          painted_((dialogTemplate.style & kDialogPainted) != 0) {
         setWindowTitle(ToQt(dialogTemplate.caption));
         const UiRect size = DialogUnitsToPixels(dialogTemplate.rect);
         setFixedSize(size.right - size.left, size.bottom - size.top);
+        if (painted_) {
+            setAttribute(Qt::WA_OpaquePaintEvent);
+            setMouseTracking(true);
+        }
         for (const DialogControl& control : dialogTemplate.controls)
             Build(control);
     }
@@ -116,7 +124,31 @@ class DialogWidget : public QDialog {
         }
     }
 
+    bool painted() const { return painted_; }
+
   protected:
+    // A painted dialog shows its window's surface; its mouse goes to the model.
+    void paintEvent(QPaintEvent* event) override {
+        if (!painted_) return QDialog::paintEvent(event);
+        QPainter painter(this);
+        PaintQtSurface(painter, dialog_, event->rect(), palette().color(QPalette::Window));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!painted_) return QDialog::mousePressEvent(event);
+        PostQtMouseMessage(dialog_, QtButtonMessage(event->button(), true), event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!painted_) return QDialog::mouseReleaseEvent(event);
+        PostQtMouseMessage(dialog_, QtButtonMessage(event->button(), false), event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!painted_) return QDialog::mouseMoveEvent(event);
+        PostQtMouseMessage(dialog_, Message::mouseMove, event);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        if (!painted_ || !PostQtWheelMessage(dialog_, event)) return QDialog::wheelEvent(event);
+        event->accept();
+    }
     void keyPressEvent(QKeyEvent* event) override {
         const int key = event->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
@@ -321,6 +353,7 @@ class DialogWidget : public QDialog {
 
     WindowHandle dialog_;
     int templateId_;
+    bool painted_;
     std::vector<ControlWidget> controls_;
     bool syncing_ = false;
 };
@@ -499,6 +532,18 @@ void QtDialogShown(WindowHandle dialog, int visible) {
     if (GetWindowRectRecord(dialog, &rect)) widget->move(rect.left, rect.top);
     widget->show();
     widget->RefreshSwatches();
+}
+
+void QtDialogPresent(WindowHandle dialog, const UiRect& area) {
+    DialogWidget* widget = WidgetOf(dialog);
+    if (!widget || !widget->painted() || !widget->isVisible()) return;
+    // At once: a procedure that steps in a loop reaches Qt's loop seldom.
+    widget->repaint(QRect(area.left, area.top, area.right - area.left, area.bottom - area.top));
+}
+
+QWidget* QtPaintedDialogWidget(WindowHandle dialog) {
+    DialogWidget* widget = WidgetOf(dialog);
+    return widget && widget->painted() ? widget : nullptr;
 }
 
 void QtDialogTitle(WindowHandle dialog, const std::string& title) {

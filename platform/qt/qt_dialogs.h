@@ -10,12 +10,19 @@
 
 #include "platform/dialogs.h"
 
+class QWidget;
+
 // Installs and removes the dialog back end (with the window back end).
 void StartQtDialogs();
 void StopQtDialogs();
 // The window back end hands on what it hears of dialog windows.
 void QtDialogShown(WindowHandle dialog, int visible);
 void QtDialogTitle(WindowHandle dialog, const std::string& title);
+// The area of a painted dialog's surface is to be shown again.
+void QtDialogPresent(WindowHandle dialog, const UiRect& area);
+// The widget of a painted dialog, where the window back end's test input
+// goes; nullptr for none.
+QWidget* QtPaintedDialogWidget(WindowHandle dialog);
 
 // For tests. The ids and texts of the dialog's widgets as Qt shows them
 // (check boxes and radio buttons add " [x]" when checked); empty for none.

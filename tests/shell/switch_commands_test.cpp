@@ -552,6 +552,8 @@ TEST_F(SwitchCommandsTest, TheControlPointTakesTheDialogsCopyOnlyOnOk) {
 // The dialogs and windows of other parts answer "not active" until they exist,
 // and the command changes nothing.
 TEST_F(SwitchCommandsTest, CommandsWhoseDialogIsMissingAnswerNotActive) {
+    // A tool panel that cannot be made.
+    gMainWindowServices.createToolPanel = [](WindowHandle) { return kNoWindow; };
     const int commands[] = {kCmdShowToolPanel};
     for (int command : commands) {
         SCOPED_TRACE(command);

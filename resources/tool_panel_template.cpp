@@ -1,0 +1,30 @@
+// The tool panel's template as data: a painted client of 760 x 240 pixels
+// with the three buttons under the parameter column. Places and sizes are
+// our own; ids and texts are the program's.
+#include "resources/tool_panel_template.h"
+
+namespace {
+
+DialogTemplate MakeToolPanelTemplate() {
+    DialogTemplate t;
+    t.id = kToolPanelDialog;
+    t.caption = "工具表示";
+    t.style = kDialogPainted; // placed and shown by its opener
+    t.font = "ＭＳ Ｐゴシック";
+    t.fontPoints = 9;
+    t.rect = {0, 0, 507, 160};
+    t.controls = {
+        {kPanelFirstButton, ControlKind::pushButton, "先頭", {108, 141, 32, 14}, 0},
+        {kPanelEditorButton, ControlKind::pushButton, "編集", {142, 141, 32, 14}, 0},
+        {kPanelChangeButton, ControlKind::pushButton, "変更", {176, 141, 32, 14}, 0},
+    };
+    return t;
+}
+
+const DialogTemplate kToolPanelTemplate = MakeToolPanelTemplate();
+
+} // namespace
+
+const DialogTemplate& ToolPanelTemplate() {
+    return kToolPanelTemplate;
+}
