@@ -14,9 +14,9 @@ DialogTemplate MakeToolPanelTemplate() {
     t.fontPoints = 9;
     t.rect = {0, 0, 507, 160};
     t.controls = {
-        {kPanelFirstButton, ControlKind::pushButton, "先頭", {108, 141, 32, 14}, 0},
-        {kPanelEditorButton, ControlKind::pushButton, "編集", {142, 141, 32, 14}, 0},
-        {kPanelChangeButton, ControlKind::pushButton, "変更", {176, 141, 32, 14}, 0},
+        {kPanelFirstButton, ControlKind::pushButton, "先頭", {108, 141, 34, 14}, 0},
+        {kPanelEditorButton, ControlKind::pushButton, "編集", {144, 141, 34, 14}, 0},
+        {kPanelChangeButton, ControlKind::pushButton, "変更", {180, 141, 34, 14}, 0},
     };
     return t;
 }

@@ -13,8 +13,7 @@
 
 // The area of the window's surface painted at its place; the colour where
 // the window has no surface.
-void PaintQtSurface(QPainter& painter, WindowHandle window, const QRect& area,
-                    const QColor& empty);
+void PaintQtSurface(QPainter& painter, WindowHandle window, const QRect& area, const QColor& empty);
 // The button's press or release message.
 Message QtButtonMessage(Qt::MouseButton button, bool down);
 // Posts the message for the event at its point in client pixels, with the

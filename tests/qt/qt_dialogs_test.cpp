@@ -2,7 +2,8 @@
 // widgets with its ids and texts, a click on the OK widget ends the modal
 // loop with the procedure's result while timers fire, dialog 222 shows the
 // progress of long work, and Qt's file and colour dialogs answer the
-// choosers. The dialogs are written as PNG files to look at.
+// choosers; the tool panel paints its magazine. The dialogs are written as
+// PNG files to look at.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,21 +16,29 @@
 
 #include "display/colour_resources.h"
 #include "display/png_image.h"
+#include "display/status_panes.h"
+#include "display/tool_window.h"
+#include "engine/active_tool.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/ui.h"
+#include "platform/ui_backend.h"
 #include "resources/colour_dialog_ids.h"
 #include "resources/dialog_templates.h"
 #include "resources/more_dialog_templates.h"
 #include "resources/workpiece_dialog_templates.h"
+#include "settings/ini_settings.h"
+#include "settings/setting_file_watch.h"
+#include "settings/tool_table.h"
 #include "shell/dialogs/colour_dialog.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/dialogs/nc_option_dialogs.h"
 #include "shell/dialogs/offset_table_dialogs.h"
 #include "shell/dialogs/settings_dialogs.h"
 #include "shell/dialogs/surface_dialogs.h"
+#include "shell/dialogs/tool_panel_dialog.h"
 #include "shell/dialogs/workpiece_definition_dialogs.h"
 #include "shell/dialogs/workpiece_edit_dialogs.h"
 #include "shell/dialogs/xyz_cut_dialog.h"
@@ -308,6 +317,78 @@ TEST_F(QtDialogsTest, TheWorkpieceDialogsShowTheirControls) {
             DestroyWindowRecord(dialog);
         }
     }
+}
+
+// The tool panel paints the sample tool file's magazine on its widget under
+// its three buttons; a press on ">>" and a wheel turn come through Qt's own
+// events.
+TEST_F(QtDialogsTest, TheToolPanelShowsTheMagazineAndBrowsesWithQtsMouseAndWheel) {
+    ResetToolTable();
+    ResetToolPanelState();
+    ResetToolPanel();
+    ResetToolWindow();
+    ASSERT_EQ(AllocToolTable(kDefaultMaxMagazine), 1);
+    gSettingFilePaths.toolFile =
+        std::filesystem::canonical(std::string(VELMOR_TEST_DATA) + "/../../samples/sample.ttl")
+            .string();
+    ReadToolFile();
+    ASSERT_EQ(gSettingFileWatch.toolStatus, 1);
+    CreateGdiResources(0);
+    CreatePaneFont(0);
+    auto pumpUntil = [](auto done) {
+        const int64_t until = NowMilliseconds() + 3000;
+        while (!done() && NowMilliseconds() < until)
+            PumpModalLoop(20);
+        return done();
+    };
+    for (const int english : {0, 1}) {
+        SCOPED_TRACE(english);
+        gRunState.englishMode = english;
+        gPanelToolNumber = 2;
+        gToolPanelTitle.clear();
+        const WindowHandle panel = CreateToolPanel(main);
+        ASSERT_NE(panel, kNoWindow);
+        ShowWindowRecord(panel, kShowNormal);
+        // The first paint comes through the loop.
+        ASSERT_TRUE(pumpUntil([] { return !gToolPanelTitle.empty(); }));
+        std::string caption;
+        EXPECT_EQ(QtDialogVisible(panel, &caption), 1);
+        EXPECT_NE(caption.find("sample.ttl"), std::string::npos) << caption;
+        const auto controls = QtDialogControls(panel);
+        ASSERT_EQ(controls.size(), 3u);
+        EXPECT_EQ(controls[0].second, english ? "1-st" : "先頭");
+
+        MemoryBitmap shown;
+        ASSERT_EQ(RenderQtDialog(panel, &shown), 1);
+        EXPECT_EQ(shown.width, 760);
+        EXPECT_EQ(shown.height, 240);
+        // The picture's black background with the tool's white outline on it.
+        const UiRect& picture = gToolPanelLayout.picture;
+        EXPECT_EQ(shown.pixels[size_t(10 * shown.width + 10)], 0xFF000000u);
+        int whites = 0;
+        for (int y = picture.top; y < picture.bottom; ++y)
+            for (int x = picture.left; x < picture.right; ++x)
+                whites += shown.pixels[size_t(y * shown.width + x)] == 0xFFFFFFFFu;
+        EXPECT_GT(whites, 100);
+        WriteDialogPng(panel, english ? "qt_tool_panel_en.png" : "qt_tool_panel_ja.png");
+
+        // ">>" pressed and let go, then a wheel notch back.
+        const UiRect& forward = gToolPanelState.forwardArrow;
+        const int x = (forward.left + forward.right) / 2, y = (forward.top + forward.bottom) / 2;
+        ASSERT_EQ(SendQtLeftMouse(panel, Message::leftButtonDown, x, y), 1);
+        ASSERT_TRUE(pumpUntil([] { return gPanelToolNumber == 3; }));
+        ASSERT_EQ(SendQtLeftMouse(panel, Message::leftButtonUp, x, y), 1);
+        ASSERT_TRUE(pumpUntil([&] { return IsTimerArmed(panel, kToolPanelRepeatTimer) == 0; }));
+        const int afterRelease = gPanelToolNumber;
+        ASSERT_EQ(SendQtWheel(panel, 100, 100, -120), 1);
+        ASSERT_TRUE(pumpUntil([&] { return gPanelToolNumber == afterRelease - 1; }));
+        DestroyWindowRecord(panel);
+    }
+    ResetToolPanel();
+    ResetToolWindow();
+    ResetToolTable();
+    ResetActiveTool();
+    ResetColourResources();
 }
 
 } // namespace
