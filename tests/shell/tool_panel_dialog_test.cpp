@@ -21,6 +21,7 @@
 #include "resources/tool_panel_template.h"
 #include "shell/dialogs/tool_panel_dialog.h"
 #include "shell/menu_state.h"
+#include "tests/shell/run_test_support.h"
 #include "tests/shell/shell_test_support.h"
 
 namespace {
@@ -538,6 +539,60 @@ TEST_F(ToolPanelTest, TheToolPanelCommandOpensAndClosesThePanel) {
     EXPECT_EQ(gIniSettings.viewT, 0);
     GetMenuItemAt(holder, position, &item);
     EXPECT_FALSE(item.flags & kMenuItemChecked);
+}
+
+// A real run paused at M00: whatever the panel does meanwhile, the run goes on
+// with the tools its own blocks chose.
+std::vector<int> gRunActiveTools;
+void LogActiveTool(void*) {
+    gRunActiveTools.push_back(gActiveTool.toolNumber);
+}
+
+class ToolPanelRunTest : public run_test::RunControllerFixture {};
+
+TEST_F(ToolPanelRunTest, BrowsingDuringAPauseChangesNoToolOfTheRun) {
+    struct Case {
+        const char* what;
+        int type;
+        const char* blocks;
+        std::vector<int> active;
+    };
+    const Case cases[] = {
+        {"DIRECT", kToolChangeDirect, "T5|G1 X1. F100|M00|G1 X2.", {5, 5}},
+        {"WAIT2 loads the selected tool at M06",
+         kToolChangeWait2,
+         "T5|G1 X1. F100|M00|M06|G1 X2.",
+         {1, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartClean();
+        gMachineSettings.toolChangeType = c.type;
+        gRunActiveTools.clear();
+        gRunHooks.onMove = LogActiveTool;
+        gRunState.stopMode = 1;
+        Run(c.blocks, kCmdRealMachining);
+        ASSERT_EQ(gRunState.runPaused, 1);
+        const WindowHandle panel = CreateToolPanel(window_);
+        ASSERT_NE(panel, kNoWindow);
+        const ToolPanelState& p = gToolPanelState;
+        const UiRect& forward = p.forwardArrow;
+        SendMessageTo(panel, Message::wheel, uintptr_t(PackWords(0, 240)), 0);
+        SendMessageTo(panel, Message::leftButtonDown, 1,
+                      PackWords(CentreX(forward), CentreY(forward)));
+        SendMessageTo(panel, Message::leftButtonUp, 0, 0);
+        const UiRect& button = gToolPanelLayout.activateButton;
+        SendMessageTo(panel, Message::leftButtonDown, 1,
+                      PackWords(CentreX(button), CentreY(button)));
+        EXPECT_EQ(ToolPanelShownTool(), 8);
+        EXPECT_EQ(gPanelToolNumber, 5);
+        Command(kCmdRealMachining);
+        EXPECT_EQ(gRunState.runPaused, 0);
+        EXPECT_EQ(gRunState.runMode, 0);
+        EXPECT_EQ(gRunActiveTools, c.active);
+        DestroyWindowRecord(panel);
+    }
+    gRunHooks.onMove = nullptr;
 }
 
 } // namespace
