@@ -296,6 +296,11 @@ TEST_F(DialogsTest, ControlOperationsOnAModelessDialog) {
     EXPECT_EQ(IsDialogRecord(dialog), 1);
     EXPECT_EQ(GetDialogTemplateId(dialog), 500);
     EXPECT_EQ(IsWindowEnabledRecord(main), 1); // modeless: the owner stays enabled
+    // The client area is the template's: 160 x 100 units are 240 x 150 pixels.
+    UiRect client;
+    GetClientRectRecord(dialog, &client);
+    EXPECT_EQ(client.right - client.left, 240);
+    EXPECT_EQ(client.bottom - client.top, 150);
     EXPECT_EQ(GetDialogItemText(dialog, kEdit), "start");
     EXPECT_EQ(GetDialogItemText(dialog, kCheck), "check");
 
