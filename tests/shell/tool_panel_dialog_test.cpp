@@ -541,6 +541,49 @@ TEST_F(ToolPanelTest, TheToolPanelCommandOpensAndClosesThePanel) {
     EXPECT_FALSE(item.flags & kMenuItemChecked);
 }
 
+// With "VIEW_T" the main window makes the panel at its creation and shows it
+// at its first resize left of the palette, painted.
+TEST(ToolPanelStartTest, TheMainWindowMakesThePanelWhenViewTAsks) {
+    shell_test::ResetAll();
+    ResetToolPanel();
+    ResetToolWindow();
+    ASSERT_EQ(AllocToolTable(kHighest), 1);
+    gToolTable.highestTool = kHighest;
+    DefineTool(1);
+    gMainWindowServices.paintView = [](WindowHandle window) {
+        return ValidateWindowRecord(window);
+    };
+    gMainWindowHandles.className = "VELMOR";
+    gRunState.noDisplay = 0;
+    gIniSettings.viewT = 1;
+    gIniSettings.viewP = 1;
+    gIniSettings.windowShow = kShowNormal;
+    RegisterMainClass(1);
+    ASSERT_EQ(CreateMainWindow(1, kShowNormal), 1);
+    const WindowHandle main = WindowHandle(gMainWindowHandles.mainWindow);
+    const WindowHandle panel = WindowHandle(gMainWindowHandles.toolPanel);
+    ASSERT_EQ(GetDialogTemplateId(panel), kToolPanelDialog);
+    QueuedMessage m;
+    for (int guard = 0; guard < 1000 && PeekAndRemoveMessage(&m); ++guard)
+        DispatchMessageRecord(m);
+    EXPECT_EQ(IsWindowVisibleRecord(panel), 1);
+    EXPECT_NE(GetWindowTitle(panel).find("ボールエンドミル"), std::string::npos)
+        << GetWindowTitle(panel);
+    UiRect outer, placed, palette;
+    GetWindowRectRecord(main, &outer);
+    GetWindowRectRecord(panel, &placed);
+    GetWindowRectRecord(WindowHandle(gMainWindowHandles.paletteDialog), &palette);
+    // On the main window's bottom edge (less its frame), beside the palette.
+    EXPECT_NEAR(placed.bottom, outer.bottom, kFrameSide);
+    EXPECT_EQ(placed.right, palette.left);
+    DestroyWindowRecord(main);
+    EXPECT_EQ(IsWindowRecord(panel), 0);
+    EXPECT_EQ(gMainWindowHandles.toolPanel, 0u);
+    ResetToolPanel();
+    ResetToolWindow();
+    shell_test::ResetAll();
+}
+
 // A real run paused at M00: whatever the panel does meanwhile, the run goes on
 // with the tools its own blocks chose.
 std::vector<int> gRunActiveTools;
