@@ -61,9 +61,9 @@ void OpenSettingFileInEditor(WindowHandle window, int which, bool ctrl) {
         ShellOpen(window, ini.execIniEditor, {paths.iniFile});
     } else if (which == 1 && ctrl) {
         const std::string here = JoinPath(paths.startDirectory, "verify_form.def");
-        ShellOpen(window, ini.execDefEditor,
-                  {OpensForReading(here) ? here
-                                         : JoinPath(paths.programFolder, "verify_form.def")});
+        ShellOpen(
+            window, ini.execDefEditor,
+            {OpensForReading(here) ? here : JoinPath(paths.programFolder, "verify_form.def")});
     } else if (which == 1) {
         if (gSettingFileWatch.arborStatus == 1)
             ShellOpen(window, ini.execTtlEditor, {paths.defaultArborFile});
@@ -201,8 +201,7 @@ bool FirstTable(WindowHandle window, int key, int c) {
     }
     if (key >= kKeyF1 && key <= kKeyF1 + 3) {
         StopSpin(window);
-        OpenSettingFileInEditor(window, key - kKeyF1,
-                                InFront(window) && CtrlHeld() && DrawingOn());
+        OpenSettingFileInEditor(window, key - kKeyF1, InFront(window) && CtrlHeld() && DrawingOn());
         return true;
     }
     const struct {
@@ -217,7 +216,8 @@ bool FirstTable(WindowHandle window, int key, int c) {
     }
     for (int slot = 0; slot < 2; ++slot) {
         if (key != kKeyF1 + 7 + slot || gPluginTables.simulator[slot].library == nullptr) continue;
-        if (gNcSelectionState > 0) Post(window, slot == 0 ? kCmdSimulatorSlot0 : kCmdSimulatorSlot1);
+        if (gNcSelectionState > 0)
+            Post(window, slot == 0 ? kCmdSimulatorSlot0 : kCmdSimulatorSlot1);
         return true;
     }
     if (c == 'G' && run.waitActive == 0) {
@@ -274,7 +274,9 @@ void RenderThenThinAgain(WindowHandle window, int mesh) {
     ComputeVisibleWindow();
 }
 
-// A full-detail render for the clipboard copy and the PNG file.
+} // namespace
+
+// A full-detail render for the clipboard copy and the PNG files.
 void RenderFullDetail(WindowHandle window) {
     const int mesh = gIniSettings.meshMode;
     gIniSettings.meshMode = 0;
@@ -300,18 +302,26 @@ void DrawToolAndTriadIntoBackBuffer() {
     DrawAxisTriad(&f.backCanvas);
 }
 
+int CaptureViewImage(MemoryBitmap* image) {
+    const UiRect view = ViewRect();
+    UiRect got;
+    return CreateMemoryBitmap(*image, view.right - view.left, view.bottom - view.top) == 1 &&
+                   CaptureCanvasRect(gViewFrame.backCanvas, view.left, view.top,
+                                     view.right - view.left, view.bottom - view.top, &got,
+                                     &image->pixels) == 1 &&
+                   got.right - got.left == image->width && got.bottom - got.top == image->height
+               ? 1
+               : 0;
+}
+
+namespace {
+
 void CopyViewToClipboard(WindowHandle window) {
     gViewRedrawFlags.fullRender = 0;
     AskForDetail(window);
     DrawToolAndTriadIntoBackBuffer();
-    const UiRect view = ViewRect();
     MemoryBitmap image;
-    UiRect got;
-    if (CreateMemoryBitmap(image, view.right - view.left, view.bottom - view.top) == 1 &&
-        CaptureCanvasRect(gViewFrame.backCanvas, view.left, view.top, view.right - view.left,
-                          view.bottom - view.top, &got, &image.pixels) == 1 &&
-        got.right - got.left == image.width && got.bottom - got.top == image.height)
-        SetClipboardImageRecord(image);
+    if (CaptureViewImage(&image) == 1) SetClipboardImageRecord(image);
     SetModeCursor();
 }
 

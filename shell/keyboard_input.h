@@ -19,8 +19,7 @@ int WheelSteps(int distance);
 // Key-down and key-up of the main window. 0.
 intptr_t OnMainWindowKey(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam);
 // The wheel message: the signed distance in the high word of wparam. 0.
-intptr_t OnMainWindowWheel(WindowHandle window, Message message, uintptr_t wparam,
-                           intptr_t lparam);
+intptr_t OnMainWindowWheel(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam);
 
 // The words of a command line: split at blanks, double quotes group a word.
 std::vector<std::string> SplitCommandLine(const std::string& line);
@@ -29,5 +28,15 @@ std::vector<std::string> SplitCommandLine(const std::string& line);
 using ProgramStarter = int (*)(const std::string& program, const std::vector<std::string>& args,
                                const std::string& folder);
 void SetProgramStarter(ProgramStarter starter);
+
+// The view captures of the keys and of the image commands share these.
+// The view drawn at full detail first when it was last drawn thinned (not
+// as a mesh) and AskDetailDisplay agrees, the thinned step kept for the next
+// render; else the wait cursor.
+void AskForDetail(WindowHandle window);
+// The tool (when shown) and the axis triad drawn into the back buffer.
+void DrawToolAndTriadIntoBackBuffer();
+// The view's rectangle of the back buffer; 1, or 0 when it is not all there.
+int CaptureViewImage(MemoryBitmap* image);
 
 void ResetKeyboardInput();

@@ -34,6 +34,7 @@
 #include "shell/editor_link.h"
 #include "shell/menu_state.h"
 #include "shell/menu_texts.h"
+#include "shell/print_commands.h"
 #include "shell/run_controller.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
@@ -613,7 +614,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.endPausedRun = EndPausedRunByPane;
     s.saveSettings = CallSaveSettings;
     s.freeToolOutline = FreeToolOutline;
-    s.releasePrintSetup = NotActive;
+    s.releasePrintSetup = ReleasePrintSetup;
     s.closeEditorAtEnd = CloseEditorAtEnd;
     s.freePlugins = CallFreePlugins;
     s.offsetAlarmSet = OffsetAlarmSet;
@@ -776,6 +777,7 @@ void ResetMainWindow() {
     ResetMouseInput();
     ResetKeyboardInput();
     ResetDroppedFiles();
+    ResetPrintCommands();
     gMainWindowServices = DefaultMainWindowServices();
     ResetMenuTexts();
 }
