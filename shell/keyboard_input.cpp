@@ -61,9 +61,9 @@ void OpenSettingFileInEditor(WindowHandle window, int which, bool ctrl) {
         ShellOpen(window, ini.execIniEditor, {paths.iniFile});
     } else if (which == 1 && ctrl) {
         const std::string here = JoinPath(paths.startDirectory, "verify_form.def");
-        ShellOpen(
-            window, ini.execDefEditor,
-            {OpensForReading(here) ? here : JoinPath(paths.programFolder, "verify_form.def")});
+        ShellOpen(window, ini.execDefEditor,
+                  {OpensForReading(here) ? here
+                                         : JoinPath(paths.programFolder, "verify_form.def")});
     } else if (which == 1) {
         if (gSettingFileWatch.arborStatus == 1)
             ShellOpen(window, ini.execTtlEditor, {paths.defaultArborFile});
@@ -201,7 +201,8 @@ bool FirstTable(WindowHandle window, int key, int c) {
     }
     if (key >= kKeyF1 && key <= kKeyF1 + 3) {
         StopSpin(window);
-        OpenSettingFileInEditor(window, key - kKeyF1, InFront(window) && CtrlHeld() && DrawingOn());
+        OpenSettingFileInEditor(window, key - kKeyF1,
+                                InFront(window) && CtrlHeld() && DrawingOn());
         return true;
     }
     const struct {
@@ -216,8 +217,7 @@ bool FirstTable(WindowHandle window, int key, int c) {
     }
     for (int slot = 0; slot < 2; ++slot) {
         if (key != kKeyF1 + 7 + slot || gPluginTables.simulator[slot].library == nullptr) continue;
-        if (gNcSelectionState > 0)
-            Post(window, slot == 0 ? kCmdSimulatorSlot0 : kCmdSimulatorSlot1);
+        if (gNcSelectionState > 0) Post(window, slot == 0 ? kCmdSimulatorSlot0 : kCmdSimulatorSlot1);
         return true;
     }
     if (c == 'G' && run.waitActive == 0) {

@@ -19,7 +19,8 @@ int WheelSteps(int distance);
 // Key-down and key-up of the main window. 0.
 intptr_t OnMainWindowKey(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam);
 // The wheel message: the signed distance in the high word of wparam. 0.
-intptr_t OnMainWindowWheel(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam);
+intptr_t OnMainWindowWheel(WindowHandle window, Message message, uintptr_t wparam,
+                           intptr_t lparam);
 
 // The words of a command line: split at blanks, double quotes group a word.
 std::vector<std::string> SplitCommandLine(const std::string& line);

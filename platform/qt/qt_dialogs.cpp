@@ -37,6 +37,7 @@
 #include <map>
 
 #include "platform/dialogs_backend.h"
+#include "platform/qt/qt_model_loop.h"
 #include "platform/ui_backend.h"
 
 namespace {
@@ -364,7 +365,8 @@ QWidget* ParentOf(WindowHandle owner) {
     return widget && widget->isVisible() ? widget : nullptr;
 }
 
-// Runs a Qt dialog in the model's loop until it is finished; its result.
+} // namespace
+
 int RunInModelLoop(QDialog& dialog) {
     bool done = false;
     int result = 0;
@@ -378,6 +380,8 @@ int RunInModelLoop(QDialog& dialog) {
         PumpModalLoop(kChooserTurnMs);
     return result;
 }
+
+namespace {
 
 std::vector<std::string>& LastFilters() {
     static std::vector<std::string> filters;
