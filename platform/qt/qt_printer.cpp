@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -224,11 +225,18 @@ void StopQtPrinter() {
     Devices().clear();
 }
 
-void QueueQtPrintDialogAnswer(int accept, int delayMs) {
-    QTimer::singleShot(delayMs, [accept] {
+void QueueQtPrintDialogAnswer(int accept, int delayMs, MemoryBitmap* shown) {
+    QTimer::singleShot(delayMs, [accept, shown] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QPrintDialog*>(w);
             if (!dialog || !dialog->isVisible()) continue;
+            if (shown) {
+                const QImage image = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                if (CreateMemoryBitmap(*shown, image.width(), image.height()) == 1)
+                    for (int y = 0; y < image.height(); ++y)
+                        std::memcpy(shown->pixels.data() + size_t(y) * size_t(image.width()),
+                                    image.constScanLine(y), size_t(image.width()) * 4);
+            }
             if (accept)
                 dialog->accept();
             else

@@ -10,9 +10,12 @@
 void StartQtPrinter();
 void StopQtPrinter();
 
+#include "platform/ui.h"
+
 // For tests: after delayMs, confirms (accept 1) or cancels the open print
-// dialog, as the user would, from inside whatever loop runs then.
-void QueueQtPrintDialogAnswer(int accept, int delayMs);
+// dialog, as the user would, from inside whatever loop runs then; with a
+// bitmap, the dialog as it was shown is rendered into it first.
+void QueueQtPrintDialogAnswer(int accept, int delayMs, MemoryBitmap* shown = nullptr);
 // The name of the PDF file of the default set-up when the system has no
 // printer: "VELMOR2000.pdf" in the working folder.
 std::string DefaultPrintFilePath();

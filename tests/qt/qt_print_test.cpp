@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "display/png_image.h"
 #include "display/view_frame.h"
 #include "platform/printer.h"
 #include "platform/qt/qt_backend.h"
@@ -42,6 +43,19 @@ bool ReadPng(const std::string& path, RgbImage* out) {
     out->height = int(image.height);
     out->rgb.resize(PNG_IMAGE_SIZE(image));
     return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
+}
+
+void WriteBitmapPng(const MemoryBitmap& bitmap, const std::string& path) {
+    std::vector<uint8_t> rgb(size_t(bitmap.width) * size_t(bitmap.height) * 3);
+    std::vector<const uint8_t*> rows;
+    for (size_t i = 0; i < bitmap.pixels.size(); ++i) {
+        rgb[i * 3] = uint8_t(bitmap.pixels[i] >> 16);
+        rgb[i * 3 + 1] = uint8_t(bitmap.pixels[i] >> 8);
+        rgb[i * 3 + 2] = uint8_t(bitmap.pixels[i]);
+    }
+    for (int y = 0; y < bitmap.height; ++y)
+        rows.push_back(&rgb[size_t(y) * size_t(bitmap.width) * 3]);
+    EXPECT_EQ(WritePngFile(path.c_str(), rows.data(), bitmap.width, bitmap.height), 1);
 }
 
 bool ProgramOnPath(const char* name) {
@@ -113,7 +127,8 @@ TEST_F(QtPrintTest, AMachinedBlockPrintsToAPdfPageInItsSurfaceColours) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    QueueQtPrintDialogAnswer(1, 300);
+    MemoryBitmap dialog;
+    QueueQtPrintDialogAnswer(1, 300, &dialog);
     const intptr_t answer = OnPrintView(window);
     std::filesystem::current_path(before);
     ASSERT_EQ(answer, 0);
@@ -122,10 +137,13 @@ TEST_F(QtPrintTest, AMachinedBlockPrintsToAPdfPageInItsSurfaceColours) {
     ASSERT_TRUE(std::filesystem::is_regular_file(pdf));
     EXPECT_EQ(gPrintSetup.setup.outputFile, pdf.string());
 
-    // The page at 96 pixels an inch, the screen's own size.
+    // The page at 96 pixels an inch, the screen's own size; the print dialog
+    // as it was shown beside it.
     const std::filesystem::path artefacts =
         std::filesystem::path(VELMOR_BINARY_DIR) / "display_artifacts";
     std::filesystem::create_directories(artefacts);
+    ASSERT_GT(dialog.width, 0);
+    WriteBitmapPng(dialog, (artefacts / "print_dialog.png").string());
     const std::filesystem::path page = artefacts / "printed_page";
     const std::string command =
         "pdftoppm -r 96 -png -singlefile '" + pdf.string() + "' '" + page.string() + "'";
@@ -177,6 +195,38 @@ TEST_F(QtPrintTest, AMachinedBlockPrintsToAPdfPageInItsSurfaceColours) {
     EXPECT_GT(sampled, 200);
     EXPECT_GE(colours.size(), 3u); // the top, the pocket floor, the walls and slot
     EXPECT_GE(matched * 100, sampled * 97) << matched << " of " << sampled;
+}
+
+// The port itself: a PDF file that cannot be made fails the document, and
+// an abandoned document leaves no file behind.
+TEST_F(QtPrintTest, APdfThatCannotBeWrittenFailsAndAnAbandonedOneIsRemoved) {
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                         ("velmor_print_port_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    MemoryBitmap image;
+    ASSERT_EQ(CreateMemoryBitmap(image, 40, 30), 1);
+
+    const PrinterSetup missing{"", kOrientationLandscape, 1, (folder / "no/such.pdf").string()};
+    PrinterHandle printer = OpenPrinter(missing);
+    ASSERT_NE(printer, 0u);
+    EXPECT_EQ(PrinterRasterCaps(printer), kRasterCopy | kRasterStretch);
+    int x = 0, y = 0;
+    EXPECT_EQ(PrinterPixelsPerInch(printer, &x, &y), 1);
+    EXPECT_GE(x, 300);
+    EXPECT_EQ(StartPrintDocument(printer, "VELMOR2000"), 0);
+    ClosePrinter(printer);
+
+    const std::filesystem::path pdf = folder / "abandoned.pdf";
+    printer = OpenPrinter(PrinterSetup{"", kOrientationPortrait, 1, pdf.string()});
+    ASSERT_NE(printer, 0u);
+    ASSERT_EQ(StartPrintDocument(printer, "VELMOR2000"), 1);
+    ASSERT_EQ(StartPrintPage(printer), 1);
+    EXPECT_EQ(DrawPrintImage(printer, image, UiRect{0, 0, 400, 300}), 1);
+    AbortPrintDocument(printer);
+    ClosePrinter(printer);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
