@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "platform/ui.h"
+
 // Installs and removes the printer back end (with the window back end).
 void StartQtPrinter();
 void StopQtPrinter();
-
-#include "platform/ui.h"
 
 // For tests: after delayMs, confirms (accept 1) or cancels the open print
 // dialog, as the user would, from inside whatever loop runs then; with a
