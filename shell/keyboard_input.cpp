@@ -17,6 +17,8 @@
 #include "display/view_frame.h"
 #include "display/view_transform.h"
 #include "engine/active_tool.h"
+#include "engine/cutter.h"
+#include "engine/interference_records.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/key_state.h"
@@ -543,6 +545,15 @@ int SecondTable(WindowHandle window, int key, int c) {
         std::swap(gToolPosition, gRunState.abortPosition);
         RedrawToolJump(window);
         return 1;
+    case 'J': {
+        if (!(gIniSettings.toolDisplay && gInterferenceExtremes.interferenceTool >= 0)) break;
+        double* at = gInterferenceDistances.interferencePosition;
+        const Vec3 recorded{at[0], at[1], at[2]};
+        at[0] = gToolPosition.x, at[1] = gToolPosition.y, at[2] = gToolPosition.z;
+        gToolPosition = recorded;
+        RedrawToolJump(window);
+        return 1;
+    }
     case 'T':
         gIniSettings.toolDisplay = 1 - gIniSettings.toolDisplay;
         if (gIniSettings.toolDisplay) {
