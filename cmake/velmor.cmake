@@ -27,7 +27,7 @@ function(velmor_link_all target)
                         Threads::Threads PNG::PNG ZLIB::ZLIB rt ${CMAKE_DL_LIBS} ${WIMLIB_LIBRARY}
                         Freetype::Freetype Fontconfig::Fontconfig ALSA::ALSA)
   if(VELMOR_QT)
-    target_link_libraries(${target} PRIVATE Qt6::Widgets)
+    target_link_libraries(${target} PRIVATE Qt6::Widgets Qt6::PrintSupport)
   endif()
 endfunction()
 

@@ -144,6 +144,13 @@ void RecordInterferenceExtremes(double rSq, double height, double tipZ) {
     WidenExtremes(gInterferenceDistances, rSq, height, tipZ, position);
 }
 
+void RecordFailureAtToolPosition(int tool, int cutKind) {
+    gInterferenceExtremes.interferenceTool = tool;
+    gInterferenceExtremes.cutKind = cutKind;
+    double* at = gInterferenceDistances.interferencePosition;
+    at[0] = gToolPosition.x, at[1] = gToolPosition.y, at[2] = gToolPosition.z;
+}
+
 void RecordBandInterference(CutBandResults& b, double rSq, double height, double tipZ) {
     b.extremes.interferenceTool = gActiveTool.toolNumber;
     WidenExtremes(b.extremes, rSq, height, tipZ, tChecks->toolPosition);

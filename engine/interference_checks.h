@@ -39,6 +39,9 @@ void MarkCellAndNeighbours(CutBandResults& b, int k);
 // distance from the tool axis, the envelope (or clearance) height at it and
 // the tip height.
 void RecordInterferenceExtremes(double rSq, double height, double tipZ);
+// Records a failure that cut no interfering cell (an overload, a failed
+// simulator run): the tool, its cutting kind and ToolPosition as the place.
+void RecordFailureAtToolPosition(int tool, int cutKind);
 // The same for the extremes of one band.
 void RecordBandInterference(CutBandResults& b, double rSq, double height, double tipZ);
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that the build and the tests need (run as root).
 set -e
-packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev libwim-dev libfreetype-dev libfontconfig-dev libasound2-dev fonts-ipafont-gothic fonts-dejavu-core qt6-base-dev xvfb x11-apps"
+packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev libwim-dev libfreetype-dev libfontconfig-dev libasound2-dev fonts-ipafont-gothic fonts-dejavu-core qt6-base-dev libqt6printsupport6 xvfb x11-apps poppler-utils"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

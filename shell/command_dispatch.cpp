@@ -11,6 +11,7 @@
 #include "shell/dialogs/colour_dialog.h"
 #include "shell/main_window.h"
 #include "shell/nc_selection.h"
+#include "shell/print_commands.h"
 #include "shell/run_controller.h"
 #include "shell/sounds.h"
 #include "shell/switch_commands.h"
@@ -26,7 +27,6 @@ namespace {
 
 // Workpiece edit commands without an identifier of their own in the resources.
 constexpr int kCmdStrokesToNc = 32793;
-// Commands of other parts that have no handler yet.
 constexpr int kCmdPrintView = 32815;
 constexpr int kCmdSaveImage = 32889;
 
@@ -53,8 +53,6 @@ constexpr CommandName kCommandNames[] = {
     {kCmdEmphasiseMarks, "The pen and paint emphasis", "ペン/ペンキの強調表示"},
     {kCmdMergeWork, "The workpiece operation \"merge\"", "被切削材のマージ"},
     {kCmdThinWork, "The thinning", "間引き"},
-    {kCmdPrintView, "Printing", "印刷"},
-    {kCmdSaveImage, "The image save", "画像保存"},
 };
 
 // The workpiece operations of the batch, which need a workpiece.
@@ -149,6 +147,10 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
         return OnColourCommand(window);
     case kCmdOpenInEditor:
         return OnOpenInEditorCommand(window);
+    case kCmdPrintView:
+        return OnPrintView(window);
+    case kCmdSaveImage:
+        return OnSaveViewImage(window);
     default:
         break;
     }

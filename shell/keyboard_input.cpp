@@ -17,6 +17,8 @@
 #include "display/view_frame.h"
 #include "display/view_transform.h"
 #include "engine/active_tool.h"
+#include "engine/cutter.h"
+#include "engine/interference_records.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/key_state.h"
@@ -272,7 +274,9 @@ void RenderThenThinAgain(WindowHandle window, int mesh) {
     ComputeVisibleWindow();
 }
 
-// A full-detail render for the clipboard copy and the PNG file.
+} // namespace
+
+// A full-detail render for the clipboard copy and the PNG files.
 void RenderFullDetail(WindowHandle window) {
     const int mesh = gIniSettings.meshMode;
     gIniSettings.meshMode = 0;
@@ -298,18 +302,26 @@ void DrawToolAndTriadIntoBackBuffer() {
     DrawAxisTriad(&f.backCanvas);
 }
 
+int CaptureViewImage(MemoryBitmap* image) {
+    const UiRect view = ViewRect();
+    UiRect got;
+    return CreateMemoryBitmap(*image, view.right - view.left, view.bottom - view.top) == 1 &&
+                   CaptureCanvasRect(gViewFrame.backCanvas, view.left, view.top,
+                                     view.right - view.left, view.bottom - view.top, &got,
+                                     &image->pixels) == 1 &&
+                   got.right - got.left == image->width && got.bottom - got.top == image->height
+               ? 1
+               : 0;
+}
+
+namespace {
+
 void CopyViewToClipboard(WindowHandle window) {
     gViewRedrawFlags.fullRender = 0;
     AskForDetail(window);
     DrawToolAndTriadIntoBackBuffer();
-    const UiRect view = ViewRect();
     MemoryBitmap image;
-    UiRect got;
-    if (CreateMemoryBitmap(image, view.right - view.left, view.bottom - view.top) == 1 &&
-        CaptureCanvasRect(gViewFrame.backCanvas, view.left, view.top, view.right - view.left,
-                          view.bottom - view.top, &got, &image.pixels) == 1 &&
-        got.right - got.left == image.width && got.bottom - got.top == image.height)
-        SetClipboardImageRecord(image);
+    if (CaptureViewImage(&image) == 1) SetClipboardImageRecord(image);
     SetModeCursor();
 }
 
@@ -531,6 +543,15 @@ int SecondTable(WindowHandle window, int key, int c) {
         std::swap(gToolPosition, gRunState.abortPosition);
         RedrawToolJump(window);
         return 1;
+    case 'J': {
+        if (!(gIniSettings.toolDisplay && gInterferenceExtremes.interferenceTool >= 0)) break;
+        double* at = gInterferenceDistances.interferencePosition;
+        const Vec3 recorded{at[0], at[1], at[2]};
+        at[0] = gToolPosition.x, at[1] = gToolPosition.y, at[2] = gToolPosition.z;
+        gToolPosition = recorded;
+        RedrawToolJump(window);
+        return 1;
+    }
     case 'T':
         gIniSettings.toolDisplay = 1 - gIniSettings.toolDisplay;
         if (gIniSettings.toolDisplay) {

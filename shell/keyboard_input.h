@@ -30,4 +30,14 @@ using ProgramStarter = int (*)(const std::string& program, const std::vector<std
                                const std::string& folder);
 void SetProgramStarter(ProgramStarter starter);
 
+// The view captures of the keys and of the image commands share these.
+// The view drawn at full detail first when it was last drawn thinned (not
+// as a mesh) and AskDetailDisplay agrees, the thinned step kept for the next
+// render; else the wait cursor.
+void AskForDetail(WindowHandle window);
+// The tool (when shown) and the axis triad drawn into the back buffer.
+void DrawToolAndTriadIntoBackBuffer();
+// The view's rectangle of the back buffer; 1, or 0 when it is not all there.
+int CaptureViewImage(MemoryBitmap* image);
+
 void ResetKeyboardInput();

@@ -35,6 +35,7 @@
 #include "shell/editor_link.h"
 #include "shell/menu_state.h"
 #include "shell/menu_texts.h"
+#include "shell/print_commands.h"
 #include "shell/run_controller.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
@@ -611,7 +612,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.endPausedRun = EndPausedRunByPane;
     s.saveSettings = CallSaveSettings;
     s.freeToolOutline = FreeToolOutline;
-    s.releasePrintSetup = NotActive;
+    s.releasePrintSetup = ReleasePrintSetup;
     s.closeEditorAtEnd = CloseEditorAtEnd;
     s.freePlugins = CallFreePlugins;
     s.offsetAlarmSet = OffsetAlarmSet;
@@ -774,6 +775,7 @@ void ResetMainWindow() {
     ResetMouseInput();
     ResetKeyboardInput();
     ResetDroppedFiles();
+    ResetPrintCommands();
     gMainWindowServices = DefaultMainWindowServices();
     ResetMenuTexts();
 }

@@ -13,6 +13,7 @@
 #include "display/view_frame.h"
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
+#include "engine/interference_checks.h"
 #include "engine/interference_records.h"
 #include "engine/special_cutters.h"
 #include "engine/sweep_move.h"
@@ -299,8 +300,7 @@ void CheckLoadLimit() {
     if (!(value > lim)) return;
     if (limit.kind == 1 || limit.kind == 2) {
         gRunState.overloadFlag = 1;
-        gInterferenceExtremes.interferenceTool = tool;
-        gInterferenceExtremes.cutKind = direction;
+        RecordFailureAtToolPosition(tool, direction);
     } else if (limit.kind == 11 || limit.kind == 12) {
         WriteLimitMeasureLine(gNcReaderState.mainLine, gToolPosition, value, direction);
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/status_panes.h"
+#include "display/tool_drawing.h"
 #include "display/view_frame.h"
 #include "engine/active_tool.h"
 #include "engine/cutter.h"
@@ -340,6 +341,13 @@ intptr_t FinishRun(WindowHandle window) {
             run.runMode = 0;
             InvalidateWindowRect(window, nullptr, 1);
             UpdateWindowRecord(window);
+            // The tool where it interfered.
+            if (gIniSettings.toolDisplay && gInterferenceExtremes.interferenceTool >= 0) {
+                BeginViewDraw(uintptr_t(window));
+                ProjectToolOutline(gInterferenceDistances.interferencePosition);
+                DrawToolWireframe(gViewFrame.windowCanvas);
+                EndViewDraw(uintptr_t(window));
+            }
         }
         if (run.alarmCode != 0)
             ShowAlarm(uintptr_t(window), gRunLog.openForRun, gNcProgramPath.c_str(), run.alarmCode);

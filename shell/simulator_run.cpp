@@ -11,6 +11,8 @@
 #include <string>
 
 #include "engine/active_tool.h"
+#include "engine/cutter.h"
+#include "engine/interference_checks.h"
 #include "engine/plugin_tools.h"
 #include "nc/alarms.h"
 #include "nc/block_interpreter.h"
@@ -256,7 +258,9 @@ intptr_t EndSimulatorRun(WindowHandle window) {
 
     const bool failed = gPluginStatus < 0 || gNcErrorCode > 0;
     if (failed) {
-        gInterferenceExtremes.interferenceTool = gActiveTool.toolNumber;
+        RecordFailureAtToolPosition(gActiveTool.toolNumber, gInterferenceExtremes.cutKind);
+        InterferenceDistances& d = gInterferenceDistances;
+        d.nearestDistance = d.nearestHeight = d.farthestDistance = d.farthestHeight = 0.0;
         gToolPosition = modal.startPoint;
         gTotalWorkOffset = modal.offsetAtRunStart;
     } else if (gInterferenceExtremes.interferenceTool >= 0) {

@@ -53,6 +53,7 @@
 #include "platform/message_box.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_input.h"
+#include "platform/qt/qt_printer.h"
 #include "platform/ui_backend.h"
 
 namespace {
@@ -704,11 +705,13 @@ int StartQtBackend() {
     }
     SetUiBackend(&kQtBackend);
     StartQtDialogs();
+    StartQtPrinter();
     return 1;
 }
 
 void StopQtBackend() {
     if (GetUiBackend() != &kQtBackend) return;
+    StopQtPrinter();
     StopQtDialogs();
     SetUiBackend(nullptr);
     for (auto& [handle, frame] : State().windows)

@@ -40,6 +40,7 @@
 
 #include "platform/dialogs_backend.h"
 #include "platform/qt/qt_input.h"
+#include "platform/qt/qt_model_loop.h"
 #include "platform/ui_backend.h"
 
 namespace {
@@ -397,7 +398,8 @@ QWidget* ParentOf(WindowHandle owner) {
     return widget && widget->isVisible() ? widget : nullptr;
 }
 
-// Runs a Qt dialog in the model's loop until it is finished; its result.
+} // namespace
+
 int RunInModelLoop(QDialog& dialog) {
     bool done = false;
     int result = 0;
@@ -411,6 +413,8 @@ int RunInModelLoop(QDialog& dialog) {
         PumpModalLoop(kChooserTurnMs);
     return result;
 }
+
+namespace {
 
 std::vector<std::string>& LastFilters() {
     static std::vector<std::string> filters;

@@ -881,6 +881,22 @@ TEST_F(RunControllerTest, LimitKind11WritesALinePerExceedingPosition) {
     }
 }
 
+TEST_F(RunControllerTest, AnOverloadKeepsItsToolAndPlace) {
+    StartClean();
+    gIniSettings.movePitch = 1.0;
+    ToolLimitKind& limit = gToolTable.limitKinds[1];
+    limit.kind = 1;
+    for (float& l : limit.limits)
+        l = 1e-6f;
+    gToolPosition = Vec3{5, 10, 7};
+    Run("G1 X8. F100", kCmdMachineAndShow);
+    EXPECT_EQ(gInterferenceExtremes.interferenceTool, gActiveTool.toolNumber);
+    const double* at = gInterferenceDistances.interferencePosition;
+    EXPECT_EQ(at[0], 6.0);
+    EXPECT_EQ(at[1], 10.0);
+    EXPECT_EQ(at[2], 7.0);
+}
+
 // --- Refusals --------------------------------------------------------------------------------
 
 TEST_F(RunControllerTest, ARunIsRefusedWithoutAMovePitchOrAProgram) {

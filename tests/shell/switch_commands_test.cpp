@@ -563,15 +563,6 @@ TEST_F(SwitchCommandsTest, CommandsWhoseDialogIsMissingAnswerNotActive) {
     EXPECT_EQ(gIniSettings.viewT, 0);
 }
 
-// The commands of other parts that have no handler yet say so.
-TEST_F(SwitchCommandsTest, MenuCommandsWithoutAHandlerYetAnswerNotActive) {
-    for (int command : {32815, 32889}) {
-        SCOPED_TRACE(command);
-        EXPECT_EQ(Send(command), kNotActive);
-        EXPECT_NE(gCommandFailure.english.find("not active"), std::string::npos);
-    }
-}
-
 // --- Help, the tool key and exit -------------------------------------------------------
 
 std::vector<std::string> gOpened;

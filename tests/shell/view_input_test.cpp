@@ -15,6 +15,8 @@
 #include "display/status_panes.h"
 #include "display/view_frame.h"
 #include "display/view_transform.h"
+#include "engine/cutter.h"
+#include "engine/interference_records.h"
 #include "platform/shell_open.h"
 #include "plugins/plugin_host.h"
 #include "settings/controller_settings.h"
@@ -240,6 +242,32 @@ TEST_F(ViewInputTest, CtrlPSavesTheViewAsAPngAndOpensIt) {
     EXPECT_EQ(gOpened[0], "tmp1.png");
     ASSERT_EQ(chdir(before.c_str()), 0);
     gViewFrame.backCanvas = Canvas{};
+}
+
+TEST_F(ViewInputTest, JSwapsTheToolWithThePlaceOfTheLastInterference) {
+    gIniSettings.toolDisplay = 1;
+    double* at = gInterferenceDistances.interferencePosition;
+    at[0] = 5.0, at[1] = 6.0, at[2] = 7.0;
+    gToolPosition = Vec3{1, 2, 3};
+    // Nothing recorded: the tool stays.
+    gInterferenceExtremes.interferenceTool = -1;
+    Key('J');
+    EXPECT_EQ(gToolPosition.x, 1.0);
+    gInterferenceExtremes.interferenceTool = 2;
+    gIniSettings.toolDisplay = 0;
+    Key('J');
+    EXPECT_EQ(gToolPosition.x, 1.0);
+    // Recorded and shown: there and back.
+    gIniSettings.toolDisplay = 1;
+    Key('J');
+    EXPECT_EQ(gToolPosition.x, 5.0);
+    EXPECT_EQ(gToolPosition.y, 6.0);
+    EXPECT_EQ(gToolPosition.z, 7.0);
+    EXPECT_EQ(at[0], 1.0);
+    Key('J');
+    EXPECT_EQ(gToolPosition.x, 1.0);
+    EXPECT_EQ(gToolPosition.z, 3.0);
+    EXPECT_EQ(at[2], 7.0);
 }
 
 TEST_F(ViewInputTest, XStartsASecondInstanceDirectly) {
