@@ -218,6 +218,15 @@ struct GridImage {
     std::vector<int32_t> lines;
 };
 
+GridImage ImageOfGrid() {
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    GridImage image;
+    image.heights.assign(g.heights, g.heights + g.cellCount);
+    image.attributes.assign(g.attributes, g.attributes + g.cellCount);
+    image.lines.assign(g.lineNumbers, g.lineNumbers + g.cellCount);
+    return image;
+}
+
 TEST_F(RunDriverTest, TheGridIsTheSameWhateverTheWorkerCount) {
     const char* program =
         "G0 X-5. Y10. Z15.|G1 Z7. F100|X45.|G0 Z15.|G0 X20. Y10.|G1 Z6.|X23.|G3 I-3.|"
@@ -238,12 +247,7 @@ TEST_F(RunDriverTest, TheGridIsTheSameWhateverTheWorkerCount) {
         options.bandThreshold = 0;
         ASSERT_EQ(Run(program, options), 1);
         EXPECT_EQ(result_.alarm, 0);
-        const WorkpieceGrid& g = gWorkpieceGrid;
-        GridImage image;
-        image.heights.assign(g.heights, g.heights + g.cellCount);
-        image.attributes.assign(g.attributes, g.attributes + g.cellCount);
-        image.lines.assign(g.lineNumbers, g.lineNumbers + g.cellCount);
-        images.push_back(std::move(image));
+        images.push_back(ImageOfGrid());
     }
     const GridImage& first = images.front();
     EXPECT_LT(*std::min_element(first.heights.begin(), first.heights.end()), 3.0f);
@@ -348,10 +352,7 @@ TEST_F(RunDriverTest, EveryProgramCutsTheSameOnAnyWorkersAndBatches) {
                     Outcome out;
                     ASSERT_EQ(Run(program, options), 1);
                     out.result = result_;
-                    const WorkpieceGrid& g = gWorkpieceGrid;
-                    out.image.heights.assign(g.heights, g.heights + g.cellCount);
-                    out.image.attributes.assign(g.attributes, g.attributes + g.cellCount);
-                    out.image.lines.assign(g.lineNumbers, g.lineNumbers + g.cellCount);
+                    out.image = ImageOfGrid();
                     together += result_.positionsCutTogether;
                     if (batch == 1) {
                         EXPECT_EQ(result_.positionsCutTogether, 0);
@@ -432,10 +433,7 @@ TEST_F(RunDriverTest, TakingResultsWhileTheNextBatchIsCutChangesNothing) {
             Outcome out;
             EXPECT_EQ(Run(program, options), 1);
             out.result = result_;
-            const WorkpieceGrid& g = gWorkpieceGrid;
-            out.image.heights.assign(g.heights, g.heights + g.cellCount);
-            out.image.attributes.assign(g.attributes, g.attributes + g.cellCount);
-            out.image.lines.assign(g.lineNumbers, g.lineNumbers + g.cellCount);
+            out.image = ImageOfGrid();
             return out;
         };
         const Outcome single = runWith(0, 1, 1);
