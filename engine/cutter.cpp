@@ -1434,8 +1434,11 @@ void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
 namespace {
 
 // Rows of a tile of the batch: every thread cuts whole tiles, each for every
-// position of the batch in order.
-constexpr int kBatchTileRows = 4;
+// position of the batch in order. Smaller tiles leave less for the last
+// thread at a batch's end, but every tile adds a record for the run to take:
+// bench/run_bench.cpp (the million-line raster, 6 workers on 8 processors)
+// took 5.97 s median with tiles of 2 and 3 rows, 6.18 s with 4, 6.95 s with 1.
+constexpr int kBatchTileRows = 2;
 
 // A position waiting in the batch, with everything its bands read.
 struct QueuedPosition {
