@@ -1,8 +1,9 @@
 // Whole headless runs through the run controller: a one-million-line 3-D
 // raster finish on a 2000 x 2000 grid, on the calling thread and on every
 // worker, on an idle machine and beside as many busy processes as there are
-// processors (started and stopped by the benchmark), with the ratios printed
-// at the end; a small zig-zag raster pocket with a ball end mill cut on a
+// processors (started and stopped by the benchmark), and on every worker with
+// each batch's results taken before the next batch is cut, with the ratios
+// printed at the end; a small zig-zag raster pocket with a ball end mill cut on a
 // fresh stock per iteration; and the pocket program followed move by move
 // without cutting, which costs the reader, interpreter, move generator and
 // transforms alone, as does the raster followed the same way.
@@ -53,8 +54,9 @@ std::string gFastRasterPath;
 // thread, the normal run on the workers of "threadnc=YES", the fast run.
 double gFastRasterSeconds[3] = {0.0, 0.0, 0.0};
 
-// Seconds of the raster runs: [busy][one thread, all workers, fast run].
-double gRasterSeconds[2][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+// Seconds of the raster runs: [busy][one thread, all workers, fast run, all
+// workers taking each batch's results before the next batch is cut].
+double gRasterSeconds[2][4] = {{0.0, 0.0, 0.0, 0.0}, {0.0, 0.0, 0.0, 0.0}};
 int gRasterWorkers = 0;
 // Seconds of the raster followed without cutting.
 double gRasterFollowSeconds = 0.0;
@@ -193,14 +195,17 @@ double TimeRasterIterations(benchmark::State& state, const std::string& path,
 }
 
 // Arg 0: 0 the calling thread alone, 1 the workers of "threadnc=YES", 2 the
-// fast run; arg 1: 1 with a busy process beside the run for every processor.
+// fast run, 3 the workers with each batch's results taken before the next
+// batch is cut; arg 1: 1 with a busy process beside the run for every
+// processor.
 void BM_Raster3dMillionLines(benchmark::State& state) {
     RunDriverOptions options;
     const int processors = CountUsableProcessors();
     const int kind = int(state.range(0));
     // As many workers as "threadnc=YES" starts: every processor but two.
-    options.workers = kind == 1 ? std::max(1, processors - 2) : 0;
+    options.workers = kind == 1 || kind == 3 ? std::max(1, processors - 2) : 0;
     options.fast = kind == 2 ? 1 : 0;
+    options.takeDuringCut = kind == 3 ? 0 : 1;
     const int busy = int(state.range(1));
     RasterPath();
     RunDriverResult result;
@@ -220,6 +225,7 @@ BENCHMARK(BM_Raster3dMillionLines)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({2, 0})
+    ->Args({3, 0})
     ->Args({0, 1})
     ->Args({1, 1})
     ->Iterations(1)
@@ -295,6 +301,11 @@ int main(int argc, char** argv) {
                     busy ? ", beside one busy process a processor" : ", idle machine", one,
                     gRasterWorkers, all, one / all);
     }
+    const double taking = gRasterSeconds[0][3];
+    if (taking > 0.0 && gRasterSeconds[0][1] > 0.0)
+        std::printf("raster 3-D on %d workers, idle machine: each batch's results taken while "
+                    "the next batch is cut %.2f s, taken before it %.2f s, %.2f times as fast\n",
+                    gRasterWorkers, gRasterSeconds[0][1], taking, taking / gRasterSeconds[0][1]);
     if (gRasterFollowSeconds > 0.0 && gRasterSeconds[0][1] > 0.0)
         std::printf("raster 3-D followed without cutting (reader, interpreter, moves): %.2f s, "
                     "%.1f %% of the %d-worker run on the idle machine\n",

@@ -1434,8 +1434,11 @@ void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
 namespace {
 
 // Rows of a tile of the batch: every thread cuts whole tiles, each for every
-// position of the batch in order.
-constexpr int kBatchTileRows = 4;
+// position of the batch in order. Smaller tiles leave less for the last
+// thread at a batch's end, but every tile adds a record for the run to take:
+// bench/run_bench.cpp (the million-line raster, 6 workers on 8 processors)
+// took 5.97 s median with tiles of 2 and 3 rows, 6.18 s with 4, 6.95 s with 1.
+constexpr int kBatchTileRows = 2;
 
 // A position waiting in the batch, with everything its bands read.
 struct QueuedPosition {
@@ -1465,12 +1468,14 @@ struct CutBatch {
     int individualFrom = 0; // positions from here on are cut one by one when taken
 };
 
-// Two batches: one filling while the other is cut.
+// Three batches: one filling while another is cut, and a third that is cut
+// and whose results are taken meanwhile.
 struct CutBatches {
-    CutBatch batch[2];
+    CutBatch batch[3];
     int filling = 0;
     int launched = -1; // the batch handed to the cut, -1 none
     int started = 0;   // it is being cut on the workers
+    int taking = -1;   // a cut batch whose results are taken while the launched one is cut
     std::vector<CutBandResults*> merge;
 };
 
@@ -1602,7 +1607,9 @@ int LaunchQueuedPositions() {
     CutBatch& b = all.batch[all.filling];
     if (b.count == 0) return 0;
     all.launched = all.filling;
-    all.filling = 1 - all.filling;
+    // The next batch fills the slot that is neither cut nor taken.
+    for (int k = 0; k < 3; ++k)
+        if (k != all.launched && k != all.taking) all.filling = k;
     all.batch[all.filling].count = 0;
     all.started = 0;
     b.cut = 1;
@@ -1677,10 +1684,23 @@ void CutQueuedPositions() {
     FinishQueuedPositions();
 }
 
+int LaunchQueuedPositionsBeforeTaking() {
+    CutBatches& all = gCutBatches;
+    if (all.launched < 0 || all.taking >= 0 || all.batch[all.filling].count == 0) return 0;
+    FinishQueuedPositions();
+    // Taking a batch cuts nothing only when it was cut whole without undo.
+    const CutBatch& cut = all.batch[all.launched];
+    if (cut.cut != 1 || cut.keepUndo) return 0;
+    all.taking = all.launched;
+    all.launched = -1;
+    return LaunchQueuedPositions();
+}
+
 void TakeQueuedPositionResults(int k) {
     CutBatches& all = gCutBatches;
-    assert(all.launched >= 0 && !all.started);
-    CutBatch& b = all.batch[all.launched];
+    const int index = all.taking >= 0 ? all.taking : all.launched;
+    assert(index >= 0 && (index == all.taking || !all.started));
+    CutBatch& b = all.batch[index];
     assert(k >= 0 && k < b.count);
     ResetPositionResults();
     const QueuedPosition& q = b.positions[size_t(k)];
@@ -1730,6 +1750,12 @@ void TakeQueuedPositionResults(int k) {
 
 void ReleaseQueuedPositions() {
     CutBatches& all = gCutBatches;
+    if (all.taking >= 0) {
+        all.batch[all.taking].count = 0;
+        all.batch[all.taking].cut = 0;
+        all.taking = -1;
+        return;
+    }
     if (all.launched < 0) return;
     FinishQueuedPositions();
     all.batch[all.launched].count = 0;
@@ -1738,10 +1764,11 @@ void ReleaseQueuedPositions() {
 }
 
 void ClearQueuedPositions() {
-    ReleaseQueuedPositions();
     CutBatches& all = gCutBatches;
-    all.batch[0].count = all.batch[1].count = 0;
-    all.batch[0].cut = all.batch[1].cut = 0;
+    ReleaseQueuedPositions();
+    ReleaseQueuedPositions();
+    for (CutBatch& b : all.batch)
+        b.count = b.cut = 0;
 }
 
 int PrepareCutScratch(CutScratch& scratch) {

@@ -215,6 +215,12 @@ int FootprintIndexRange(const double position[3], double radius, double pitch, i
 // position whose checks may hit waits too: when one hits, the positions
 // after it in its batch are taken back and cut one by one as they are
 // taken, so the grid is that of a run that stopped at the hit.
+// LaunchQueuedPositionsBeforeTaking waits for the launched batch and, when
+// taking its results cuts nothing (it was cut whole, without undo), launches
+// the queued positions before they are taken, so that the run takes them
+// while the next batch is cut (0 when it launched nothing: then the results
+// are taken first as usual); TakeQueuedPositionResults then reads the batch
+// cut before and ReleaseQueuedPositions releases that one.
 // CutQueuedPositions launches and finishes at once; ClearQueuedPositions
 // forgets every queued position.
 int QueueCutPosition(int nx, int ny, int lastCol, int lastRow, double pitch, int runMode,
@@ -223,6 +229,7 @@ int QueuedCutPositions();
 int64_t QueuedCutCells(); // footprint cells of the queued positions
 int LaunchQueuedPositions();
 int FinishQueuedPositions();
+int LaunchQueuedPositionsBeforeTaking();
 void CutQueuedPositions();
 void TakeQueuedPositionResults(int k);
 void ReleaseQueuedPositions();

@@ -24,9 +24,12 @@ std::atomic<int32_t> gCutWorkersHeld{0};
 namespace {
 
 // How long a worker spins for its next job before it parks: longer than
-// the run controller's work between two positions, short against a redraw
-// or a pause.
-constexpr auto kWorkerSpin = std::chrono::microseconds(50);
+// the run controller's work between two positions and than the gap between
+// two batches of positions (the caller's last tiles and the launch), short
+// against a redraw or a pause. Waking parked workers costs the caller a
+// futex wake each launch: bench/run_bench.cpp's million-line raster on 6
+// workers of 8 processors took 5.0-6.2 s spinning 400 us, 5.8-7.0 s with 50.
+constexpr auto kWorkerSpin = std::chrono::microseconds(400);
 // Spins of the caller waiting for chunks before it yields the processor.
 constexpr int kCallerSpinsBeforeYield = 1 << 12;
 // Processors left to the rest of the system, besides the caller's own.

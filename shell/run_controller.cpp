@@ -362,9 +362,11 @@ bool HitsPossible() {
 }
 
 // The entries of the batch being filled and of the batch launched before it,
-// whose results the run has not taken yet.
+// whose results the run has not taken yet; and of a cut batch whose results
+// are taken while the launched one is cut.
 std::vector<WaitingPosition> gWaitingPositions;
 std::vector<WaitingPosition> gLaunchedPositions;
+std::vector<WaitingPosition> gTakenPositions;
 
 void AddWaitingEntry(const WaitingPosition& entry) {
     gWaitingPositions.push_back(entry);
@@ -373,6 +375,7 @@ void AddWaitingEntry(const WaitingPosition& entry) {
 // Forgets every waiting position: the run ended before them.
 void DropWaitingPositions() {
     ClearQueuedPositions();
+    gTakenPositions.clear();
     gLaunchedPositions.clear();
     gWaitingPositions.clear();
 }
@@ -382,14 +385,12 @@ void DropWaitingPositions() {
 // the sound. Returns 1 when a position's interference ends the run there;
 // the tool then stays at that position and the positions after it are
 // forgotten.
-int TakeLaunchedPositions() {
-    if (gLaunchedPositions.empty()) return 0;
+int TakePositionResults(const std::vector<WaitingPosition>& entries, int count) {
     RunState& run = gRunState;
-    const int count = FinishQueuedPositions();
     if (count > 1) gRunCounters.positionsCutTogether += count;
     const Vec3 here = gToolPosition, before = gPreviousToolPosition;
     int k = 0;
-    for (const WaitingPosition& w : gLaunchedPositions) {
+    for (const WaitingPosition& w : entries) {
         if (w.summaryReset) {
             gCutDirectionSummary = -1;
             continue;
@@ -420,14 +421,44 @@ int TakeLaunchedPositions() {
     gToolPosition = here;
     gPreviousToolPosition = before;
     ReleaseQueuedPositions();
+    return 0;
+}
+
+int TakeLaunchedPositions() {
+    if (gLaunchedPositions.empty()) return 0;
+    const int count = FinishQueuedPositions();
+    if (TakePositionResults(gLaunchedPositions, count)) return 1;
     gLaunchedPositions.clear();
     return 0;
 }
 
+// Whether the results of a batch may be taken while the next one is cut:
+// none of its positions can end the run, and taking them changes nothing
+// the next batch's cut reads (the required dimensions a band starts from).
+bool TakingOverlapsCut() {
+    return gRunHooks.takeDuringCut != 0 && !HitsPossible() && !RequiredDimensionsComputed();
+}
+
 // Hands the batch being filled to the cut; the run goes on filling the next
-// one while the workers cut it. Returns 1 when the batch launched before
+// one while the workers cut it. Where it may, the batch launched before is
+// taken while this one is cut. Returns 1 when the batch launched before
 // ended the run.
 int LaunchWaitingPositions() {
+    if (!gLaunchedPositions.empty() && !gWaitingPositions.empty() && TakingOverlapsCut()) {
+        const int count = FinishQueuedPositions();
+        if (LaunchQueuedPositionsBeforeTaking()) {
+            gTakenPositions.swap(gLaunchedPositions);
+            gLaunchedPositions.swap(gWaitingPositions);
+            gWaitingPositions.clear();
+            // No position of it can end the run: the batch after it is cut already.
+            gRunCounters.positionsTakenDuringCut += count;
+            const int ends = TakePositionResults(gTakenPositions, count);
+            assert(ends == 0);
+            (void)ends;
+            gTakenPositions.clear();
+            return 0;
+        }
+    }
     if (TakeLaunchedPositions()) return 1;
     if (gWaitingPositions.empty()) return 0;
     LaunchQueuedPositions();

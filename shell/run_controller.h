@@ -25,6 +25,7 @@ struct RunCounters {
     int64_t moves = 0;                // moves handed to the cutters or the path display
     int64_t positions = 0;            // positions cut
     int64_t positionsCutTogether = 0; // of them, cut in batches of more than one
+    int64_t positionsTakenDuringCut = 0; // of them, taken while the next batch was cut
     int64_t sweeps = 0;               // moves cut whole by SweepMove (the fast run)
     int stops = 0;                    // pauses, and stops passed in unattended runs
     int passedStops = 0;              // stops of unattended runs that did not pause
@@ -68,6 +69,10 @@ struct RunHooks {
     // Positions cut together at most: 0 as many as pay off (one while no
     // worker runs), 1 every position on its own.
     int positionsPerBatch = 0;
+    // 1: the results of a batch are taken while the next batch is cut,
+    // where none of them can end the run; 0: each batch is taken before the
+    // next is launched.
+    int takeDuringCut = 1;
 };
 
 extern RunHooks gRunHooks;

@@ -99,6 +99,7 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
     gRunHooks.context = options.context;
     gRunHooks.followOnly = options.cut ? 0 : 1;
     gRunHooks.positionsPerBatch = options.positionsPerBatch;
+    gRunHooks.takeDuringCut = options.takeDuringCut;
 
     const WindowHandle window = CreateWindowRecord("VelmorRunDriver", "", RunWindowProc);
     OnRunCommand(window, CommandOfMode(mode, options.fast));
@@ -114,6 +115,7 @@ int RunNcProgram(const std::string& ncPath, const RunDriverOptions& options,
     result.moves = counters.moves;
     result.positions = counters.positions;
     result.positionsCutTogether = counters.positionsCutTogether;
+    result.positionsTakenDuringCut = counters.positionsTakenDuringCut;
     result.sweeps = counters.sweeps;
     result.stops = counters.stops;
     result.toolChanges = counters.toolChanges;

@@ -23,6 +23,8 @@ struct RunDriverOptions {
     int64_t bandThreshold = -1;
     // Positions cut together at most; 0 leaves it to the run.
     int positionsPerBatch = 0;
+    // 0: each batch's results are taken before the next batch is cut.
+    int takeDuringCut = 1;
     // Called after the transform of every move the run does not skip.
     void (*onMove)(void* context) = nullptr;
     void* context = nullptr;
@@ -35,6 +37,7 @@ struct RunDriverResult {
     int64_t moves = 0;                // moves handed to the cutter or to onMove
     int64_t positions = 0;            // CutAtPosition calls
     int64_t positionsCutTogether = 0; // of them, cut in batches of more than one
+    int64_t positionsTakenDuringCut = 0; // of them, taken while the next batch was cut
     int64_t sweeps = 0;               // moves cut whole by the fast run
     int stops = 0;                    // stop tests that asked for a pause (the run goes on)
     int toolChanges = 0;

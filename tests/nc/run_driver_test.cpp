@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "nc/alarms.h"
 #include "nc/move_generator.h"
 #include "nc/nc_error_texts.h"
 #include "platform/system_info.h"
@@ -217,6 +218,15 @@ struct GridImage {
     std::vector<int32_t> lines;
 };
 
+GridImage ImageOfGrid() {
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    GridImage image;
+    image.heights.assign(g.heights, g.heights + g.cellCount);
+    image.attributes.assign(g.attributes, g.attributes + g.cellCount);
+    image.lines.assign(g.lineNumbers, g.lineNumbers + g.cellCount);
+    return image;
+}
+
 TEST_F(RunDriverTest, TheGridIsTheSameWhateverTheWorkerCount) {
     const char* program =
         "G0 X-5. Y10. Z15.|G1 Z7. F100|X45.|G0 Z15.|G0 X20. Y10.|G1 Z6.|X23.|G3 I-3.|"
@@ -237,12 +247,7 @@ TEST_F(RunDriverTest, TheGridIsTheSameWhateverTheWorkerCount) {
         options.bandThreshold = 0;
         ASSERT_EQ(Run(program, options), 1);
         EXPECT_EQ(result_.alarm, 0);
-        const WorkpieceGrid& g = gWorkpieceGrid;
-        GridImage image;
-        image.heights.assign(g.heights, g.heights + g.cellCount);
-        image.attributes.assign(g.attributes, g.attributes + g.cellCount);
-        image.lines.assign(g.lineNumbers, g.lineNumbers + g.cellCount);
-        images.push_back(std::move(image));
+        images.push_back(ImageOfGrid());
     }
     const GridImage& first = images.front();
     EXPECT_LT(*std::min_element(first.heights.begin(), first.heights.end()), 3.0f);
@@ -347,10 +352,7 @@ TEST_F(RunDriverTest, EveryProgramCutsTheSameOnAnyWorkersAndBatches) {
                     Outcome out;
                     ASSERT_EQ(Run(program, options), 1);
                     out.result = result_;
-                    const WorkpieceGrid& g = gWorkpieceGrid;
-                    out.image.heights.assign(g.heights, g.heights + g.cellCount);
-                    out.image.attributes.assign(g.attributes, g.attributes + g.cellCount);
-                    out.image.lines.assign(g.lineNumbers, g.lineNumbers + g.cellCount);
+                    out.image = ImageOfGrid();
                     together += result_.positionsCutTogether;
                     if (batch == 1) {
                         EXPECT_EQ(result_.positionsCutTogether, 0);
@@ -374,6 +376,92 @@ TEST_F(RunDriverTest, EveryProgramCutsTheSameOnAnyWorkersAndBatches) {
                 EXPECT_EQ(other.result.positions, first.result.positions);
                 EXPECT_EQ(other.result.toolChanges, first.result.toolChanges);
                 EXPECT_EQ(other.result.interferences, first.result.interferences);
+            }
+        }
+    }
+}
+
+// A wavy raster over many batches: taking a batch's results while the next
+// batch is cut leaves the grid, the counts and the end of the run cut one
+// position at a time; where a position could end the run (a flute-length
+// hit that aborts it in the middle) or the required dimensions are measured,
+// the results are taken before the next batch is cut.
+TEST_F(RunDriverTest, TakingResultsWhileTheNextBatchIsCutChangesNothing) {
+    std::string program = "G0 X-4. Y2. Z15.|G1 Z8. F500";
+    for (int row = 0; row < 9; ++row) {
+        const double y = 2.0 + 2.0 * row;
+        program += "|Y" + std::to_string(y);
+        for (int k = 0; k <= 24; ++k) {
+            const double x = row % 2 == 0 ? -4.0 + 2.0 * k : 44.0 - 2.0 * k;
+            // Deeper in the middle rows: below a 3 mm flute from row 4 on.
+            const double z = (row >= 4 ? 6.0 : 8.0) + 0.8 * std::sin(x / 5.0 + y / 7.0);
+            program += "|X" + std::to_string(x) + " Z" + std::to_string(z);
+        }
+    }
+    program += "|G0 Z15.";
+    struct Case {
+        const char* what;
+        int fluteMode;      // fluteLengthCheckMode
+        bool overlaps;      // the results are taken during the next cut
+        int alarm;          // of the run's end
+    };
+    const Case cases[] = {
+        {"no checks", 0, true, 0},
+        {"the flute length measured", 1, false, 0},
+        {"a flute-length hit ends the run", 2, false, kAlarmFluteLength},
+    };
+    const int all = std::max(1, CountUsableProcessors() - 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Outcome {
+            GridImage image;
+            RunDriverResult result;
+        };
+        auto runWith = [&](int workers, int batch, int takeDuringCut) {
+            ResetRunRecords();
+            gIniSettings.movePitch = 0.25;
+            EXPECT_EQ(DefineRunStock(Vec3{0, 0, 0}, Vec3{40, 20, kTop}, 0.2), 1);
+            DefineRunTool(1, kToolBall, 6.0f, 0.0f, 3.0f);
+            EXPECT_EQ(UseRunTool(1), 1);
+            gToolPosition = Vec3{0, 0, 50};
+            gRunState.fluteLengthCheckMode = c.fluteMode;
+            RunDriverOptions options;
+            options.workers = workers;
+            options.bandThreshold = 0;
+            options.positionsPerBatch = batch;
+            options.takeDuringCut = takeDuringCut;
+            Outcome out;
+            EXPECT_EQ(Run(program, options), 1);
+            out.result = result_;
+            out.image = ImageOfGrid();
+            return out;
+        };
+        const Outcome single = runWith(0, 1, 1);
+        EXPECT_EQ(single.result.alarm, c.alarm);
+        EXPECT_EQ(single.result.aborted, c.alarm != 0 ? 1 : 0);
+        for (int workers : {0, 3, all}) {
+            for (int batch : {5, 256}) {
+                for (int take : {1, 0}) {
+                    SCOPED_TRACE(std::to_string(workers) + " workers, batches of " +
+                                 std::to_string(batch) + (take ? ", taken during the cut" : ""));
+                    const Outcome out = runWith(workers, batch, take);
+                    EXPECT_GT(out.result.positionsCutTogether, 0);
+                    if (take && c.overlaps) {
+                        EXPECT_GT(out.result.positionsTakenDuringCut, 0);
+                    } else {
+                        EXPECT_EQ(out.result.positionsTakenDuringCut, 0);
+                    }
+                    EXPECT_EQ(std::memcmp(out.image.heights.data(), single.image.heights.data(),
+                                          single.image.heights.size() * sizeof(float)),
+                              0);
+                    EXPECT_TRUE(out.image.attributes == single.image.attributes);
+                    EXPECT_TRUE(out.image.lines == single.image.lines);
+                    EXPECT_EQ(out.result.alarm, single.result.alarm);
+                    EXPECT_EQ(out.result.aborted, single.result.aborted);
+                    EXPECT_EQ(out.result.moves, single.result.moves);
+                    EXPECT_EQ(out.result.positions, single.result.positions);
+                    EXPECT_EQ(out.result.interferences, single.result.interferences);
+                }
             }
         }
     }

@@ -650,10 +650,12 @@ TEST_F(RunControllerTest, BatchesEndAndPauseWhereSinglePositionsDo) {
         Vec3 abortPosition;
         int64_t positions = 0, together = 0;
         int stops = 0;
+        int64_t takenDuringCut = 0;
     };
-    auto runWith = [&](int batch, int escapeAtMove, int stopAtMove) {
+    auto runWith = [&](int batch, int takeDuringCut, int escapeAtMove, int stopAtMove) {
         StartClean();
         gRunHooks.positionsPerBatch = batch;
+        gRunHooks.takeDuringCut = takeDuringCut;
         EscapeHook escape{window_, escapeAtMove, 0};
         StopHook stop{stopAtMove, 0};
         if (escapeAtMove > 0) {
@@ -672,7 +674,8 @@ TEST_F(RunControllerTest, BatchesEndAndPauseWhereSinglePositionsDo) {
         }
         ExpectIdle();
         Outcome out{GridImage(), gRunState.abortPosition, gRunCounters.positions,
-                    gRunCounters.positionsCutTogether, gRunCounters.stops};
+                    gRunCounters.positionsCutTogether, gRunCounters.stops,
+                    gRunCounters.positionsTakenDuringCut};
         gRunHooks = RunHooks{};
         return out;
     };
@@ -688,18 +691,27 @@ TEST_F(RunControllerTest, BatchesEndAndPauseWhereSinglePositionsDo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome single = runWith(1, c.escapeAtMove, c.stopAtMove);
-        const Outcome batched = runWith(256, c.escapeAtMove, c.stopAtMove);
+        const Outcome single = runWith(1, 1, c.escapeAtMove, c.stopAtMove);
         EXPECT_EQ(single.together, 0);
-        EXPECT_GT(batched.together, 0);
-        EXPECT_TRUE(batched.grid == single.grid);
-        EXPECT_EQ(batched.positions, single.positions);
-        EXPECT_EQ(batched.stops, single.stops);
-        EXPECT_EQ(batched.abortPosition.x, single.abortPosition.x);
-        EXPECT_EQ(batched.abortPosition.y, single.abortPosition.y);
-        EXPECT_EQ(batched.abortPosition.z, single.abortPosition.z);
         if (c.stopAtMove > 0) {
             EXPECT_EQ(single.stops, 1);
+        }
+        // Batches of 5 are taken while the next batch is cut, or before it.
+        const int runs[][2] = {{256, 1}, {5, 1}, {5, 0}};
+        for (const auto& run : runs) {
+            SCOPED_TRACE("batches of " + std::to_string(run[0]) +
+                         (run[1] ? ", taken during the next cut" : ""));
+            const Outcome batched = runWith(run[0], run[1], c.escapeAtMove, c.stopAtMove);
+            EXPECT_GT(batched.together, 0);
+            if (run[0] == 5) {
+                EXPECT_EQ(batched.takenDuringCut > 0, run[1] == 1);
+            }
+            EXPECT_TRUE(batched.grid == single.grid);
+            EXPECT_EQ(batched.positions, single.positions);
+            EXPECT_EQ(batched.stops, single.stops);
+            EXPECT_EQ(batched.abortPosition.x, single.abortPosition.x);
+            EXPECT_EQ(batched.abortPosition.y, single.abortPosition.y);
+            EXPECT_EQ(batched.abortPosition.z, single.abortPosition.z);
         }
     }
 }
