@@ -182,6 +182,14 @@ void EndViewDraw(uintptr_t window) {
         ShowWindowPixels(WindowHandle(window), gViewFrame.windowSurface, nullptr);
 }
 
+void ClearViewToBackground() {
+    const uintptr_t window = gMainWindowHandles.mainWindow;
+    if (gRunState.noDisplay || window == 0) return;
+    BeginViewDraw(window);
+    FillRect(*gViewFrame.windowCanvas, ViewRect(), gGdiResources.backgroundBrush);
+    EndViewDraw(window);
+}
+
 int PaintView(WindowHandle window) {
     ViewFrame& f = gViewFrame;
     // 1. The paint validates the window; with drawing off nothing is drawn.

@@ -44,6 +44,7 @@
 #include "workpiece/io/zoz_file.h"
 #include "workpiece/reference_model.h"
 #include "workpiece/shell_services.h"
+#include "workpiece/stroke_path.h"
 #include "workpiece/workpiece_grid.h"
 
 std::string gWorkpieceName;
@@ -87,16 +88,6 @@ intptr_t LoadFailed(const std::string& path) {
                               "被切削材データ " + path + " を読み込めません。");
 }
 
-// --- Services of parts not built yet ------------------------------------------
-
-// The view rectangle filled with the background brush; drawing.
-int ClearView() {
-    return kNotActive;
-}
-// The hand strokes' StrokePath count := 0.
-int ClearStrokePath() {
-    return kNotActive;
-}
 // The reference model into the reference heights.
 int LoadReferenceModelHeights(WindowHandle window, const char* path) {
     gReferenceModel.mergeMode = 0;
@@ -121,7 +112,7 @@ void ShowEnglish(const char* text, const char* caption) {
 
 void ShowMemoryOver() {
     ShowEnglish("Memory over! Try again!", "Work Size");
-    ClearView();
+    ClearViewToBackground();
 }
 
 bool HasFolder(const std::string& path) {
@@ -159,7 +150,7 @@ void ReportUnexpandable(const std::string& path) {
         return;
     }
     ShowEnglish("Broken Data?", "Compressed ZOZ?");
-    ClearView();
+    ClearViewToBackground();
 }
 
 // The failure of a ZOZ read: the messages of the workpiece files.
@@ -174,7 +165,7 @@ void ReportZozLoadFailure(int result, const std::string& path) {
     }
     ShowWorkpieceLoadResult(result, path.c_str());
     if (result == kZozNoMemory || result == kZozBrokenData || result == kZozNotCompressed)
-        ClearView();
+        ClearViewToBackground();
 }
 
 // The failure of an STL load: the box, or the run log of unattended work.
@@ -190,7 +181,7 @@ void ReportStlLoadFailure(int result, const std::string& path) {
         return;
     }
     ShowEnglish(text, StlLoadFailureCaption(result));
-    ClearView();
+    ClearViewToBackground();
 }
 
 // The box of a failed STL or VRML save from the dialog.
@@ -640,12 +631,12 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
             if (IsCompressedFile(path.c_str())) {
                 if (!IsCompressionAvailable()) {
                     ShowEnglish("Please run on Windows 8 or later.", "Compressed ZOZ?");
-                    ClearView();
+                    ClearViewToBackground();
                     return EndLoad(LoadFailed(path), false);
                 }
             } else if (EndsWithExtension(path.c_str(), kDmfzEnding)) {
                 ShowEnglish("Broken Data?", "Warning");
-                ClearView();
+                ClearViewToBackground();
                 return EndLoad(LoadFailed(path), false);
             }
         } else if ((loaderSlot = MatchingLoaderSlot(path.c_str())) >= 0) {
@@ -728,7 +719,7 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
     SaveUndoState();
     if (kind > kKindZoz && ini.stlFilter) FillSingleCellDips();
     if (kind == kKindZoz && ini.bottomFilter) ClampHeightsToFloor();
-    ClearStrokePath();
+    ResetStrokePath();
     InitWorkOffsets();
 
     // 11. The view on the new workpiece.

@@ -128,6 +128,9 @@ void DrawReferenceDifferencePanes(int kind, double a, double b);
 void DrawAxisTriad(Canvas* drawingContext);
 void BeginViewDraw(uintptr_t window);
 void EndViewDraw(uintptr_t window);
+// The main window's view filled with the background (after a workpiece
+// that could not be made or read).
+void ClearViewToBackground();
 void AllocToolOutline();
 void ResetDisplayServices();
 
