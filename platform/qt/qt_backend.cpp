@@ -51,10 +51,10 @@
 #include "platform/clock.h"
 #include "platform/key_state.h"
 #include "platform/message_box.h"
+#include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_input.h"
 #include "platform/qt/qt_printer.h"
-#include "platform/qt/qt_convert.h"
 #include "platform/ui_backend.h"
 
 namespace {

@@ -37,10 +37,11 @@
 
 #include <map>
 
+#include "platform/canvas.h"
 #include "platform/dialogs_backend.h"
+#include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_input.h"
 #include "platform/qt/qt_model_loop.h"
-#include "platform/qt/qt_convert.h"
 #include "platform/ui_backend.h"
 
 namespace {
@@ -49,12 +50,11 @@ namespace {
 constexpr int kChooserTurnMs = 50;
 
 QColor ColourOf(uint32_t rgb) {
-    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+    return QColor::fromRgb(ColourToPixel(rgb));
 }
 
 uint32_t RgbOf(const QColor& colour) {
-    return uint32_t(colour.red()) | (uint32_t(colour.green()) << 8) |
-           (uint32_t(colour.blue()) << 16);
+    return MakeColour(colour.red(), colour.green(), colour.blue());
 }
 
 struct ControlWidget {

@@ -23,8 +23,8 @@
 #include <memory>
 
 #include "platform/printer_backend.h"
-#include "platform/qt/qt_model_loop.h"
 #include "platform/qt/qt_convert.h"
+#include "platform/qt/qt_model_loop.h"
 
 namespace {
 
