@@ -42,11 +42,11 @@ function(velmor_folder_tests folder)
       VELMOR_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
       VELMOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
     # A further argument: one variable of the environment of the folder's tests.
+    set(environment)
     if(ARGN)
-      gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
-                           PROPERTIES ENVIRONMENT "${ARGN}")
-    else()
-      gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+      set(environment PROPERTIES ENVIRONMENT "${ARGN}")
     endif()
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
+                         ${environment})
   endif()
 endfunction()

@@ -51,6 +51,7 @@
 #include "platform/clock.h"
 #include "platform/key_state.h"
 #include "platform/message_box.h"
+#include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_input.h"
 #include "platform/qt/qt_printer.h"
@@ -64,15 +65,6 @@ constexpr uintptr_t kMouseLeft = 0x0001, kMouseRight = 0x0002, kMouseShift = 0x0
 constexpr int kWheelStep = 120;      // one notch of the wheel
 constexpr int kConnectWaitMs = 2000; // the longest wait for a display to answer
 constexpr int kPollGapMs = 10;       // a run's polls take Qt's events at most this often
-
-QString ToQt(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-std::string FromQt(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
 
 // The model's codes of the keypad digits and signs and of the signs and "@"
 // of the main keys.
@@ -727,11 +719,7 @@ int RenderQtClient(WindowHandle window, MemoryBitmap* out) {
     QImage image(client->size(), QImage::Format_RGB32);
     image.fill(Qt::black);
     client->render(&image);
-    if (!CreateMemoryBitmap(*out, image.width(), image.height())) return 0;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(out->pixels.data() + size_t(y) * size_t(image.width()), image.constScanLine(y),
-                    size_t(image.width()) * 4);
-    return 1;
+    return BitmapOfQtImage(image, out);
 }
 
 namespace {

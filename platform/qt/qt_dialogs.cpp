@@ -35,10 +35,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cstring>
 #include <map>
 
+#include "platform/canvas.h"
 #include "platform/dialogs_backend.h"
+#include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_input.h"
 #include "platform/qt/qt_model_loop.h"
 #include "platform/ui_backend.h"
@@ -48,22 +49,12 @@ namespace {
 // How long one turn of a chooser's wait lets Qt's loop run.
 constexpr int kChooserTurnMs = 50;
 
-QString ToQt(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-std::string FromQt(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
-
 QColor ColourOf(uint32_t rgb) {
-    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+    return QColor::fromRgb(ColourToPixel(rgb));
 }
 
 uint32_t RgbOf(const QColor& colour) {
-    return uint32_t(colour.red()) | (uint32_t(colour.green()) << 8) |
-           (uint32_t(colour.blue()) << 16);
+    return MakeColour(colour.red(), colour.green(), colour.blue());
 }
 
 struct ControlWidget {
@@ -663,9 +654,5 @@ int RenderQtDialog(WindowHandle dialog, MemoryBitmap* out) {
     QImage image(widget->size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     widget->render(&image);
-    if (!CreateMemoryBitmap(*out, image.width(), image.height())) return 0;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(out->pixels.data() + size_t(y) * size_t(image.width()), image.constScanLine(y),
-                    size_t(image.width()) * 4);
-    return 1;
+    return BitmapOfQtImage(image, out);
 }

@@ -19,23 +19,14 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <cstring>
 #include <map>
 #include <memory>
 
 #include "platform/printer_backend.h"
+#include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_model_loop.h"
 
 namespace {
-
-QString ToQt(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-std::string FromQt(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
 
 struct QtPrinterDevice {
     std::unique_ptr<QPrinter> printer;
@@ -230,13 +221,7 @@ void QueueQtPrintDialogAnswer(int accept, int delayMs, MemoryBitmap* shown) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QPrintDialog*>(w);
             if (!dialog || !dialog->isVisible()) continue;
-            if (shown) {
-                const QImage image = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
-                if (CreateMemoryBitmap(*shown, image.width(), image.height()) == 1)
-                    for (int y = 0; y < image.height(); ++y)
-                        std::memcpy(shown->pixels.data() + size_t(y) * size_t(image.width()),
-                                    image.constScanLine(y), size_t(image.width()) * 4);
-            }
+            if (shown) BitmapOfQtImage(dialog->grab().toImage(), shown);
             if (accept)
                 dialog->accept();
             else

@@ -23,9 +23,12 @@
 #include "resources/resource_ids.h"
 #include "resources/resource_tables.h"
 #include "shell/menu_texts.h"
+#include "tests/qt/qt_test_support.h"
 #include "workpiece/shell_services.h"
 
 namespace {
+
+using namespace qttest;
 
 std::vector<QueuedMessage> gSeen;
 int gTimerTicks = 0;
@@ -63,15 +66,15 @@ intptr_t TestProc(WindowHandle window, Message message, uintptr_t wparam, intptr
 
 class QtBackendTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ASSERT_EQ(StartQtBackend(), 1);
-    }
-    void SetUp() override {
+    static void SetUpTestSuite() { StartOffscreenQtBackend(); }
+    static void ResetModel() {
         ResetUi();
         ResetKeyState();
         ResetMenuTexts();
         gRunState = RunState{};
+    }
+    void SetUp() override {
+        ResetModel();
         gSeen.clear();
         gTimerTicks = 0;
         gPopupCommand = 0;
@@ -82,24 +85,12 @@ class QtBackendTest : public ::testing::Test {
         c.menuResource = kMainMenuResource;
         ASSERT_EQ(RegisterWindowClass(c), 1);
     }
-    void TearDown() override {
-        ResetUi();
-        ResetKeyState();
-        ResetMenuTexts();
-        gRunState = RunState{};
-    }
+    void TearDown() override { ResetModel(); }
     WindowHandle OpenWindow() {
         WindowHandle w = CreateWindowOfClass("QtTest", "VELMOR", 0, kStyleOverlappedWindow, 10, 10,
                                              640, 480, kNoWindow);
         ShowWindowRecord(w, kShowNormal);
         return w;
-    }
-    // Takes and dispatches messages until the test holds or the time is up.
-    template <class Done> bool PumpUntil(Done done, int ms = 3000) {
-        const int64_t end = NowMilliseconds() + ms;
-        while (!done() && NowMilliseconds() < end)
-            PumpModalLoop(20);
-        return done();
     }
 };
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "display/colour_resources.h"
-#include "display/png_image.h"
 #include "display/status_panes.h"
 #include "display/tool_window.h"
 #include "engine/active_tool.h"
@@ -43,9 +42,12 @@
 #include "shell/dialogs/workpiece_edit_dialogs.h"
 #include "shell/dialogs/xyz_cut_dialog.h"
 #include "shell/progress.h"
+#include "tests/qt/qt_test_support.h"
 #include "workpiece/shell_services.h"
 
 namespace {
+
+using namespace qttest;
 
 constexpr int kEdit = 100;
 constexpr int kCheck = 101;
@@ -97,28 +99,12 @@ intptr_t MainProc(WindowHandle window, Message message, uintptr_t wparam, intptr
 void WriteDialogPng(WindowHandle dialog, const std::string& name) {
     MemoryBitmap shown;
     ASSERT_EQ(RenderQtDialog(dialog, &shown), 1);
-    std::vector<uint8_t> rgb(size_t(shown.width) * size_t(shown.height) * 3);
-    std::vector<const uint8_t*> rows;
-    for (int y = 0; y < shown.height; ++y) {
-        for (int x = 0; x < shown.width; ++x) {
-            const uint32_t p = shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)];
-            uint8_t* out = &rgb[(size_t(y) * size_t(shown.width) + size_t(x)) * 3];
-            out[0] = uint8_t(p >> 16);
-            out[1] = uint8_t(p >> 8);
-            out[2] = uint8_t(p);
-        }
-        rows.push_back(&rgb[size_t(y) * size_t(shown.width) * 3]);
-    }
-    const std::string path = ::testing::TempDir() + name;
-    EXPECT_EQ(WritePngFile(path.c_str(), rows.data(), shown.width, shown.height), 1);
+    WriteBitmapPng(shown, ::testing::TempDir() + name);
 }
 
 class QtDialogsTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ASSERT_EQ(StartQtBackend(), 1);
-    }
+    static void SetUpTestSuite() { StartOffscreenQtBackend(); }
     void SetUp() override {
         ResetUi();
         ResetDialogs();
@@ -335,12 +321,6 @@ TEST_F(QtDialogsTest, TheToolPanelShowsTheMagazineAndBrowsesWithQtsMouseAndWheel
     ASSERT_EQ(gSettingFileWatch.toolStatus, 1);
     CreateGdiResources(0);
     CreatePaneFont(0);
-    auto pumpUntil = [](auto done) {
-        const int64_t until = NowMilliseconds() + 3000;
-        while (!done() && NowMilliseconds() < until)
-            PumpModalLoop(20);
-        return done();
-    };
     for (const int english : {0, 1}) {
         SCOPED_TRACE(english);
         gRunState.englishMode = english;
@@ -350,7 +330,7 @@ TEST_F(QtDialogsTest, TheToolPanelShowsTheMagazineAndBrowsesWithQtsMouseAndWheel
         ASSERT_NE(panel, kNoWindow);
         ShowWindowRecord(panel, kShowNormal);
         // The first paint comes through the loop.
-        ASSERT_TRUE(pumpUntil([] { return !gToolPanelTitle.empty(); }));
+        ASSERT_TRUE(PumpUntil([] { return !gToolPanelTitle.empty(); }));
         std::string caption;
         EXPECT_EQ(QtDialogVisible(panel, &caption), 1);
         EXPECT_NE(caption.find("sample.ttl"), std::string::npos) << caption;
@@ -376,12 +356,12 @@ TEST_F(QtDialogsTest, TheToolPanelShowsTheMagazineAndBrowsesWithQtsMouseAndWheel
         const UiRect& forward = gToolPanelState.forwardArrow;
         const int x = (forward.left + forward.right) / 2, y = (forward.top + forward.bottom) / 2;
         ASSERT_EQ(SendQtLeftMouse(panel, Message::leftButtonDown, x, y), 1);
-        ASSERT_TRUE(pumpUntil([] { return gPanelToolNumber == 3; }));
+        ASSERT_TRUE(PumpUntil([] { return gPanelToolNumber == 3; }));
         ASSERT_EQ(SendQtLeftMouse(panel, Message::leftButtonUp, x, y), 1);
-        ASSERT_TRUE(pumpUntil([&] { return IsTimerArmed(panel, kToolPanelRepeatTimer) == 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return IsTimerArmed(panel, kToolPanelRepeatTimer) == 0; }));
         const int afterRelease = gPanelToolNumber;
         ASSERT_EQ(SendQtWheel(panel, 100, 100, -120), 1);
-        ASSERT_TRUE(pumpUntil([&] { return gPanelToolNumber == afterRelease - 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return gPanelToolNumber == afterRelease - 1; }));
         DestroyWindowRecord(panel);
     }
     ResetToolPanel();

@@ -14,17 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "display/png_image.h"
 #include "display/view_frame.h"
 #include "platform/printer.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_printer.h"
 #include "shell/print_commands.h"
 #include "tests/display/display_test_support.h"
+#include "tests/qt/qt_test_support.h"
 
 namespace {
 
 using namespace displaytest;
+using namespace qttest;
 
 struct RgbImage {
     int width = 0, height = 0;
@@ -43,19 +44,6 @@ bool ReadPng(const std::string& path, RgbImage* out) {
     out->height = int(image.height);
     out->rgb.resize(PNG_IMAGE_SIZE(image));
     return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-}
-
-void WriteBitmapPng(const MemoryBitmap& bitmap, const std::string& path) {
-    std::vector<uint8_t> rgb(size_t(bitmap.width) * size_t(bitmap.height) * 3);
-    std::vector<const uint8_t*> rows;
-    for (size_t i = 0; i < bitmap.pixels.size(); ++i) {
-        rgb[i * 3] = uint8_t(bitmap.pixels[i] >> 16);
-        rgb[i * 3 + 1] = uint8_t(bitmap.pixels[i] >> 8);
-        rgb[i * 3 + 2] = uint8_t(bitmap.pixels[i]);
-    }
-    for (int y = 0; y < bitmap.height; ++y)
-        rows.push_back(&rgb[size_t(y) * size_t(bitmap.width) * 3]);
-    EXPECT_EQ(WritePngFile(path.c_str(), rows.data(), bitmap.width, bitmap.height), 1);
 }
 
 bool ProgramOnPath(const char* name) {
@@ -87,10 +75,7 @@ intptr_t MainProc(WindowHandle window, Message message, uintptr_t wparam, intptr
 
 class QtPrintTest : public SurfaceTest {
   protected:
-    static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ASSERT_EQ(StartQtBackend(), 1);
-    }
+    static void SetUpTestSuite() { StartOffscreenQtBackend(); }
     void SetUp() override {
         SurfaceTest::SetUp();
         ResetUi();

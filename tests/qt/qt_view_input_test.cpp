@@ -16,11 +16,14 @@
 #include "shell/keyboard_input.h"
 #include "shell/main_window.h"
 #include "shell/mouse_input.h"
+#include "tests/qt/qt_test_support.h"
 #include "workpiece/display_services.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
 
 namespace {
+
+using namespace qttest;
 
 int gWheels = 0, gPresses = 0, gMoves = 0, gReleases = 0;
 
@@ -48,17 +51,17 @@ intptr_t ViewProc(WindowHandle window, Message message, uintptr_t wparam, intptr
 
 class QtViewInputTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ASSERT_EQ(StartQtBackend(), 1);
-    }
-    void SetUp() override {
+    static void SetUpTestSuite() { StartOffscreenQtBackend(); }
+    static void ResetModel() {
         ResetUi();
         ResetKeyState();
         ResetDisplayServices();
         ResetWorkpieceGrid();
         ResetMainWindow();
         gRunState = RunState{};
+    }
+    void SetUp() override {
+        ResetModel();
         gIniSettings.boundaryBox = 0;
         gWheels = gPresses = gMoves = gReleases = 0;
         WindowClass c;
@@ -66,14 +69,7 @@ class QtViewInputTest : public ::testing::Test {
         c.proc = ViewProc;
         ASSERT_EQ(RegisterWindowClass(c), 1);
     }
-    void TearDown() override {
-        ResetUi();
-        ResetKeyState();
-        ResetDisplayServices();
-        ResetWorkpieceGrid();
-        ResetMainWindow();
-        gRunState = RunState{};
-    }
+    void TearDown() override { ResetModel(); }
     // Press, moves in steps and release, each handled before the next, as a
     // hand makes them.
     void Drag(WindowHandle w, int x0, int y0, int x1, int y1, int steps) {
@@ -88,12 +84,6 @@ class QtViewInputTest : public ::testing::Test {
         }
         ASSERT_EQ(SendQtLeftMouse(w, Message::leftButtonUp, x1, y1), 1);
         ASSERT_TRUE(PumpUntil([&] { return gReleases > releases; }));
-    }
-    template <class Done> bool PumpUntil(Done done, int ms = 3000) {
-        const int64_t end = NowMilliseconds() + ms;
-        while (!done() && NowMilliseconds() < end)
-            PumpModalLoop(20);
-        return done();
     }
 };
 
