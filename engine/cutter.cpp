@@ -1387,10 +1387,6 @@ int PreparePosition(int nx, int ny, int lastCol, int lastRow, double pitch, int 
 void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, int nx, int ny,
                    int lastCol, int lastRow, double pitch, double cellArea, int runMode,
                    int stepNumber, double dx, double dy, double dz) {
-    (void)heights;
-    (void)attributes;
-    (void)lineNumbers;
-    (void)cellArea;
     if (CutSpecialTool(heights, attributes, lineNumbers, nx, ny, lastCol, lastRow, pitch, cellArea,
                        runMode, stepNumber, dx, dy, dz))
         return;
@@ -1481,9 +1477,6 @@ struct CutBatches {
 
 CutBatches gCutBatches;
 
-// Whether a bound position may wait in a batch: its cells depend only on
-// the cells and on the position, and it leaves nothing in other rows or in
-// the run's records that a later position of the batch would read.
 // Whether the checks of the bound position can hit (and mark cells in other
 // rows).
 bool PositionMayHit() {
