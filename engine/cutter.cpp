@@ -1504,6 +1504,12 @@ size_t UndoCellBytes() {
     return sizeof(float) + sizeof(uint8_t) + (gCell.lineNumbers ? sizeof(int32_t) : 0);
 }
 
+// The rows of tile t inside the position's footprint.
+void TileRows(const QueuedPosition& q, int t, int* first, int* last) {
+    *first = std::max(t * kBatchTileRows, q.fp.firstRow);
+    *last = std::min(t * kBatchTileRows + kBatchTileRows - 1, q.fp.lastRow);
+}
+
 // Copies the rectangle of a record (rows first..last of the position's
 // columns) to (save) or from its undo copy.
 void CopyUndo(CutBatch& b, const QueuedPosition& q, int record, int first, int last, bool save) {
@@ -1530,7 +1536,6 @@ void CopyUndo(CutBatch& b, const QueuedPosition& q, int record, int first, int l
 void CutBatchTile(int task, CutScratch& scratch) {
     CutBatch& b = gCutBatches.batch[gCutBatches.launched];
     const int t = b.firstTile + task;
-    const int tileFirst = t * kBatchTileRows, tileLast = tileFirst + kBatchTileRows - 1;
     for (int k = 0; k < b.count; ++k) {
         const QueuedPosition& q = b.positions[size_t(k)];
         if (t < q.firstTile || t > q.lastTile) continue;
@@ -1538,8 +1543,7 @@ void CutBatchTile(int task, CutScratch& scratch) {
         tParams = &q.params;
         UseInterferenceCheckContext(&q.checks);
         CutWorkerRecord record;
-        record.firstRow = std::max(tileFirst, q.fp.firstRow);
-        record.lastRow = std::min(tileLast, q.fp.lastRow);
+        TileRows(q, t, &record.firstRow, &record.lastRow);
         const int index = q.firstRecord + t - q.firstTile;
         record.results = &b.records[size_t(index)];
         record.scratch = &scratch;
@@ -1644,9 +1648,8 @@ int LaunchQueuedPositions() {
                 const QueuedPosition& q = b.positions[size_t(k)];
                 const size_t cols = size_t(q.fp.lastCol - q.fp.firstCol + 1);
                 for (int t = q.firstTile; t <= q.lastTile; ++t) {
-                    const int first = std::max(t * kBatchTileRows, q.fp.firstRow);
-                    const int last =
-                        std::min(t * kBatchTileRows + kBatchTileRows - 1, q.fp.lastRow);
+                    int first = 0, last = -1;
+                    TileRows(q, t, &first, &last);
                     b.undoOffset[size_t(q.firstRecord + t - q.firstTile)] = bytes;
                     bytes += size_t(last - first + 1) * cols * cell;
                 }
@@ -1714,9 +1717,8 @@ void TakeQueuedPositionResults(int k) {
             for (int later = b.individualFrom - 1; later > k; --later) {
                 const QueuedPosition& l = b.positions[size_t(later)];
                 for (int t = l.firstTile; t <= l.lastTile; ++t) {
-                    const int first = std::max(t * kBatchTileRows, l.fp.firstRow);
-                    const int last =
-                        std::min(t * kBatchTileRows + kBatchTileRows - 1, l.fp.lastRow);
+                    int first = 0, last = -1;
+                    TileRows(l, t, &first, &last);
                     CopyUndo(b, l, l.firstRecord + t - l.firstTile, first, last, false);
                 }
             }
