@@ -1000,20 +1000,6 @@ void CutRow(CutBandResults& b, int j) {
     }
 }
 
-void StartBandResults(CutBandResults& b) {
-    b.flags = CutResultFlags{};
-    b.directionCodes = 0;
-    b.dirty = DirtyRect{};
-    b.extremes = BandInterference{};
-    b.required = gRequiredToolDimensions;
-    b.marked = 0;
-    b.watchPointCut = 0;
-    b.recorded = 0;
-    b.requiredTouched = 0;
-    b.deferredMarks = 0;
-    b.markCells.clear();
-}
-
 void CutBandRows(const CutWorkerRecord& band) {
     CutBandResults& b = *band.results;
     StartBandResults(b);
@@ -1138,6 +1124,28 @@ int ColumnOf(double x, double pitch, int nx) {
 } // namespace
 
 // --- Interfaces ----------------------------------------------------------------------
+
+void StartBandResults(CutBandResults& b) {
+    b.flags = CutResultFlags{};
+    b.directionCodes = 0;
+    b.dirty = DirtyRect{};
+    b.extremes = BandInterference{};
+    b.required = gRequiredToolDimensions;
+    b.marked = 0;
+    b.watchPointCut = 0;
+    b.recorded = 0;
+    b.requiredTouched = 0;
+    b.deferredMarks = 0;
+    b.markCells.clear();
+}
+
+void CutPointOfPosition(double position[3]) {
+    position[0] = gCutPosition.x + gTotalWorkOffset.x;
+    position[1] = gCutPosition.y + gTotalWorkOffset.y;
+    position[2] = gCutPosition.z + gTotalWorkOffset.z;
+    const int zSlot = gControllerSettings.axisAssignment.programZSlot;
+    if (zSlot >= 0 && zSlot <= 2) position[zSlot] -= gActiveTool.lengthShift;
+}
 
 void ResetPositionResults() {
     gRemovalAccumulators = RemovalAccumulators{};
@@ -1339,10 +1347,8 @@ int PreparePosition(int nx, int ny, int lastCol, int lastRow, double pitch, int 
         return 0;
 
     // The position in grid coordinates; the tool axis loses the shift.
-    double position[3] = {gCutPosition.x + gTotalWorkOffset.x, gCutPosition.y + gTotalWorkOffset.y,
-                          gCutPosition.z + gTotalWorkOffset.z};
-    const int zSlot = gControllerSettings.axisAssignment.programZSlot;
-    if (zSlot >= 0 && zSlot <= 2) position[zSlot] -= at.lengthShift;
+    double position[3];
+    CutPointOfPosition(position);
     const double tipZ = position[2];
 
     // The flute-length limit.

@@ -256,6 +256,12 @@ int ApplyDirectionCode(int summary, int code);
 // Starts the per-position results afresh (removal, interference distances,
 // direction summary, flags, row sums).
 void ResetPositionResults();
+// Starts the results of one band afresh, its required dimensions from the
+// values before the position.
+void StartBandResults(CutBandResults& b);
+// The cut point of the position: CutPosition plus TotalWorkOffset, the tool
+// axis less the length shift.
+void CutPointOfPosition(double position[3]);
 
 // The move the cutter reads at this position.
 CutMoveFacts CurrentCutMoveFacts();
