@@ -1714,9 +1714,7 @@ void TakeQueuedPositionResults(int k) {
         bool crosses = false;
         for (int t = 0; t < n; ++t) {
             const CutBandResults& r = b.records[size_t(q.firstRecord + t)];
-            const CutResultFlags& f = r.flags;
-            crosses |= f.arborHit || f.holderHit || f.attachmentHit || f.fluteHit || f.chipHit ||
-                       r.marked || r.deferredMarks;
+            crosses |= AnyBodyHit(r.flags) || r.marked || r.deferredMarks;
         }
         if (crosses) {
             assert(b.keepUndo);

@@ -114,6 +114,12 @@ struct CutResultFlags {
 
 extern CutResultFlags gCutResultFlags;
 
+// Whether a check of the tool's body hit: arbor, holder, attachment, flute
+// or chip.
+inline bool AnyBodyHit(const CutResultFlags& f) {
+    return f.arborHit || f.holderHit || f.attachmentHit || f.fluteHit || f.chipHit;
+}
+
 struct RemovalAccumulators {
     double removedVolume = 0.0; // mm3
     double removedMoment = 0.0; // volume times distance from the tool axis

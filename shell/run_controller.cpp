@@ -264,7 +264,7 @@ bool PositionInterferes() {
     if (run.rapidCheckMode > 0 && RapidMoveKind() != 0 && (!run.optimizing || f.clearanceCode == 0))
         return true;
     if (run.spindleCheckMode > 0 && SpindleCheckKind() != 0) return true;
-    if (f.arborHit || f.holderHit || f.attachmentHit || f.fluteHit || f.chipHit) return true;
+    if (AnyBodyHit(f)) return true;
     return run.overloadFlag != 0;
 }
 
@@ -400,9 +400,8 @@ int TakePositionResults(const std::vector<WaitingPosition>& entries, int count) 
         // A waiting position's move let no rapid or spindle check apply and
         // no load limit: only a hit makes it interfere.
         const CutResultFlags& f = gCutResultFlags;
-        const bool hit = (f.materialCut || f.clearanceCode > 0) &&
-                         (f.arborHit || f.holderHit || f.attachmentHit || f.fluteHit || f.chipHit ||
-                          run.overloadFlag != 0);
+        const bool hit =
+            (f.materialCut || f.clearanceCode > 0) && (AnyBodyHit(f) || run.overloadFlag != 0);
         if (!hit) {
             UpdateSoundState(w.motion);
             continue;
