@@ -499,7 +499,8 @@ enum class CutOutcome { cut, interferes, queued, runEnds };
 // Queues the position at ToolPosition when it may wait: queued, runEnds
 // when taking the batch before it ended the run, else cut (nothing done).
 CutOutcome QueueHere(int stepNumber, int step, int steps) {
-    if (PositionsPerBatch() <= 1 || MoveMayInterfere()) return CutOutcome::cut;
+    const int limit = PositionsPerBatch();
+    if (limit <= 1 || MoveMayInterfere()) return CutOutcome::cut;
     const WorkpieceGrid& g = gWorkpieceGrid;
     const double* v = gRunLoop.stepVector;
     const int undo = HitsPossible() ? 1 : 0;
@@ -515,8 +516,7 @@ CutOutcome QueueHere(int stepNumber, int step, int steps) {
     w.step = step;
     w.steps = steps;
     AddWaitingEntry(w);
-    const bool full =
-        QueuedCutPositions() >= PositionsPerBatch() || QueuedCutCells() >= kCellsPerBatch;
+    const bool full = QueuedCutPositions() >= limit || QueuedCutCells() >= kCellsPerBatch;
     if (full && LaunchWaitingPositions()) return CutOutcome::runEnds;
     return CutOutcome::queued;
 }
