@@ -1000,20 +1000,6 @@ void CutRow(CutBandResults& b, int j) {
     }
 }
 
-void StartBandResults(CutBandResults& b) {
-    b.flags = CutResultFlags{};
-    b.directionCodes = 0;
-    b.dirty = DirtyRect{};
-    b.extremes = BandInterference{};
-    b.required = gRequiredToolDimensions;
-    b.marked = 0;
-    b.watchPointCut = 0;
-    b.recorded = 0;
-    b.requiredTouched = 0;
-    b.deferredMarks = 0;
-    b.markCells.clear();
-}
-
 void CutBandRows(const CutWorkerRecord& band) {
     CutBandResults& b = *band.results;
     StartBandResults(b);
@@ -1138,6 +1124,28 @@ int ColumnOf(double x, double pitch, int nx) {
 } // namespace
 
 // --- Interfaces ----------------------------------------------------------------------
+
+void StartBandResults(CutBandResults& b) {
+    b.flags = CutResultFlags{};
+    b.directionCodes = 0;
+    b.dirty = DirtyRect{};
+    b.extremes = BandInterference{};
+    b.required = gRequiredToolDimensions;
+    b.marked = 0;
+    b.watchPointCut = 0;
+    b.recorded = 0;
+    b.requiredTouched = 0;
+    b.deferredMarks = 0;
+    b.markCells.clear();
+}
+
+void CutPointOfPosition(double position[3]) {
+    position[0] = gCutPosition.x + gTotalWorkOffset.x;
+    position[1] = gCutPosition.y + gTotalWorkOffset.y;
+    position[2] = gCutPosition.z + gTotalWorkOffset.z;
+    const int zSlot = gControllerSettings.axisAssignment.programZSlot;
+    if (zSlot >= 0 && zSlot <= 2) position[zSlot] -= gActiveTool.lengthShift;
+}
 
 void ResetPositionResults() {
     gRemovalAccumulators = RemovalAccumulators{};
@@ -1339,10 +1347,8 @@ int PreparePosition(int nx, int ny, int lastCol, int lastRow, double pitch, int 
         return 0;
 
     // The position in grid coordinates; the tool axis loses the shift.
-    double position[3] = {gCutPosition.x + gTotalWorkOffset.x, gCutPosition.y + gTotalWorkOffset.y,
-                          gCutPosition.z + gTotalWorkOffset.z};
-    const int zSlot = gControllerSettings.axisAssignment.programZSlot;
-    if (zSlot >= 0 && zSlot <= 2) position[zSlot] -= at.lengthShift;
+    double position[3];
+    CutPointOfPosition(position);
     const double tipZ = position[2];
 
     // The flute-length limit.
@@ -1387,10 +1393,6 @@ int PreparePosition(int nx, int ny, int lastCol, int lastRow, double pitch, int 
 void CutAtPosition(float* heights, uint8_t* attributes, int32_t* lineNumbers, int nx, int ny,
                    int lastCol, int lastRow, double pitch, double cellArea, int runMode,
                    int stepNumber, double dx, double dy, double dz) {
-    (void)heights;
-    (void)attributes;
-    (void)lineNumbers;
-    (void)cellArea;
     if (CutSpecialTool(heights, attributes, lineNumbers, nx, ny, lastCol, lastRow, pitch, cellArea,
                        runMode, stepNumber, dx, dy, dz))
         return;
@@ -1481,9 +1483,6 @@ struct CutBatches {
 
 CutBatches gCutBatches;
 
-// Whether a bound position may wait in a batch: its cells depend only on
-// the cells and on the position, and it leaves nothing in other rows or in
-// the run's records that a later position of the batch would read.
 // Whether the checks of the bound position can hit (and mark cells in other
 // rows).
 bool PositionMayHit() {
@@ -1509,6 +1508,12 @@ bool PositionMayWait(int undo) {
 // Bytes a cell takes in the undo copy: height, attribute and line number.
 size_t UndoCellBytes() {
     return sizeof(float) + sizeof(uint8_t) + (gCell.lineNumbers ? sizeof(int32_t) : 0);
+}
+
+// The rows of tile t inside the position's footprint.
+void TileRows(const QueuedPosition& q, int t, int* first, int* last) {
+    *first = std::max(t * kBatchTileRows, q.fp.firstRow);
+    *last = std::min(t * kBatchTileRows + kBatchTileRows - 1, q.fp.lastRow);
 }
 
 // Copies the rectangle of a record (rows first..last of the position's
@@ -1537,7 +1542,6 @@ void CopyUndo(CutBatch& b, const QueuedPosition& q, int record, int first, int l
 void CutBatchTile(int task, CutScratch& scratch) {
     CutBatch& b = gCutBatches.batch[gCutBatches.launched];
     const int t = b.firstTile + task;
-    const int tileFirst = t * kBatchTileRows, tileLast = tileFirst + kBatchTileRows - 1;
     for (int k = 0; k < b.count; ++k) {
         const QueuedPosition& q = b.positions[size_t(k)];
         if (t < q.firstTile || t > q.lastTile) continue;
@@ -1545,8 +1549,7 @@ void CutBatchTile(int task, CutScratch& scratch) {
         tParams = &q.params;
         UseInterferenceCheckContext(&q.checks);
         CutWorkerRecord record;
-        record.firstRow = std::max(tileFirst, q.fp.firstRow);
-        record.lastRow = std::min(tileLast, q.fp.lastRow);
+        TileRows(q, t, &record.firstRow, &record.lastRow);
         const int index = q.firstRecord + t - q.firstTile;
         record.results = &b.records[size_t(index)];
         record.scratch = &scratch;
@@ -1651,9 +1654,8 @@ int LaunchQueuedPositions() {
                 const QueuedPosition& q = b.positions[size_t(k)];
                 const size_t cols = size_t(q.fp.lastCol - q.fp.firstCol + 1);
                 for (int t = q.firstTile; t <= q.lastTile; ++t) {
-                    const int first = std::max(t * kBatchTileRows, q.fp.firstRow);
-                    const int last =
-                        std::min(t * kBatchTileRows + kBatchTileRows - 1, q.fp.lastRow);
+                    int first = 0, last = -1;
+                    TileRows(q, t, &first, &last);
                     b.undoOffset[size_t(q.firstRecord + t - q.firstTile)] = bytes;
                     bytes += size_t(last - first + 1) * cols * cell;
                 }
@@ -1712,18 +1714,15 @@ void TakeQueuedPositionResults(int k) {
         bool crosses = false;
         for (int t = 0; t < n; ++t) {
             const CutBandResults& r = b.records[size_t(q.firstRecord + t)];
-            const CutResultFlags& f = r.flags;
-            crosses |= f.arborHit || f.holderHit || f.attachmentHit || f.fluteHit || f.chipHit ||
-                       r.marked || r.deferredMarks;
+            crosses |= AnyBodyHit(r.flags) || r.marked || r.deferredMarks;
         }
         if (crosses) {
             assert(b.keepUndo);
             for (int later = b.individualFrom - 1; later > k; --later) {
                 const QueuedPosition& l = b.positions[size_t(later)];
                 for (int t = l.firstTile; t <= l.lastTile; ++t) {
-                    const int first = std::max(t * kBatchTileRows, l.fp.firstRow);
-                    const int last =
-                        std::min(t * kBatchTileRows + kBatchTileRows - 1, l.fp.lastRow);
+                    int first = 0, last = -1;
+                    TileRows(l, t, &first, &last);
                     CopyUndo(b, l, l.firstRecord + t - l.firstTile, first, last, false);
                 }
             }

@@ -114,6 +114,12 @@ struct CutResultFlags {
 
 extern CutResultFlags gCutResultFlags;
 
+// Whether a check of the tool's body hit: arbor, holder, attachment, flute
+// or chip.
+inline bool AnyBodyHit(const CutResultFlags& f) {
+    return f.arborHit || f.holderHit || f.attachmentHit || f.fluteHit || f.chipHit;
+}
+
 struct RemovalAccumulators {
     double removedVolume = 0.0; // mm3
     double removedMoment = 0.0; // volume times distance from the tool axis
@@ -256,6 +262,12 @@ int ApplyDirectionCode(int summary, int code);
 // Starts the per-position results afresh (removal, interference distances,
 // direction summary, flags, row sums).
 void ResetPositionResults();
+// Starts the results of one band afresh, its required dimensions from the
+// values before the position.
+void StartBandResults(CutBandResults& b);
+// The cut point of the position: CutPosition plus TotalWorkOffset, the tool
+// axis less the length shift.
+void CutPointOfPosition(double position[3]);
 
 // The move the cutter reads at this position.
 CutMoveFacts CurrentCutMoveFacts();

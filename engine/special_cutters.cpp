@@ -287,31 +287,6 @@ void MillHalfRow(CutBandResults& b, MillRow& row, int from, int to, int dir, boo
     }
 }
 
-// The start state of the one band.
-void StartMillBand(CutBandResults& b) {
-    b.flags = CutResultFlags{};
-    b.directionCodes = 0;
-    b.dirty = DirtyRect{};
-    b.extremes = BandInterference{};
-    b.required = gRequiredToolDimensions;
-    b.marked = 0;
-    b.watchPointCut = 0;
-    b.recorded = 0;
-    b.requiredTouched = 0;
-    b.deferredMarks = 0;
-    b.markCells.clear();
-}
-
-// The cut point: CutPosition plus TotalWorkOffset, the tool axis less the
-// length shift.
-void CutPoint(double position[3]) {
-    position[0] = gCutPosition.x + gTotalWorkOffset.x;
-    position[1] = gCutPosition.y + gTotalWorkOffset.y;
-    position[2] = gCutPosition.z + gTotalWorkOffset.z;
-    const int zSlot = gControllerSettings.axisAssignment.programZSlot;
-    if (zSlot >= 0 && zSlot <= 2) position[zSlot] -= gActiveTool.lengthShift;
-}
-
 } // namespace
 
 void CutRadiusMill(float* heights, uint8_t* attributes, int32_t* lineNumbers, int nx, int ny,
@@ -335,7 +310,7 @@ void CutRadiusMill(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
         return;
 
     double position[3];
-    CutPoint(position);
+    CutPointOfPosition(position);
     const double tipZ = position[2];
     const float fluteLimitZ =
         run.fluteLengthCheckMode > 0 ? float(tipZ + at.tool.fluteLength) : 0.0f;
@@ -427,7 +402,7 @@ void CutRadiusMill(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
 
     // Every row on this thread, in increasing order.
     CutBandResults& b = gMillBand;
-    StartMillBand(b);
+    StartBandResults(b);
     for (int j = firstRow; j <= lastRowOfFootprint; ++j) {
         MillRow row;
         row.j = j;
@@ -470,7 +445,7 @@ void CutScribeTool(float* heights, uint8_t* attributes, int32_t* lineNumbers, in
         return;
 
     double position[3];
-    CutPoint(position);
+    CutPointOfPosition(position);
     const double x = position[0], y = position[1];
     const double pitch = grid.pitch;
     const double rn = gToolEnvelope.neckRadius;

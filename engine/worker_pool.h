@@ -20,7 +20,6 @@
 struct CutWorkerRecord {
     int32_t firstRow = 0;
     int32_t lastRow = -1;
-    int32_t isWorker = 0; // 1 for a worker thread's own record
     CutBandResults* results = nullptr;
     CutScratch* scratch = nullptr;
 };

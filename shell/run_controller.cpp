@@ -264,7 +264,7 @@ bool PositionInterferes() {
     if (run.rapidCheckMode > 0 && RapidMoveKind() != 0 && (!run.optimizing || f.clearanceCode == 0))
         return true;
     if (run.spindleCheckMode > 0 && SpindleCheckKind() != 0) return true;
-    if (f.arborHit || f.holderHit || f.attachmentHit || f.fluteHit || f.chipHit) return true;
+    if (AnyBodyHit(f)) return true;
     return run.overloadFlag != 0;
 }
 
@@ -400,9 +400,8 @@ int TakePositionResults(const std::vector<WaitingPosition>& entries, int count) 
         // A waiting position's move let no rapid or spindle check apply and
         // no load limit: only a hit makes it interfere.
         const CutResultFlags& f = gCutResultFlags;
-        const bool hit = (f.materialCut || f.clearanceCode > 0) &&
-                         (f.arborHit || f.holderHit || f.attachmentHit || f.fluteHit || f.chipHit ||
-                          run.overloadFlag != 0);
+        const bool hit =
+            (f.materialCut || f.clearanceCode > 0) && (AnyBodyHit(f) || run.overloadFlag != 0);
         if (!hit) {
             UpdateSoundState(w.motion);
             continue;
@@ -500,7 +499,8 @@ enum class CutOutcome { cut, interferes, queued, runEnds };
 // Queues the position at ToolPosition when it may wait: queued, runEnds
 // when taking the batch before it ended the run, else cut (nothing done).
 CutOutcome QueueHere(int stepNumber, int step, int steps) {
-    if (PositionsPerBatch() <= 1 || MoveMayInterfere()) return CutOutcome::cut;
+    const int limit = PositionsPerBatch();
+    if (limit <= 1 || MoveMayInterfere()) return CutOutcome::cut;
     const WorkpieceGrid& g = gWorkpieceGrid;
     const double* v = gRunLoop.stepVector;
     const int undo = HitsPossible() ? 1 : 0;
@@ -516,8 +516,7 @@ CutOutcome QueueHere(int stepNumber, int step, int steps) {
     w.step = step;
     w.steps = steps;
     AddWaitingEntry(w);
-    const bool full =
-        QueuedCutPositions() >= PositionsPerBatch() || QueuedCutCells() >= kCellsPerBatch;
+    const bool full = QueuedCutPositions() >= limit || QueuedCutCells() >= kCellsPerBatch;
     if (full && LaunchWaitingPositions()) return CutOutcome::runEnds;
     return CutOutcome::queued;
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -53,18 +52,6 @@ void ShowModelMessage(const std::string& japanese, const std::string& english) {
 
 void ShowMemoryOver(const char* caption) {
     ShowTopmostMessage("Memory over!", "Memory over!", caption, kMessageBoxOk);
-}
-
-// The three letters of a name's ending, without regard to case.
-bool EndsWithLetters(const char* path, const char* letters) {
-    const size_t n = std::strlen(path);
-    if (n < 3) return false;
-    for (size_t k = 0; k < 3; ++k) {
-        const char c = path[n - 3 + k];
-        const char u = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-        if (u != letters[k]) return false;
-    }
-    return true;
 }
 
 // A ZOZ model: read straight when it has the grid's origin, size and pitch;
@@ -266,9 +253,9 @@ int LoadReferenceModel(uintptr_t owner, const char* path) {
     // 2. The kind by the name's last three letters, else a loader plug-in.
     // A ".DMFZ" name is a ZOZ file too: the reader expands compressed content.
     int kind = 0, slot = -1;
-    if (EndsWithLetters(path, "ZOZ") || EndsWithExtension(path, ".DMFZ")) {
+    if (EndsWithExtension(path, "ZOZ;.DMFZ")) {
         kind = kModelKindZoz;
-    } else if (EndsWithLetters(path, "STL")) {
+    } else if (EndsWithExtension(path, "STL")) {
         kind = kStlKindText;
     } else {
         slot = FindModelLoaderSlot(path);
