@@ -190,6 +190,14 @@ void ClearViewToBackground() {
     EndViewDraw(window);
 }
 
+void DrawFacetOutline(const int16_t x[3], const int16_t y[3]) {
+    Canvas* dc = gViewFrame.windowCanvas;
+    if (gRunState.noDisplay || dc == nullptr) return;
+    const CanvasPoint points[4] = {{x[0], y[0]}, {x[1], y[1]}, {x[2], y[2]}, {x[0], y[0]}};
+    SelectPen(*dc, gGdiResources.redPen);
+    Polyline(*dc, points, 4);
+}
+
 int PaintView(WindowHandle window) {
     ViewFrame& f = gViewFrame;
     // 1. The paint validates the window; with drawing off nothing is drawn.

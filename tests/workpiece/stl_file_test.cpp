@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "display/view_frame.h"
+#include "platform/canvas.h"
 #include "platform/system_info.h"
 #include "settings/ini_settings.h"
+#include "workpiece/display_services.h"
 #include "workpiece/io/axis_swing.h"
 #include "workpiece/io/stl_file.h"
 #include "workpiece/shell_services.h"
@@ -208,6 +211,47 @@ TEST_F(StlFileTest, TheBoundsRuleSizesTheGrid) {
         EXPECT_DOUBLE_EQ(g.gridMax[0], 1.0 + (c.nx - 1));
         EXPECT_DOUBLE_EQ(g.boxMax.x, g.gridMax[0]);
     }
+}
+
+// "STL CHECK": every facet's outline drawn closed through
+// its vertices projected from the grid's origin; in every file form.
+TEST_F(StlFileTest, ThePreviewDrawsEachFacetsOutline) {
+    gWorkpieceGrid.origin = Vec3{2, 3, 0};
+    gRunState.noDisplay = 0;
+    CanvasRecording recording;
+    Canvas canvas;
+    AttachRecordingCanvas(canvas, &recording, 800, 600);
+    gViewFrame.windowCanvas = &canvas;
+    const struct {
+        const char* what;
+        std::string bytes;
+        int kind;
+    } forms[] = {{"text", TextStl(kTetrahedron), kStlKindText},
+                 {"binary", BinaryStl(kTetrahedron, false), kStlKindBinary},
+                 {"big-endian", BinaryStl(kTetrahedron, true), kStlKindBinarySwapped}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.what);
+        recording.calls.clear();
+        EXPECT_EQ(PreviewStlFacets(form.kind, Write("p.stl", form.bytes).c_str()), 1);
+        std::vector<std::vector<int64_t>> lines;
+        for (const CanvasCall& c : recording.calls)
+            if (c.op == CanvasOp::polyline) lines.push_back(c.args);
+        ASSERT_EQ(lines.size(), kTetrahedron.size());
+        for (size_t k = 0; k < lines.size(); ++k) {
+            std::vector<int64_t> want;
+            for (int v : {0, 1, 2, 0}) {
+                const double* p = kTetrahedron[k].v[v];
+                int16_t x = 0, y = 0;
+                ProjectToScreen(p[0] - 2, p[1] - 3, p[2], &x, &y);
+                want.push_back(x);
+                want.push_back(y);
+            }
+            EXPECT_EQ(lines[k], want) << k;
+        }
+    }
+    // A file that cannot be read says so.
+    EXPECT_EQ(PreviewStlFacets(kStlKindText, (folder_ + "/missing.stl").c_str()), kStlCannotOpen);
+    gViewFrame.windowCanvas = nullptr;
 }
 
 TEST_F(StlFileTest, TheTetrahedronAndTheBlockLoadToTheirGeometryInEveryForm) {

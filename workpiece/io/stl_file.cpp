@@ -19,6 +19,7 @@
 #include "platform/system_info.h"
 #include "settings/engine_services.h"
 #include "settings/ini_settings.h"
+#include "workpiece/display_services.h"
 #include "workpiece/io/axis_swing.h"
 #include "workpiece/shell_services.h"
 #include "workpiece/workpiece_grid.h"
@@ -488,7 +489,8 @@ int BinaryBoxPass(FILE* file, bool swapped, const PassProgress& progress, Box& b
     });
 }
 
-int TextRasterPass(FILE* file, const PassProgress& progress, FacetSink& sink) {
+// The facets of a text file handed to sink.Add(triangle, true) in order.
+template <typename Sink> int TextRasterPass(FILE* file, const PassProgress& progress, Sink& sink) {
     LineReader lines;
     lines.file = file;
     StlTriangle t{};
@@ -526,7 +528,10 @@ int TextRasterPass(FILE* file, const PassProgress& progress, FacetSink& sink) {
     return got < 0 ? got : 1;
 }
 
-int BinaryRasterPass(FILE* file, bool swapped, const PassProgress& progress, FacetSink& sink) {
+// The facets of a binary file, degenerate ones left out, handed to
+// sink.Add(triangle, false) in order.
+template <typename Sink>
+int BinaryRasterPass(FILE* file, bool swapped, const PassProgress& progress, Sink& sink) {
     return ForEachBinaryRecord(file, swapped, progress, [&sink](const float* w) {
         if (IsDegenerateFacet(w + 3, w + 6, w + 9)) return 1;
         StlTriangle t;
@@ -851,12 +856,35 @@ void ByteSwapWords(void* words, size_t count) {
     }
 }
 
+namespace {
+
+// Draws every facet it is given as its outline on the view.
+struct FacetOutlineSink {
+    void Add(const StlTriangle& t, bool) {
+        const WorkpieceGrid& g = gWorkpieceGrid;
+        const double* v[3] = {t.a, t.b, t.c};
+        int16_t x[3], y[3];
+        for (int k = 0; k < 3; ++k)
+            ProjectToScreen(v[k][0] - g.origin.x, v[k][1] - g.origin.y, v[k][2], &x[k], &y[k]);
+        DrawFacetOutline(x, y);
+    }
+};
+
+} // namespace
+
 int PreviewStlFacets(int kind, const char* path) {
-    (void)kind;
-    (void)path;
     if (gRunState.noDisplay) return 1;
-    // The facets are drawn once the view's canvas draws polylines.
-    return -1;
+    if (kind != kStlKindText && kind != kStlKindBinary && kind != kStlKindBinarySwapped)
+        return kStlUnknownKind;
+    FILE* file = OpenBinary(path);
+    if (file == nullptr) return kStlCannotOpen;
+    FacetOutlineSink sink;
+    const PassProgress quiet;
+    const int result = kind == kStlKindText
+                           ? TextRasterPass(file, quiet, sink)
+                           : BinaryRasterPass(file, kind == kStlKindBinarySwapped, quiet, sink);
+    std::fclose(file);
+    return result;
 }
 
 void ResetStlImport() {

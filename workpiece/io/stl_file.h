@@ -109,9 +109,9 @@ int IsDegenerateFacetDouble(const double a[3], const double b[3], const double c
 // Reverses the byte order of each 32-bit word in place.
 void ByteSwapWords(void* words, size_t count);
 
-// The "STL CHECK" preview: every facet drawn in red over the view. With
-// drawing off it returns 1 at once; until the view's canvas draws lines it
-// answers -1 (not active).
+// The "STL CHECK" preview: every facet's outline drawn in the view's red pen
+// on the canvas of a view-draw bracket. With drawing off it returns 1 at
+// once; else 1, or the read's failure code.
 int PreviewStlFacets(int kind, const char* path);
 
 void ResetStlImport();
