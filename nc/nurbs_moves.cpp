@@ -330,6 +330,13 @@ int NextNurbsStepPoint(NurbsStepCursor& cursor, SlotTriple& point) {
     }
 }
 
+double NurbsStepLength(const SlotTriple& from, const SlotTriple& to) {
+    const double chord = std::sqrt((to[0] - from[0]) * (to[0] - from[0]) +
+                                   (to[1] - from[1]) * (to[1] - from[1]) +
+                                   (to[2] - from[2]) * (to[2] - from[2]));
+    return chord > 0.0 ? chord : gIniSettings.movePitch;
+}
+
 int NurbsStartPoint(SlotTriple& point) {
     const NurbsBuffers& b = gNurbsBuffers;
     for (int s = b.order - 1; s <= b.pointCount - 1; ++s) {

@@ -74,6 +74,9 @@ void StartNurbsSteps(NurbsStepCursor& cursor);
 // The next step point (by machine slot; the run writes it into end). 1 with a
 // point, 0 when the curve is done. Points without a value are passed over.
 int NextNurbsStepPoint(NurbsStepCursor& cursor, SlotTriple& point);
+// The length of one step of the curve between two transformed points: the
+// chord, or PITCH(MOVE) when the points coincide.
+double NurbsStepLength(const SlotTriple& from, const SlotTriple& to);
 // The point where the curve begins: the first used span at its start knot.
 // 0 when the curve has no used span.
 int NurbsStartPoint(SlotTriple& point);

@@ -614,11 +614,7 @@ BlockEnd CutNurbsMove(WindowHandle window) {
         move.end = point;
         TransformCurrentMove();
         gToolPosition = ToVec3(move.transformedEnd);
-        const SlotTriple& to = move.transformedEnd;
-        const double chord = std::sqrt((to[0] - from[0]) * (to[0] - from[0]) +
-                                       (to[1] - from[1]) * (to[1] - from[1]) +
-                                       (to[2] - from[2]) * (to[2] - from[2]));
-        gStepMeasure.stepLength = chord > 0.0 ? chord : gIniSettings.movePitch;
+        gStepMeasure.stepLength = NurbsStepLength(from, move.transformedEnd);
         const CutOutcome cut = CutHere(step + 2, 0);
         if (cut == CutOutcome::runEnds) return BlockEnd::end;
         ++step;

@@ -21,6 +21,7 @@
 #include "nc/nc_handover.h"
 #include "nc/nc_reader.h"
 #include "nc/nc_records.h"
+#include "nc/nurbs_moves.h"
 #include "platform/message_box.h"
 #include "platform/ui.h"
 #include "plugins/plugin_host.h"
@@ -53,7 +54,6 @@ struct SimulatorRun {
     SimulatorPlugin* plugin = nullptr;
     SimulatorPathTypes paths;
     char extra[kVlExtraSize] = {}; // the reader's extra block: passed on unread
-    std::string notActive;         // a move kind this run cannot pass on
 };
 
 SimulatorRun gSimulatorRun;
@@ -187,6 +187,30 @@ bool PassMove() {
     return true;
 }
 
+// A NURBS move to the plug-in as straight steps through the curve's step
+// points. Returns false when the plug-in's status ends the run.
+bool PassNurbsMove() {
+    CurrentMove& move = gCurrentMove;
+    const SlotTriple curveStart = move.transformedStart;
+    move.transformedEnd = curveStart;
+    NurbsStepCursor cursor;
+    StartNurbsSteps(cursor);
+    SlotTriple point{};
+    while (NextNurbsStepPoint(cursor, point) != 0) {
+        const SlotTriple from = move.transformedEnd;
+        gPreviousToolPosition = ToVec3(from);
+        move.end = point;
+        TransformCurrentMove();
+        const SlotTriple& to = move.transformedEnd;
+        gToolPosition = ToVec3(to);
+        gCutPosition =
+            Vec3{to[0] - gWorkpieceGrid.origin.x, to[1] - gWorkpieceGrid.origin.y, to[2]};
+        gStepMeasure.stepLength = NurbsStepLength(from, to);
+        if (CutWork(kMoveLine, from, to) < 1) return false;
+    }
+    return true;
+}
+
 // The block loop: every block of the program until the end, an error or a
 // status that stops the run.
 void RunSimulatorBlocks() {
@@ -212,12 +236,8 @@ void RunSimulatorBlocks() {
         if (gRunState.pumpDuringWork) PumpMessagesSlowly();
         if (IsArcMotion(move.motion) && move.arcLength == 0.0) continue;
         gToolPosition = ToVec3(move.transformedEnd);
-        if (move.motion == kMoveNurbs) {
-            gSimulatorRun.notActive = "NURBS moves in a simulator plug-in run";
-            return;
-        }
-        if (move.motion >= 4) continue;
-        if (!PassMove()) {
+        if (move.motion >= 4 && move.motion != kMoveNurbs) continue;
+        if (!(move.motion == kMoveNurbs ? PassNurbsMove() : PassMove())) {
             if (gPluginStatus < 0)
                 ShowAlarm(uintptr_t(window), gRunLog.openForRun, gNcProgramPath.c_str(),
                           -gPluginStatus);
@@ -286,9 +306,6 @@ intptr_t EndSimulatorRun(WindowHandle window) {
     }
     if (gMainWindowServices.setModeCursor) gMainWindowServices.setModeCursor();
 
-    if (!gSimulatorRun.notActive.empty())
-        return NoteCommandFailure(kNotActive, gSimulatorRun.notActive + " is not active.",
-                                  "シミュレータプラグインの加工でのNURBS移動はまだ使えません。");
     if (gPluginStatus < 0) {
         char text[96];
         std::snprintf(text, sizeof text, "The simulator plug-in stopped the run with alarm %d.",

@@ -4,8 +4,10 @@
 // stops the run, and the refusal while a run is paused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "nc/alarms.h"
 #include "platform/dynamic_library.h"
@@ -80,6 +82,32 @@ TEST_F(SimulatorRunTest, ThePluginReceivesTheCallsInOrderAndCutsTheGrid) {
     EXPECT_EQ(gWorkpieceGrid.surfaceState, 2);
     EXPECT_EQ(gRunState.runMode, 0);
     EXPECT_EQ(gRunState.alarmCode, 0);
+}
+
+// A NURBS move goes to the plug-in as straight steps through the curve's
+// step points: a linear curve from X5 to X15 at Y10 Z8 in steps of the move
+// pitch (0.5), the last exactly at its end.
+TEST_F(SimulatorRunTest, ANurbsMoveIsPassedAsStraightSteps) {
+    EXPECT_EQ(Simulate("G90 G00 X5. Y10. Z15.|G01 Z8. F500|G06.2 P2 F500. K0. X5. Y10. Z8. R1.|"
+                       "K0. X15. Y10. Z8. R1.|K1.|K1.|G00 Z15.|M30"),
+              0)
+        << gCommandFailure.english;
+    const std::string calls = Calls();
+    std::vector<double> xs;
+    for (size_t at = calls.find("CUT:"); at != std::string::npos; at = calls.find("CUT:", at + 1)) {
+        int block = 0, motion = 0;
+        double x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(calls.c_str() + at, "CUT:%d:%d:%lf,%lf,%lf", &block, &motion, &x, &y,
+                              &z),
+                  5);
+        if (motion == 1 && y == 10.0 && z == 8.0 && x > 5.0) xs.push_back(x);
+    }
+    ASSERT_GE(xs.size(), 20u) << calls;
+    for (size_t k = 1; k < xs.size(); ++k)
+        EXPECT_GT(xs[k], xs[k - 1]) << calls;
+    EXPECT_DOUBLE_EQ(xs.back(), 15.0);
+    EXPECT_FLOAT_EQ(HeightAt(10.0, 10.0), 8.0f);
+    EXPECT_FLOAT_EQ(HeightAt(15.0, 10.0), 8.0f);
 }
 
 TEST_F(SimulatorRunTest, AToolChangeHandsTheNewToolOver) {
