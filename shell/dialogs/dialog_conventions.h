@@ -25,3 +25,5 @@ void InitDialogTexts(WindowHandle dialog, const char* englishCaption, const Dial
 // Runs the template of the id modally on the procedure: 1 for result 1, else
 // 0 (Cancel, or no such template).
 int RunDialogTemplate(int templateId, WindowHandle owner, DialogProc proc);
+// The same, answering the dialog's own result (0 for no such template).
+int RunDialogTemplateAnswer(int templateId, WindowHandle owner, DialogProc proc);

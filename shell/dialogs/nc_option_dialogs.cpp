@@ -8,6 +8,7 @@
 #include "resources/more_dialog_templates.h"
 #include "settings/controller_settings.h"
 #include "settings/ini_settings.h"
+#include "shell/dialogs/dialog_conventions.h"
 #include "shell/dialogs/dialog_fields.h"
 #include "workpiece/shell_services.h"
 
@@ -229,11 +230,9 @@ intptr_t OptimizeNcProc(WindowHandle dialog, Message message, uintptr_t wparam, 
 }
 
 int RunBlockSkipDialog(WindowHandle owner) {
-    const DialogTemplate* t = LoadMoreDialogTemplate(kBlockSkipDialogId);
-    return t ? int(RunModalDialog(*t, owner, OptionalBlockSkipProc, 0)) : 0;
+    return RunDialogTemplateAnswer(kBlockSkipDialogId, owner, OptionalBlockSkipProc);
 }
 
 int ShowOptimizeNcDialog(WindowHandle owner) {
-    const DialogTemplate* t = LoadMoreDialogTemplate(kOptimizeNcDialogId);
-    return t ? int(RunModalDialog(*t, owner, OptimizeNcProc, 0)) : 0;
+    return RunDialogTemplateAnswer(kOptimizeNcDialogId, owner, OptimizeNcProc);
 }

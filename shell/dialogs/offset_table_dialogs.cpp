@@ -12,6 +12,7 @@
 #include "display/status_panes.h"
 #include "resources/more_dialog_templates.h"
 #include "settings/controller_settings.h"
+#include "shell/dialogs/dialog_conventions.h"
 #include "shell/dialogs/dialog_fields.h"
 #include "shell/system_info.h"
 #include "workpiece/shell_services.h"
@@ -315,11 +316,9 @@ intptr_t WorkCoordinateProc(WindowHandle dialog, Message message, uintptr_t wpar
 
 int RunOffsetTableDialog(WindowHandle owner, int kind) {
     gOffsetTableState.kind = kind;
-    const DialogTemplate* t = LoadMoreDialogTemplate(kOffsetTableDialogId);
-    return t ? int(RunModalDialog(*t, owner, OffsetTableProc, 0)) : 0;
+    return RunDialogTemplateAnswer(kOffsetTableDialogId, owner, OffsetTableProc);
 }
 
 int RunWorkCoordinateDialog(WindowHandle owner) {
-    const DialogTemplate* t = LoadMoreDialogTemplate(kWorkCoordinateDialogId);
-    return t ? int(RunModalDialog(*t, owner, WorkCoordinateProc, 0)) : 0;
+    return RunDialogTemplateAnswer(kWorkCoordinateDialogId, owner, WorkCoordinateProc);
 }

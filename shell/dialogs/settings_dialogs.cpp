@@ -10,6 +10,7 @@
 #include "resources/resource_ids.h"
 #include "settings/ini_settings.h"
 #include "shell/command_dispatch.h"
+#include "shell/dialogs/dialog_conventions.h"
 #include "shell/dialogs/dialog_fields.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
@@ -333,29 +334,20 @@ intptr_t CommandPaletteProc(WindowHandle dialog, Message message, uintptr_t wpar
     return 0;
 }
 
-namespace {
-
-int RunSettingsDialog(WindowHandle owner, int templateId, DialogProc proc) {
-    const DialogTemplate* t = LoadMoreDialogTemplate(templateId);
-    return t ? int(RunModalDialog(*t, owner, proc, 0)) : 0;
-}
-
-} // namespace
-
 int RunResizeWorkDialog(WindowHandle owner) {
-    return RunSettingsDialog(owner, kResizeWorkDialogId, ResizeWorkProc);
+    return RunDialogTemplateAnswer(kResizeWorkDialogId, owner, ResizeWorkProc);
 }
 int RunExpandRateDialog(WindowHandle owner) {
-    return RunSettingsDialog(owner, kExpandRateDialogId, ExpandRateProc);
+    return RunDialogTemplateAnswer(kExpandRateDialogId, owner, ExpandRateProc);
 }
 int RunToolParameterDialog(WindowHandle owner) {
-    return RunSettingsDialog(owner, kToolParameterDialogId, ToolParameterProc);
+    return RunDialogTemplateAnswer(kToolParameterDialogId, owner, ToolParameterProc);
 }
 int RunInitialConditionDialog(WindowHandle owner) {
-    return RunSettingsDialog(owner, kInitialConditionDialogId, InitialConditionProc);
+    return RunDialogTemplateAnswer(kInitialConditionDialogId, owner, InitialConditionProc);
 }
 int RunVersionInfoDialog(WindowHandle owner) {
-    return RunSettingsDialog(owner, kVersionDialogId, VersionInfoProc);
+    return RunDialogTemplateAnswer(kVersionDialogId, owner, VersionInfoProc);
 }
 
 WindowHandle CreateCommandPalette(WindowHandle owner) {
