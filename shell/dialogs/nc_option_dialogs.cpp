@@ -191,20 +191,13 @@ intptr_t OptionalBlockSkipProc(WindowHandle dialog, Message message, uintptr_t w
         ShowSkipBoxes(dialog);
         return 1;
     }
-    if (id == kDialogOk) {
+    return EndOnButton(dialog, id, [] {
         ControllerSettings& c = gControllerSettings;
         c.blockSkipSwitches = gSkipWorking;
         c.blockSkipActive = 0;
         for (int n = 1; n < kBlockSkipSwitchCount; ++n)
             if (gSkipWorking[size_t(n)]) c.blockSkipActive = 1;
-        EndDialogRecord(dialog, 1);
-        return 1;
-    }
-    if (id == kDialogCancel) {
-        EndDialogRecord(dialog, 0);
-        return 1;
-    }
-    return 0;
+    });
 }
 
 intptr_t OptimizeNcProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {

@@ -28,20 +28,6 @@ void SetTexts(WindowHandle dialog, std::initializer_list<std::pair<int, const ch
         SetDialogItemText(dialog, id, text);
 }
 
-// Ends a modal dialog on OK (after apply) or Cancel; 1 when it was one.
-template <typename Apply> int EndOnButton(WindowHandle dialog, int id, Apply apply) {
-    if (id == kDialogOk) {
-        apply();
-        EndDialogRecord(dialog, 1);
-        return 1;
-    }
-    if (id == kDialogCancel) {
-        EndDialogRecord(dialog, 0);
-        return 1;
-    }
-    return 0;
-}
-
 // ---- 127 ----
 
 int gResizeWorking = 0;

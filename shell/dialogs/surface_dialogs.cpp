@@ -152,16 +152,11 @@ intptr_t EmphasisProc(WindowHandle dialog, Message message, uintptr_t wparam, in
     if (message == kDialogStaticColour) return SwatchColour(int(wparam));
     if (message != Message::command) return 0;
     const int id = LowWord(wparam);
-    if (id == kDialogOk) {
-        gEmphasisSettings.colour = gEmphasisColourCopy;
-        gEmphasisSettings.width = GetDlgItemDouble(dialog, kEmphasisWidthEdit);
-        EndDialogRecord(dialog, 1);
+    if (EndOnButton(dialog, id, [dialog] {
+            gEmphasisSettings.colour = gEmphasisColourCopy;
+            gEmphasisSettings.width = GetDlgItemDouble(dialog, kEmphasisWidthEdit);
+        }))
         return 1;
-    }
-    if (id == kDialogCancel) {
-        EndDialogRecord(dialog, 0);
-        return 1;
-    }
     const int pen = PenOfControl(id);
     if (pen != 0) gEmphasisColourCopy = pen;
     if (id == kPenkiBox || id == kPenkiSwatch) gEmphasisColourCopy = kPaintColour;
