@@ -192,12 +192,10 @@ void InitWorkCoordinate(WindowHandle dialog) {
         SetDialogItemText(
             dialog, kWorkAxisHeadBase + axis,
             std::string(1, gControllerSettings.axisAssignment.axisLetter[size_t(axis)]) + " ");
-    if (gRunState.englishMode) {
-        SetWindowTitle(dialog, "Setting of Workpiece Coordinate");
-        SetDialogItemText(dialog, kWorkTitleLabel, "Workpiece Coordnate");
-        SetDialogItemText(dialog, kWorkNumberHead, "No");
-        SetDialogItemText(dialog, kWriteBackBox, "Modify CTL-File");
-    }
+    static constexpr DialogText kEnglish[] = {{kWorkTitleLabel, "Workpiece Coordnate"},
+                                              {kWorkNumberHead, "No"},
+                                              {kWriteBackBox, "Modify CTL-File"}};
+    InitDialogTexts(dialog, "Setting of Workpiece Coordinate", kEnglish, false);
     gWorkCopy = std::make_unique<WorkWorkingCopy>();
     gWorkCopy->rows = gControllerSettings.workOffsetTable.entries;
     ClearDialogListItems(dialog, kOffsetTabControl);

@@ -141,13 +141,9 @@ std::string FormatWorkSize(uint64_t bytes) {
 intptr_t ResizeWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        if (gRunState.englishMode) {
-            SetWindowTitle(dialog, "Resize Work by Resizing Window");
-            SetTexts(dialog, {{kResizeGroup, "Auto Resize Work"},
-                              {kResizeNo, "No(&N)"},
-                              {kResizeYes, "Yes(&Y)"}});
-        }
-        MakeDialogTopmost(dialog);
+        static constexpr DialogText kEnglish[] = {
+            {kResizeGroup, "Auto Resize Work"}, {kResizeNo, "No(&N)"}, {kResizeYes, "Yes(&Y)"}};
+        InitDialogTexts(dialog, "Resize Work by Resizing Window", kEnglish);
         gResizeWorking = gIniSettings.updateMode;
         ShowResize(dialog);
         return 1;
@@ -165,11 +161,8 @@ intptr_t ResizeWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, 
 intptr_t ExpandRateProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        if (gRunState.englishMode) {
-            SetWindowTitle(dialog, "Expand Rate");
-            SetDialogItemText(dialog, kExpandRateLabel, "Expand Rate :");
-        }
-        MakeDialogTopmost(dialog);
+        static constexpr DialogText kEnglish[] = {{kExpandRateLabel, "Expand Rate :"}};
+        InitDialogTexts(dialog, "Expand Rate", kEnglish);
         SetDlgItemDouble(dialog, kExpandRateEdit, "%4.2f", gIniSettings.expandRate);
         return 1;
     }
@@ -208,19 +201,13 @@ intptr_t InitialConditionProc(WindowHandle dialog, Message message, uintptr_t wp
                               intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        if (gRunState.englishMode) {
-            SetWindowTitle(dialog, "Initial Condition");
-            SetTexts(dialog, {{kInitialWindowGroup, "Window"},
-                              {kInitialDisplayBox, "Position and Size"},
-                              {kInitialPaletteBox, "Command Menu"},
-                              {kInitialToolPanelBox, "Tool Dialog"},
-                              {kInitialColourGroup, "Save Color"},
-                              {kInitialWorkColourBox, "Work Color"},
-                              {kInitialToolColourBox, "Tool Color"},
-                              {kInitialLineColourBox, "Line Color"},
-                              {kInitialBackgroundBox, "Background"}});
-        }
-        MakeDialogTopmost(dialog);
+        static constexpr DialogText kEnglish[] = {
+            {kInitialWindowGroup, "Window"},       {kInitialDisplayBox, "Position and Size"},
+            {kInitialPaletteBox, "Command Menu"},  {kInitialToolPanelBox, "Tool Dialog"},
+            {kInitialColourGroup, "Save Color"},   {kInitialWorkColourBox, "Work Color"},
+            {kInitialToolColourBox, "Tool Color"}, {kInitialLineColourBox, "Line Color"},
+            {kInitialBackgroundBox, "Background"}};
+        InitDialogTexts(dialog, "Initial Condition", kEnglish);
         for (size_t k = 0; k < kInitialBoxCount; ++k)
             gInitialWorking[k] = gIniSettings.*kInitialBoxes[k].setting;
         ShowInitialBoxes(dialog);
