@@ -89,36 +89,32 @@ void InitOptimizeNc(WindowHandle dialog) {
     const IniSettings& ini = gIniSettings;
     gOptWorking = {ini.optCut,          ini.optAircut, ini.cutData,
                    ini.cutDataNameMode, ini.optNc,     ini.optNcNameMode};
-    if (gRunState.englishMode) {
-        SetWindowTitle(dialog, "Optimize NC-Data");
-        const std::pair<int, const char*> texts[] = {
-            {kCutPathGroup, "Cut Path"},
-            {kOptCutNotChange, "Not Change"},
-            {kOptCutFeed, "Optimize F"},
-            {kOptCutEscape, "Escape(Special usage)"},
-            {kAircutPathGroup, "Aircut Path"},
-            {kOptAirNotChange, "Not Change"},
-            {kOptAirEscape, "Escape"},
-            {kOptAirMaxOptimised, "Max Optimize F"},
-            {kOptAirMaxMachine, "Max Machine F"},
-            {kEscapeHeightLabel, "Escape-H"},
-            {kCutDataGroup, "Cut-Data"},
-            {kCutDataAutoBox, "Auto Naming"},
-            {kCutDataNo, "No"},
-            {kCutDataText, "Output"},
-            {kCutDataTextOpen, "Output+Open"},
-            {kCutDataBinary, "Binary File"},
-            {kCutDataBinaryOpen, "Binary+Open"},
-            {kOptNcGroup, "Optimized NC-Data"},
-            {kOptNcAutoBox, "Auto Naming"},
-            {kOptNcNo, "No"},
-            {kOptNcWrite, "Output"},
-            {kOptNcWriteOpen, "Output+Open"},
-            {kDialogOk, "GO(&G)"},
-        };
-        for (const auto& [id, text] : texts)
-            SetDialogItemText(dialog, id, text);
-    }
+    static constexpr DialogText kEnglish[] = {
+        {kCutPathGroup, "Cut Path"},
+        {kOptCutNotChange, "Not Change"},
+        {kOptCutFeed, "Optimize F"},
+        {kOptCutEscape, "Escape(Special usage)"},
+        {kAircutPathGroup, "Aircut Path"},
+        {kOptAirNotChange, "Not Change"},
+        {kOptAirEscape, "Escape"},
+        {kOptAirMaxOptimised, "Max Optimize F"},
+        {kOptAirMaxMachine, "Max Machine F"},
+        {kEscapeHeightLabel, "Escape-H"},
+        {kCutDataGroup, "Cut-Data"},
+        {kCutDataAutoBox, "Auto Naming"},
+        {kCutDataNo, "No"},
+        {kCutDataText, "Output"},
+        {kCutDataTextOpen, "Output+Open"},
+        {kCutDataBinary, "Binary File"},
+        {kCutDataBinaryOpen, "Binary+Open"},
+        {kOptNcGroup, "Optimized NC-Data"},
+        {kOptNcAutoBox, "Auto Naming"},
+        {kOptNcNo, "No"},
+        {kOptNcWrite, "Output"},
+        {kOptNcWriteOpen, "Output+Open"},
+        {kDialogOk, "GO(&G)"},
+    };
+    InitDialogTexts(dialog, "Optimize NC-Data", kEnglish, false);
     ShowNames(dialog);
     MakeDialogTopmost(dialog);
     ShowRadios(dialog);
@@ -177,8 +173,7 @@ intptr_t OptionalBlockSkipProc(WindowHandle dialog, Message message, uintptr_t w
                                intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        if (gRunState.englishMode) SetWindowTitle(dialog, "Optional Block Skip");
-        MakeDialogTopmost(dialog);
+        InitDialogTexts(dialog, "Optional Block Skip", nullptr, 0);
         gSkipWorking = gControllerSettings.blockSkipSwitches;
         ShowSkipBoxes(dialog);
         return 1;
