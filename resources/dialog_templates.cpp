@@ -3,22 +3,18 @@
 #include "resources/dialog_templates.h"
 
 #include "resources/colour_dialog_ids.h"
+#include "resources/dialog_template_builder.h"
 #include "resources/more_dialog_templates.h"
 #include "resources/workpiece_dialog_templates.h"
 
 namespace {
 
-constexpr const char* kDialogFont = "ＭＳ Ｐゴシック";
+using dialog_template_builder::Begin;
 
 // Colour dialog: two columns of twelve rows, each a swatch and the button
 // that picks its colour, the tool-top check box and OK and CANCEL below.
 DialogTemplate MakeColourDialog() {
-    DialogTemplate t;
-    t.id = kColourDialogId;
-    t.caption = "色の設定";
-    t.style = kDialogModalFrame | kDialogCentred;
-    t.font = kDialogFont;
-    t.fontPoints = 9;
+    DialogTemplate t = Begin(kColourDialogId, "色の設定", kDialogModalFrame | kDialogCentred);
     constexpr int kRowHeight = 15, kSwatchWidth = 24, kButtonWidth = 92, kColumnWidth = 124;
     int row = 0;
     for (const ColourDialogRow& r : kColourDialogRows) {
@@ -49,12 +45,7 @@ DialogTemplate MakeColourDialog() {
 
 // Progress dialog: a smooth bordered bar and the centred percentage.
 DialogTemplate MakeProgressDialog() {
-    DialogTemplate t;
-    t.id = kProgressDialogId;
-    t.caption = "";
-    t.style = kDialogModalFrame;
-    t.font = kDialogFont;
-    t.fontPoints = 9;
+    DialogTemplate t = Begin(kProgressDialogId, "", kDialogModalFrame);
     t.rect = {0, 0, 78, 17};
     t.controls = {
         {kProgressBarId, ControlKind::progressBar, "", {1, 0, 53, 17}, 0},

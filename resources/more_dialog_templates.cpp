@@ -6,30 +6,23 @@
 #include <initializer_list>
 #include <string>
 
+#include "resources/dialog_template_builder.h"
+
 namespace {
 
-constexpr const char* kDialogFont = "ＭＳ Ｐゴシック";
+using dialog_template_builder::Add;
 
+// A centred modal template of the size.
 DialogTemplate Begin(int id, const char* caption, int width, int height) {
-    DialogTemplate t;
-    t.id = id;
-    t.caption = caption;
-    t.style = kDialogModalFrame | kDialogCentred;
-    t.font = kDialogFont;
-    t.fontPoints = 9;
+    DialogTemplate t =
+        dialog_template_builder::Begin(id, caption, kDialogModalFrame | kDialogCentred);
     t.rect = {0, 0, width, height};
     return t;
 }
 
-void Add(DialogTemplate& t, int id, ControlKind kind, const std::string& text, DialogUnits rect,
-         uint32_t style = 0) {
-    t.controls.push_back({id, kind, text, rect, style});
-}
-
+// OK and CANCEL at the right, 6 units in from the template's edge.
 void AddOkCancel(DialogTemplate& t, int y, const char* okText = "&OK") {
-    const int right = t.rect.width - 6;
-    Add(t, kDialogOk, ControlKind::defaultButton, okText, {right - 106, y, 50, 14});
-    Add(t, kDialogCancel, ControlKind::pushButton, "&CANCEL", {right - 50, y, 50, 14});
+    dialog_template_builder::AddOkCancel(t, t.rect.width - 112, y, okText);
 }
 
 // Dialog 234: a tab control over two column pairs of ten rows.

@@ -3,15 +3,13 @@
 // our own; ids and texts are the program's.
 #include "resources/tool_panel_template.h"
 
+#include "resources/dialog_template_builder.h"
+
 namespace {
 
 DialogTemplate MakeToolPanelTemplate() {
-    DialogTemplate t;
-    t.id = kToolPanelDialog;
-    t.caption = "工具表示";
-    t.style = kDialogPainted; // placed and shown by its opener
-    t.font = "ＭＳ Ｐゴシック";
-    t.fontPoints = 9;
+    // Painted, placed and shown by its opener.
+    DialogTemplate t = dialog_template_builder::Begin(kToolPanelDialog, "工具表示", kDialogPainted);
     t.rect = {0, 0, 507, 160};
     t.controls = {
         {kPanelFirstButton, ControlKind::pushButton, "先頭", {108, 141, 34, 14}, 0},

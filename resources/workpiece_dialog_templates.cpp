@@ -2,29 +2,11 @@
 // kinds, styles and texts are the program's.
 #include "resources/workpiece_dialog_templates.h"
 
+#include "resources/dialog_template_builder.h"
+
 namespace {
 
-constexpr const char* kDialogFont = "ＭＳ Ｐゴシック";
-
-void Add(DialogTemplate& t, int id, ControlKind kind, const char* text, DialogUnits rect,
-         uint32_t style = 0) {
-    t.controls.push_back({id, kind, text, rect, style});
-}
-
-DialogTemplate Begin(int id, const char* caption, uint32_t style) {
-    DialogTemplate t;
-    t.id = id;
-    t.caption = caption;
-    t.style = style;
-    t.font = kDialogFont;
-    t.fontPoints = 9;
-    return t;
-}
-
-void AddOkCancel(DialogTemplate& t, int x, int y, const char* okText = "&OK") {
-    Add(t, kDialogOk, ControlKind::defaultButton, okText, {x, y, 50, 14});
-    Add(t, kDialogCancel, ControlKind::pushButton, "&CANCEL", {x + 56, y, 50, 14});
-}
+using namespace dialog_template_builder;
 
 // The pitch row and the control-point group of both definition dialogs,
 // starting at y.

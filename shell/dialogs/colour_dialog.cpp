@@ -8,6 +8,7 @@
 #include "resources/colour_dialog_ids.h"
 #include "resources/dialog_templates.h"
 #include "settings/ini_settings.h"
+#include "shell/dialogs/dialog_conventions.h"
 #include "workpiece/shell_services.h"
 
 ColourDialogState gColourDialogState;
@@ -109,8 +110,7 @@ intptr_t ColourDialogProc(WindowHandle dialog, Message message, uintptr_t wparam
 }
 
 intptr_t OnColourCommand(WindowHandle window) {
-    const DialogTemplate* t = LoadDialogTemplate(kColourDialogId);
-    if (!t || RunModalDialog(*t, window, ColourDialogProc, 0) != 1) return 0;
+    if (!RunDialogTemplate(kColourDialogId, window, ColourDialogProc)) return 0;
     gViewRedrawFlags.fullRender = 1;
     InvalidateWindowRect(window, nullptr, 1);
     UpdateWindowRecord(window);

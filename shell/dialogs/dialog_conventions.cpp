@@ -14,6 +14,10 @@ void InitDialogTexts(WindowHandle dialog, const char* englishCaption, const Dial
 }
 
 int RunDialogTemplate(int templateId, WindowHandle owner, DialogProc proc) {
+    return RunDialogTemplateAnswer(templateId, owner, proc) == 1 ? 1 : 0;
+}
+
+int RunDialogTemplateAnswer(int templateId, WindowHandle owner, DialogProc proc) {
     const DialogTemplate* t = LoadDialogTemplate(templateId);
-    return t && RunModalDialog(*t, owner, proc, 0) == 1 ? 1 : 0;
+    return t ? int(RunModalDialog(*t, owner, proc, 0)) : 0;
 }

@@ -8,6 +8,7 @@
 #include "resources/more_dialog_templates.h"
 #include "settings/controller_settings.h"
 #include "settings/ini_settings.h"
+#include "shell/dialogs/dialog_conventions.h"
 #include "shell/dialogs/dialog_fields.h"
 #include "workpiece/shell_services.h"
 
@@ -88,36 +89,32 @@ void InitOptimizeNc(WindowHandle dialog) {
     const IniSettings& ini = gIniSettings;
     gOptWorking = {ini.optCut,          ini.optAircut, ini.cutData,
                    ini.cutDataNameMode, ini.optNc,     ini.optNcNameMode};
-    if (gRunState.englishMode) {
-        SetWindowTitle(dialog, "Optimize NC-Data");
-        const std::pair<int, const char*> texts[] = {
-            {kCutPathGroup, "Cut Path"},
-            {kOptCutNotChange, "Not Change"},
-            {kOptCutFeed, "Optimize F"},
-            {kOptCutEscape, "Escape(Special usage)"},
-            {kAircutPathGroup, "Aircut Path"},
-            {kOptAirNotChange, "Not Change"},
-            {kOptAirEscape, "Escape"},
-            {kOptAirMaxOptimised, "Max Optimize F"},
-            {kOptAirMaxMachine, "Max Machine F"},
-            {kEscapeHeightLabel, "Escape-H"},
-            {kCutDataGroup, "Cut-Data"},
-            {kCutDataAutoBox, "Auto Naming"},
-            {kCutDataNo, "No"},
-            {kCutDataText, "Output"},
-            {kCutDataTextOpen, "Output+Open"},
-            {kCutDataBinary, "Binary File"},
-            {kCutDataBinaryOpen, "Binary+Open"},
-            {kOptNcGroup, "Optimized NC-Data"},
-            {kOptNcAutoBox, "Auto Naming"},
-            {kOptNcNo, "No"},
-            {kOptNcWrite, "Output"},
-            {kOptNcWriteOpen, "Output+Open"},
-            {kDialogOk, "GO(&G)"},
-        };
-        for (const auto& [id, text] : texts)
-            SetDialogItemText(dialog, id, text);
-    }
+    static constexpr DialogText kEnglish[] = {
+        {kCutPathGroup, "Cut Path"},
+        {kOptCutNotChange, "Not Change"},
+        {kOptCutFeed, "Optimize F"},
+        {kOptCutEscape, "Escape(Special usage)"},
+        {kAircutPathGroup, "Aircut Path"},
+        {kOptAirNotChange, "Not Change"},
+        {kOptAirEscape, "Escape"},
+        {kOptAirMaxOptimised, "Max Optimize F"},
+        {kOptAirMaxMachine, "Max Machine F"},
+        {kEscapeHeightLabel, "Escape-H"},
+        {kCutDataGroup, "Cut-Data"},
+        {kCutDataAutoBox, "Auto Naming"},
+        {kCutDataNo, "No"},
+        {kCutDataText, "Output"},
+        {kCutDataTextOpen, "Output+Open"},
+        {kCutDataBinary, "Binary File"},
+        {kCutDataBinaryOpen, "Binary+Open"},
+        {kOptNcGroup, "Optimized NC-Data"},
+        {kOptNcAutoBox, "Auto Naming"},
+        {kOptNcNo, "No"},
+        {kOptNcWrite, "Output"},
+        {kOptNcWriteOpen, "Output+Open"},
+        {kDialogOk, "GO(&G)"},
+    };
+    InitDialogTexts(dialog, "Optimize NC-Data", kEnglish, false);
     ShowNames(dialog);
     MakeDialogTopmost(dialog);
     ShowRadios(dialog);
@@ -176,8 +173,7 @@ intptr_t OptionalBlockSkipProc(WindowHandle dialog, Message message, uintptr_t w
                                intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        if (gRunState.englishMode) SetWindowTitle(dialog, "Optional Block Skip");
-        MakeDialogTopmost(dialog);
+        InitDialogTexts(dialog, "Optional Block Skip", nullptr, 0);
         gSkipWorking = gControllerSettings.blockSkipSwitches;
         ShowSkipBoxes(dialog);
         return 1;
@@ -190,20 +186,13 @@ intptr_t OptionalBlockSkipProc(WindowHandle dialog, Message message, uintptr_t w
         ShowSkipBoxes(dialog);
         return 1;
     }
-    if (id == kDialogOk) {
+    return EndOnButton(dialog, id, [] {
         ControllerSettings& c = gControllerSettings;
         c.blockSkipSwitches = gSkipWorking;
         c.blockSkipActive = 0;
         for (int n = 1; n < kBlockSkipSwitchCount; ++n)
             if (gSkipWorking[size_t(n)]) c.blockSkipActive = 1;
-        EndDialogRecord(dialog, 1);
-        return 1;
-    }
-    if (id == kDialogCancel) {
-        EndDialogRecord(dialog, 0);
-        return 1;
-    }
-    return 0;
+    });
 }
 
 intptr_t OptimizeNcProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
@@ -229,11 +218,9 @@ intptr_t OptimizeNcProc(WindowHandle dialog, Message message, uintptr_t wparam, 
 }
 
 int RunBlockSkipDialog(WindowHandle owner) {
-    const DialogTemplate* t = LoadMoreDialogTemplate(kBlockSkipDialogId);
-    return t ? int(RunModalDialog(*t, owner, OptionalBlockSkipProc, 0)) : 0;
+    return RunDialogTemplateAnswer(kBlockSkipDialogId, owner, OptionalBlockSkipProc);
 }
 
 int ShowOptimizeNcDialog(WindowHandle owner) {
-    const DialogTemplate* t = LoadMoreDialogTemplate(kOptimizeNcDialogId);
-    return t ? int(RunModalDialog(*t, owner, OptimizeNcProc, 0)) : 0;
+    return RunDialogTemplateAnswer(kOptimizeNcDialogId, owner, OptimizeNcProc);
 }

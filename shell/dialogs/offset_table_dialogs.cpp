@@ -12,6 +12,7 @@
 #include "display/status_panes.h"
 #include "resources/more_dialog_templates.h"
 #include "settings/controller_settings.h"
+#include "shell/dialogs/dialog_conventions.h"
 #include "shell/dialogs/dialog_fields.h"
 #include "shell/system_info.h"
 #include "workpiece/shell_services.h"
@@ -191,12 +192,10 @@ void InitWorkCoordinate(WindowHandle dialog) {
         SetDialogItemText(
             dialog, kWorkAxisHeadBase + axis,
             std::string(1, gControllerSettings.axisAssignment.axisLetter[size_t(axis)]) + " ");
-    if (gRunState.englishMode) {
-        SetWindowTitle(dialog, "Setting of Workpiece Coordinate");
-        SetDialogItemText(dialog, kWorkTitleLabel, "Workpiece Coordnate");
-        SetDialogItemText(dialog, kWorkNumberHead, "No");
-        SetDialogItemText(dialog, kWriteBackBox, "Modify CTL-File");
-    }
+    static constexpr DialogText kEnglish[] = {{kWorkTitleLabel, "Workpiece Coordnate"},
+                                              {kWorkNumberHead, "No"},
+                                              {kWriteBackBox, "Modify CTL-File"}};
+    InitDialogTexts(dialog, "Setting of Workpiece Coordinate", kEnglish, false);
     gWorkCopy = std::make_unique<WorkWorkingCopy>();
     gWorkCopy->rows = gControllerSettings.workOffsetTable.entries;
     ClearDialogListItems(dialog, kOffsetTabControl);
@@ -315,11 +314,9 @@ intptr_t WorkCoordinateProc(WindowHandle dialog, Message message, uintptr_t wpar
 
 int RunOffsetTableDialog(WindowHandle owner, int kind) {
     gOffsetTableState.kind = kind;
-    const DialogTemplate* t = LoadMoreDialogTemplate(kOffsetTableDialogId);
-    return t ? int(RunModalDialog(*t, owner, OffsetTableProc, 0)) : 0;
+    return RunDialogTemplateAnswer(kOffsetTableDialogId, owner, OffsetTableProc);
 }
 
 int RunWorkCoordinateDialog(WindowHandle owner) {
-    const DialogTemplate* t = LoadMoreDialogTemplate(kWorkCoordinateDialogId);
-    return t ? int(RunModalDialog(*t, owner, WorkCoordinateProc, 0)) : 0;
+    return RunDialogTemplateAnswer(kWorkCoordinateDialogId, owner, WorkCoordinateProc);
 }

@@ -10,6 +10,7 @@
 #include "resources/resource_ids.h"
 #include "settings/ini_settings.h"
 #include "shell/command_dispatch.h"
+#include "shell/dialogs/dialog_conventions.h"
 #include "shell/dialogs/dialog_fields.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
@@ -25,20 +26,6 @@ namespace {
 void SetTexts(WindowHandle dialog, std::initializer_list<std::pair<int, const char*>> texts) {
     for (const auto& [id, text] : texts)
         SetDialogItemText(dialog, id, text);
-}
-
-// Ends a modal dialog on OK (after apply) or Cancel; 1 when it was one.
-template <typename Apply> int EndOnButton(WindowHandle dialog, int id, Apply apply) {
-    if (id == kDialogOk) {
-        apply();
-        EndDialogRecord(dialog, 1);
-        return 1;
-    }
-    if (id == kDialogCancel) {
-        EndDialogRecord(dialog, 0);
-        return 1;
-    }
-    return 0;
 }
 
 // ---- 127 ----
@@ -154,13 +141,9 @@ std::string FormatWorkSize(uint64_t bytes) {
 intptr_t ResizeWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        if (gRunState.englishMode) {
-            SetWindowTitle(dialog, "Resize Work by Resizing Window");
-            SetTexts(dialog, {{kResizeGroup, "Auto Resize Work"},
-                              {kResizeNo, "No(&N)"},
-                              {kResizeYes, "Yes(&Y)"}});
-        }
-        MakeDialogTopmost(dialog);
+        static constexpr DialogText kEnglish[] = {
+            {kResizeGroup, "Auto Resize Work"}, {kResizeNo, "No(&N)"}, {kResizeYes, "Yes(&Y)"}};
+        InitDialogTexts(dialog, "Resize Work by Resizing Window", kEnglish);
         gResizeWorking = gIniSettings.updateMode;
         ShowResize(dialog);
         return 1;
@@ -178,11 +161,8 @@ intptr_t ResizeWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, 
 intptr_t ExpandRateProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        if (gRunState.englishMode) {
-            SetWindowTitle(dialog, "Expand Rate");
-            SetDialogItemText(dialog, kExpandRateLabel, "Expand Rate :");
-        }
-        MakeDialogTopmost(dialog);
+        static constexpr DialogText kEnglish[] = {{kExpandRateLabel, "Expand Rate :"}};
+        InitDialogTexts(dialog, "Expand Rate", kEnglish);
         SetDlgItemDouble(dialog, kExpandRateEdit, "%4.2f", gIniSettings.expandRate);
         return 1;
     }
@@ -221,19 +201,13 @@ intptr_t InitialConditionProc(WindowHandle dialog, Message message, uintptr_t wp
                               intptr_t lparam) {
     (void)lparam;
     if (message == kDialogInit) {
-        if (gRunState.englishMode) {
-            SetWindowTitle(dialog, "Initial Condition");
-            SetTexts(dialog, {{kInitialWindowGroup, "Window"},
-                              {kInitialDisplayBox, "Position and Size"},
-                              {kInitialPaletteBox, "Command Menu"},
-                              {kInitialToolPanelBox, "Tool Dialog"},
-                              {kInitialColourGroup, "Save Color"},
-                              {kInitialWorkColourBox, "Work Color"},
-                              {kInitialToolColourBox, "Tool Color"},
-                              {kInitialLineColourBox, "Line Color"},
-                              {kInitialBackgroundBox, "Background"}});
-        }
-        MakeDialogTopmost(dialog);
+        static constexpr DialogText kEnglish[] = {
+            {kInitialWindowGroup, "Window"},       {kInitialDisplayBox, "Position and Size"},
+            {kInitialPaletteBox, "Command Menu"},  {kInitialToolPanelBox, "Tool Dialog"},
+            {kInitialColourGroup, "Save Color"},   {kInitialWorkColourBox, "Work Color"},
+            {kInitialToolColourBox, "Tool Color"}, {kInitialLineColourBox, "Line Color"},
+            {kInitialBackgroundBox, "Background"}};
+        InitDialogTexts(dialog, "Initial Condition", kEnglish);
         for (size_t k = 0; k < kInitialBoxCount; ++k)
             gInitialWorking[k] = gIniSettings.*kInitialBoxes[k].setting;
         ShowInitialBoxes(dialog);
@@ -333,29 +307,20 @@ intptr_t CommandPaletteProc(WindowHandle dialog, Message message, uintptr_t wpar
     return 0;
 }
 
-namespace {
-
-int RunSettingsDialog(WindowHandle owner, int templateId, DialogProc proc) {
-    const DialogTemplate* t = LoadMoreDialogTemplate(templateId);
-    return t ? int(RunModalDialog(*t, owner, proc, 0)) : 0;
-}
-
-} // namespace
-
 int RunResizeWorkDialog(WindowHandle owner) {
-    return RunSettingsDialog(owner, kResizeWorkDialogId, ResizeWorkProc);
+    return RunDialogTemplateAnswer(kResizeWorkDialogId, owner, ResizeWorkProc);
 }
 int RunExpandRateDialog(WindowHandle owner) {
-    return RunSettingsDialog(owner, kExpandRateDialogId, ExpandRateProc);
+    return RunDialogTemplateAnswer(kExpandRateDialogId, owner, ExpandRateProc);
 }
 int RunToolParameterDialog(WindowHandle owner) {
-    return RunSettingsDialog(owner, kToolParameterDialogId, ToolParameterProc);
+    return RunDialogTemplateAnswer(kToolParameterDialogId, owner, ToolParameterProc);
 }
 int RunInitialConditionDialog(WindowHandle owner) {
-    return RunSettingsDialog(owner, kInitialConditionDialogId, InitialConditionProc);
+    return RunDialogTemplateAnswer(kInitialConditionDialogId, owner, InitialConditionProc);
 }
 int RunVersionInfoDialog(WindowHandle owner) {
-    return RunSettingsDialog(owner, kVersionDialogId, VersionInfoProc);
+    return RunDialogTemplateAnswer(kVersionDialogId, owner, VersionInfoProc);
 }
 
 WindowHandle CreateCommandPalette(WindowHandle owner) {

@@ -24,10 +24,6 @@ bool English() {
     return gRunState.englishMode != 0;
 }
 
-void Formatted(WindowHandle dialog, int id, const char* format, double value) {
-    SetDlgItemDouble(dialog, id, format, value);
-}
-
 // The pen (1-7) of a pen button or swatch, 0 for neither.
 int PenOfControl(int id) {
     for (int i = 0; i < 7; ++i)
@@ -99,7 +95,7 @@ intptr_t CuttingVolumeProc(WindowHandle dialog, Message message, uintptr_t wpara
         } else {
             format = English() ? "%.3f (Cubic mm)" : "%.3f (立法mm)";
         }
-        Formatted(dialog, kVolumeText, format, value);
+        SetDlgItemDouble(dialog, kVolumeText, format, value);
         return 1;
     }
     if (message == Message::close) {
@@ -145,23 +141,18 @@ intptr_t EmphasisProc(WindowHandle dialog, Message message, uintptr_t wparam, in
             {1046, "Pen7(&7)"}, {kPenkiBox, "Penki(&P)"}, {1340, "Width : "}};
         InitDialogTexts(dialog, "Emphasis Pen or Penki Color", kEnglish);
         gEmphasisColourCopy = gEmphasisSettings.colour;
-        Formatted(dialog, kEmphasisWidthEdit, "%8.3f", gEmphasisSettings.width);
+        SetDlgItemDouble(dialog, kEmphasisWidthEdit, "%8.3f", gEmphasisSettings.width);
         CheckEmphasisColour(dialog);
         return 1;
     }
     if (message == kDialogStaticColour) return SwatchColour(int(wparam));
     if (message != Message::command) return 0;
     const int id = LowWord(wparam);
-    if (id == kDialogOk) {
-        gEmphasisSettings.colour = gEmphasisColourCopy;
-        gEmphasisSettings.width = GetDlgItemDouble(dialog, kEmphasisWidthEdit);
-        EndDialogRecord(dialog, 1);
+    if (EndOnButton(dialog, id, [dialog] {
+            gEmphasisSettings.colour = gEmphasisColourCopy;
+            gEmphasisSettings.width = GetDlgItemDouble(dialog, kEmphasisWidthEdit);
+        }))
         return 1;
-    }
-    if (id == kDialogCancel) {
-        EndDialogRecord(dialog, 0);
-        return 1;
-    }
     const int pen = PenOfControl(id);
     if (pen != 0) gEmphasisColourCopy = pen;
     if (id == kPenkiBox || id == kPenkiSwatch) gEmphasisColourCopy = kPaintColour;
@@ -182,8 +173,8 @@ intptr_t DiscolorationProc(WindowHandle dialog, Message message, uintptr_t wpara
         InitDialogTexts(dialog, "Discoloration Region in Work", kEnglish);
         gDiscolorationModeCopy = ini.discolorationMode ? 1 : 0;
         CheckDialogButton(dialog, kDiscolorationModeBox, gDiscolorationModeCopy);
-        Formatted(dialog, kDiscolorationUpperEdit, "%9.3f", ini.discolorationUpperLevel);
-        Formatted(dialog, kDiscolorationLowerEdit, "%9.3f", ini.discolorationLowerLevel);
+        SetDlgItemDouble(dialog, kDiscolorationUpperEdit, "%9.3f", ini.discolorationUpperLevel);
+        SetDlgItemDouble(dialog, kDiscolorationLowerEdit, "%9.3f", ini.discolorationLowerLevel);
         EnableDiscoloration(dialog);
         return 1;
     }
@@ -197,9 +188,10 @@ intptr_t DiscolorationProc(WindowHandle dialog, Message message, uintptr_t wpara
         return 1;
     case kDiscolorationUpperPick:
     case kDiscolorationLowerPick:
-        Formatted(dialog,
-                  id == kDiscolorationUpperPick ? kDiscolorationUpperEdit : kDiscolorationLowerEdit,
-                  "%9.3f", double(float(gPickState.lastPickedPoint[2])));
+        SetDlgItemDouble(dialog,
+                         id == kDiscolorationUpperPick ? kDiscolorationUpperEdit
+                                                       : kDiscolorationLowerEdit,
+                         "%9.3f", double(float(gPickState.lastPickedPoint[2])));
         return 1;
     case kDialogOk: {
         const float upper = float(GetDlgItemDouble(dialog, kDiscolorationUpperEdit));
@@ -246,9 +238,9 @@ intptr_t DifferencePaintProc(WindowHandle dialog, Message message, uintptr_t wpa
         gDifferenceCopy = DifferenceCopy{
             ini.differenceArea == -1 ? -1 : 1, ini.differenceDirection ? 1 : 0,
             ini.differencePenColouring ? 1 : 0, ini.differenceKeepSameColour ? 1 : 0};
-        Formatted(dialog, kDifferenceMarginEdit, "%8.3f", ini.differenceMargin);
+        SetDlgItemDouble(dialog, kDifferenceMarginEdit, "%8.3f", ini.differenceMargin);
         SetDialogItemText(dialog, kDifferencePenEdit, std::to_string(ini.differencePen));
-        Formatted(dialog, kDifferenceWidthEdit, "%8.3f", ini.differenceOffset);
+        SetDlgItemDouble(dialog, kDifferenceWidthEdit, "%8.3f", ini.differenceOffset);
         ShowDifferenceChoices(dialog);
         return 1;
     }

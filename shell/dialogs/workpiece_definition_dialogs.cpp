@@ -417,17 +417,9 @@ intptr_t ControlPointProc(WindowHandle dialog, Message message, uintptr_t wparam
         return 1;
     }
     if (message != Message::command) return 0;
-    const int id = LowWord(wparam);
-    if (id == kDialogOk) {
+    return EndOnButton(dialog, LowWord(wparam), [&] {
         p = Vec3{GetDlgItemDouble(dialog, kControlPointEdit),
                  GetDlgItemDouble(dialog, kControlPointEdit + 1),
                  GetDlgItemDouble(dialog, kControlPointEdit + 2)};
-        EndDialogRecord(dialog, 1);
-        return 1;
-    }
-    if (id == kDialogCancel) {
-        EndDialogRecord(dialog, 0);
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -26,13 +26,6 @@ constexpr const char* kEditFormat = "%8.3f";
 constexpr uintptr_t kThinTimer = 1;
 constexpr int kThinTimerMs = 100;
 
-// Cancel for every dialog here: result 0.
-bool Cancelled(WindowHandle dialog, int id) {
-    if (id != kDialogCancel) return false;
-    EndDialogRecord(dialog, 0);
-    return true;
-}
-
 // --- 223 ----------------------------------------------------------------------
 
 int gRotateMirrorCopy = 1;
@@ -171,12 +164,7 @@ intptr_t RotateMirrorProc(WindowHandle dialog, Message message, uintptr_t wparam
             CheckRotateMirror(dialog);
             return 1;
         }
-    if (id == kDialogOk) {
-        gRotateMirrorKind = gRotateMirrorCopy;
-        EndDialogRecord(dialog, 1);
-        return 1;
-    }
-    return Cancelled(dialog, id) ? 1 : 0;
+    return EndOnButton(dialog, id, [&] { gRotateMirrorKind = gRotateMirrorCopy; });
 }
 
 intptr_t MoveWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
@@ -209,16 +197,13 @@ intptr_t MoveWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, in
         EnableMoveFields(dialog);
         return 1;
     }
-    if (id == kDialogOk) {
+    return EndOnButton(dialog, id, [&] {
         const int* edits = gMoveModeCopy == kMoveRelative ? kMoveDeltaEdits : kMoveOriginEdits;
         const Vec3 v{GetDlgItemDouble(dialog, edits[0]), GetDlgItemDouble(dialog, edits[1]),
                      GetDlgItemDouble(dialog, edits[2])};
         (gMoveModeCopy == kMoveRelative ? m.delta : m.newOrigin) = v;
         m.mode = gMoveModeCopy;
-        EndDialogRecord(dialog, 1);
-        return 1;
-    }
-    return Cancelled(dialog, id) ? 1 : 0;
+    });
 }
 
 intptr_t RotaryMethodProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
@@ -252,7 +237,7 @@ intptr_t RotaryMethodProc(WindowHandle dialog, Message message, uintptr_t wparam
             ShowSwingAxis(dialog);
             return 1;
         }
-    if (id == kDialogOk) {
+    return EndOnButton(dialog, id, [&] {
         auto single = [dialog](int field) {
             // Held in a float so that the value is rounded to single precision.
             const volatile float value = float(GetDlgItemDouble(dialog, field));
@@ -262,10 +247,7 @@ intptr_t RotaryMethodProc(WindowHandle dialog, Message message, uintptr_t wparam
         s.centre = Vec3{single(kSwingCentreEdits[0]), single(kSwingCentreEdits[1]),
                         single(kSwingCentreEdits[2])};
         s.angle = single(kSwingAngleEdit);
-        EndDialogRecord(dialog, 1);
-        return 1;
-    }
-    return Cancelled(dialog, id) ? 1 : 0;
+    });
 }
 
 intptr_t ReverseSettingProc(WindowHandle dialog, Message message, uintptr_t wparam,
@@ -300,16 +282,13 @@ intptr_t ReverseSettingProc(WindowHandle dialog, Message message, uintptr_t wpar
             CheckDialogButton(dialog, id, *ReverseKeep(i));
             return 1;
         }
-    if (id == kDialogOk) {
+    return EndOnButton(dialog, id, [&] {
         ReverseSettings& r = gReverseSettings;
         r.direction = gReverseCopy.direction;
         r.keepPaint = gReverseCopy.keepPaint;
         r.keepPenColour = gReverseCopy.keepPenColour;
         r.keepDirection = gReverseCopy.keepDirection;
-        EndDialogRecord(dialog, 1);
-        return 1;
-    }
-    return Cancelled(dialog, id) ? 1 : 0;
+    });
 }
 
 intptr_t OffsetWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {
@@ -354,13 +333,11 @@ intptr_t OffsetWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, 
     case kOffsetSpreadBox:
         c.spreadToAll = 1 - c.spreadToAll;
         break;
-    case kDialogOk:
-        c.amount = float(GetDlgItemDouble(dialog, kOffsetAmountEdit));
-        gOffsetSettings = c;
-        EndDialogRecord(dialog, 1);
-        return 1;
     default:
-        return Cancelled(dialog, id) ? 1 : 0;
+        return EndOnButton(dialog, id, [&] {
+            c.amount = float(GetDlgItemDouble(dialog, kOffsetAmountEdit));
+            gOffsetSettings = c;
+        });
     }
     ShowOffsetChoices(dialog);
     return 1;
@@ -384,12 +361,7 @@ intptr_t MergeWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, i
         CheckRadioButtonRange(dialog, kMergeHigherButton, kMergeLowerButton, id);
         return 1;
     }
-    if (id == kDialogOk) {
-        gReferenceModel.mergeKind = gMergeKindCopy;
-        EndDialogRecord(dialog, 1);
-        return 1;
-    }
-    return Cancelled(dialog, id) ? 1 : 0;
+    return EndOnButton(dialog, id, [&] { gReferenceModel.mergeKind = gMergeKindCopy; });
 }
 
 intptr_t ThinWorkProc(WindowHandle dialog, Message message, uintptr_t wparam, intptr_t lparam) {

@@ -57,14 +57,11 @@ void EnableEdge(WindowHandle dialog, int e, int on) {
 }
 
 void InitDialog(WindowHandle dialog) {
-    if (gRunState.englishMode) {
-        SetWindowTitle(dialog, "XYZ-Cut");
-        SetDialogItemText(dialog, 1202, "Z-Cut VALUE");
-        SetDialogItemText(dialog, kCutToFloorBox, "Cut-Part to Bottom");
-        SetDialogItemText(dialog, 1204, "Z-Min VALUE");
-        SetDialogItemText(dialog, kCutFloorFollowsBox, "Bottom-Part to Minimum");
-    }
-    MakeDialogTopmost(dialog);
+    static constexpr DialogText kEnglish[] = {{1202, "Z-Cut VALUE"},
+                                              {kCutToFloorBox, "Cut-Part to Bottom"},
+                                              {1204, "Z-Min VALUE"},
+                                              {kCutFloorFollowsBox, "Bottom-Part to Minimum"}};
+    InitDialogTexts(dialog, "XYZ-Cut", kEnglish);
     const WorkpieceGrid& g = gWorkpieceGrid;
     gCutCopy = XyzCutDialogCopy{};
     XyzCutSettings& s = gCutCopy.settings;

@@ -1,12 +1,18 @@
 // Small pieces of the headless dialog tests: scripted clicks and typing, the
-// texts the last dialog ended with and the message boxes shown.
+// texts the last dialog ended with, the message boxes shown and the fixture
+// of the workpiece dialogs.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/message_box.h"
+#include "resources/workpiece_dialog_templates.h"
+#include "shell_test_support.h"
+#include "workpiece/shell_services.h"
 
 namespace dialog_test {
 
@@ -33,5 +39,34 @@ inline std::vector<std::string> Messages() {
         texts.push_back(m.text);
     return texts;
 }
+
+// A headless English run with a main window; Open makes a workpiece dialog
+// modeless on it, destroyed at the end. ResetModule resets what the dialogs
+// under test keep, at the start and at the end.
+class WorkpieceDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        shell_test::ResetAll();
+        ResetDialogs();
+        ResetModule();
+        gRunState.noDisplay = 1;
+        gRunState.englishMode = 1;
+        main_ = CreateWindowRecord("VELMOR", "VELMOR", DefaultWindowProc);
+        gMainWindowHandles.mainWindow = main_;
+    }
+    void TearDown() override {
+        if (dialog_ != kNoWindow) DestroyWindowRecord(dialog_);
+        ResetDialogs();
+        ResetModule();
+        shell_test::ResetAll();
+    }
+    virtual void ResetModule() {}
+    void Open(int templateId, DialogProc proc) {
+        dialog_ = CreateModelessDialog(*LoadWorkpieceDialogTemplate(templateId), main_, proc, 0);
+        ASSERT_NE(dialog_, kNoWindow);
+    }
+    WindowHandle main_ = kNoWindow;
+    WindowHandle dialog_ = kNoWindow;
+};
 
 } // namespace dialog_test

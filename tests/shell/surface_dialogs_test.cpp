@@ -22,33 +22,13 @@ namespace {
 
 using namespace dialog_test;
 
-class SurfaceDialogsTest : public ::testing::Test {
+class SurfaceDialogsTest : public WorkpieceDialogTest {
   protected:
-    void SetUp() override {
-        shell_test::ResetAll();
-        ResetDialogs();
-        ResetWorkpieceEditCommands();
-        gRunState.noDisplay = 1;
-        gRunState.englishMode = 1;
-        main_ = CreateWindowRecord("VELMOR", "VELMOR", DefaultWindowProc);
-        gMainWindowHandles.mainWindow = main_;
-    }
-    void TearDown() override {
-        if (dialog_ != kNoWindow) DestroyWindowRecord(dialog_);
-        ResetDialogs();
-        ResetWorkpieceEditCommands();
-        shell_test::ResetAll();
-    }
-    void Open(int templateId, DialogProc proc) {
-        dialog_ = CreateModelessDialog(*LoadWorkpieceDialogTemplate(templateId), main_, proc, 0);
-        ASSERT_NE(dialog_, kNoWindow);
-    }
+    void ResetModule() override { ResetWorkpieceEditCommands(); }
     void Close() {
         DestroyWindowRecord(dialog_);
         dialog_ = kNoWindow;
     }
-    WindowHandle main_ = kNoWindow;
-    WindowHandle dialog_ = kNoWindow;
 };
 
 TEST_F(SurfaceDialogsTest, CuttingVolumeShowsTheVolumeByUnitAndLanguage) {

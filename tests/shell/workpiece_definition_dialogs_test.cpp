@@ -37,22 +37,13 @@ std::vector<DialogAction> Then(std::vector<DialogAction> a, std::initializer_lis
     return a;
 }
 
-class WorkpieceDefinitionTest : public ::testing::Test {
+class WorkpieceDefinitionTest : public WorkpieceDialogTest {
   protected:
     void SetUp() override {
-        shell_test::ResetAll();
-        ResetDialogs();
-        gRunState.noDisplay = 1;
-        gRunState.englishMode = 1;
+        WorkpieceDialogTest::SetUp();
         gIniSettings.workPitch = 1.0;
         gSettingFilePaths.iniFile = dir_.path + "/velmor.ini";
         shell_test::WriteFile(gSettingFilePaths.iniFile, "[Define]\n");
-        main_ = CreateWindowRecord("VELMOR", "VELMOR", DefaultWindowProc);
-        gMainWindowHandles.mainWindow = main_;
-    }
-    void TearDown() override {
-        ResetDialogs();
-        shell_test::ResetAll();
     }
     std::string Ini(const char* key) {
         return ReadProfileText("Define", key, "", gSettingFilePaths.iniFile.c_str());
@@ -63,7 +54,6 @@ class WorkpieceDefinitionTest : public ::testing::Test {
         gWorkpieceGrid.surfaceState = 1;
     }
     shell_test::TempFolder dir_;
-    WindowHandle main_ = kNoWindow;
 };
 
 TEST_F(WorkpieceDefinitionTest, TwoPointsOkDefinesTheStockAndPlacesTheControlPoint) {

@@ -23,35 +23,19 @@ namespace {
 
 using namespace dialog_test;
 
-class WorkpieceEditDialogsTest : public ::testing::Test {
+class WorkpieceEditDialogsTest : public WorkpieceDialogTest {
   protected:
     void SetUp() override {
-        shell_test::ResetAll();
-        ResetDialogs();
-        ResetGridTransforms();
+        WorkpieceDialogTest::SetUp();
         ResetAxisSwing();
         ResetReferenceModel();
-        gOffsetSettings = OffsetSettings{};
         gWorkpieceFileKind = 0;
-        gRunState.noDisplay = 1;
-        gRunState.englishMode = 1;
-        main_ = CreateWindowRecord("VELMOR", "VELMOR", DefaultWindowProc);
-        gMainWindowHandles.mainWindow = main_;
         ASSERT_EQ(DefineStockGrid(Vec3{2, 3, -10}, Vec3{102, 53, 5}, 1.0), 1);
     }
-    void TearDown() override {
-        if (dialog_ != kNoWindow) DestroyWindowRecord(dialog_);
-        ResetDialogs();
+    void ResetModule() override {
         ResetGridTransforms();
         gOffsetSettings = OffsetSettings{};
-        shell_test::ResetAll();
     }
-    void Open(int templateId, DialogProc proc) {
-        dialog_ = CreateModelessDialog(*LoadWorkpieceDialogTemplate(templateId), main_, proc, 0);
-        ASSERT_NE(dialog_, kNoWindow);
-    }
-    WindowHandle main_ = kNoWindow;
-    WindowHandle dialog_ = kNoWindow;
 };
 
 TEST_F(WorkpieceEditDialogsTest, RotateMirrorAndMergeStoreTheChoiceOnOkOnly) {

@@ -23,39 +23,19 @@ using namespace dialog_test;
 
 constexpr int kXMax = 0, kYMax = 1, kXMin = 2;
 
-class XyzCutDialogTest : public ::testing::Test {
+class XyzCutDialogTest : public WorkpieceDialogTest {
   protected:
-    void SetUp() override {
-        shell_test::ResetAll();
-        ResetDialogs();
-        ResetGridTransforms();
-        gRunState.noDisplay = 1;
-        gRunState.englishMode = 1;
-        main_ = CreateWindowRecord("VELMOR", "VELMOR", DefaultWindowProc);
-        gMainWindowHandles.mainWindow = main_;
-    }
-    void TearDown() override {
-        if (dialog_ != kNoWindow) DestroyWindowRecord(dialog_);
-        ResetDialogs();
-        ResetGridTransforms();
-        shell_test::ResetAll();
-    }
+    void ResetModule() override { ResetGridTransforms(); }
     // A grid from (0, 0, -10) to (xMax, yMax, 5) at the pitch.
     void Grid(double xMax, double yMax, double pitch) {
         ASSERT_EQ(DefineStockGrid(Vec3{0, 0, -10}, Vec3{xMax, yMax, 5}, pitch), 1);
     }
-    void Open() {
-        dialog_ = CreateModelessDialog(*LoadWorkpieceDialogTemplate(kXyzCutDialogId), main_,
-                                       XyzCutProc, 0);
-        ASSERT_NE(dialog_, kNoWindow);
-    }
+    void Open() { WorkpieceDialogTest::Open(kXyzCutDialogId, XyzCutProc); }
     std::string Field(int e) { return GetDialogItemText(dialog_, kCutEdgeIds[e].edit); }
     void MoveMouse() { SendMessageTo(dialog_, Message::mouseMove, 0, 0); }
     void Arrow(int e, int code) {
         SendMessageTo(dialog_, kDialogVScroll, uintptr_t(code), intptr_t(kCutEdgeIds[e].bar));
     }
-    WindowHandle main_ = kNoWindow;
-    WindowHandle dialog_ = kNoWindow;
 };
 
 TEST_F(XyzCutDialogTest, OpeningShowsTheGridAndEveryEdgeOff) {
