@@ -72,6 +72,23 @@ int TurnSteps(const Motion& m) {
     return n;
 }
 
+// An up or down motion as signed 2.5-degree steps, up positive (half the
+// view's height is 36), kept in dragSteps.
+int TiltSteps(const Motion& m) {
+    int n = StepsFor(m.dy, gViewState.screenCentreY, 36);
+    if (m.dy > 0) n = -n;
+    gViewState.dragSteps = n;
+    return n;
+}
+
+// The start of a drag step: a workpiece, the step's time, and a motion
+// past the threshold.
+bool StartDragStep(WindowHandle window, Motion* m) {
+    if (!HasWorkpiece()) return false;
+    gPickState.dragStepTick = uint32_t(NowMilliseconds());
+    return TakeMotion(window, m);
+}
+
 void StoreCursor(const Motion& m) {
     gPickState.cursor[0] = m.nowX;
     gPickState.cursor[1] = m.nowY;
@@ -215,11 +232,9 @@ void CenterViewOnCursor(WindowHandle window) {
 }
 
 int DragView(WindowHandle window) {
-    if (!HasWorkpiece()) return 0;
-    ViewState& view = gViewState;
-    gPickState.dragStepTick = uint32_t(NowMilliseconds());
     Motion m;
-    if (!TakeMotion(window, &m)) return 0;
+    if (!StartDragStep(window, &m)) return 0;
+    ViewState& view = gViewState;
     const int mode = gRunState.handToolMode;
     if (mode == kModeRotateView) {
         if (std::abs(m.dx) > std::abs(m.dy)) {
@@ -228,13 +243,8 @@ int DragView(WindowHandle window) {
             view.azimuthInput = TurnBySteps(view.azimuth, n);
             view.dragKind = 1;
         } else {
-            const int steps = StepsFor(m.dy, view.screenCentreY, 36);
-            if (steps == 0) {
-                view.dragSteps = 0;
-                return 0;
-            }
-            const int n = m.dy <= 0 ? steps : -steps;
-            view.dragSteps = n;
+            const int n = TiltSteps(m);
+            if (n == 0) return 0;
             double e = view.elevationInput + kDragStepDegrees * n;
             e = n > 0 ? std::min(e, 90.0) : std::max(e, 0.0);
             if (float(e) == view.elevationInput) {
@@ -273,11 +283,9 @@ void ZoomByWheel(int16_t steps) {
 }
 
 int DragLight(WindowHandle window) {
-    if (!HasWorkpiece()) return 0;
-    ViewState& view = gViewState;
-    gPickState.dragStepTick = uint32_t(NowMilliseconds());
     Motion m;
-    if (!TakeMotion(window, &m)) return 0;
+    if (!StartDragStep(window, &m)) return 0;
+    ViewState& view = gViewState;
     if (std::abs(m.dx) > std::abs(m.dy)) {
         const int n = TurnSteps(m);
         if (n == 0) return 0;
@@ -297,14 +305,11 @@ int DragLight(WindowHandle window) {
         const double phi =
             std::asin(std::clamp(view.lightAcross / view.lightRadius, -1.0, 1.0)) *
             kRadiansToDegrees;
-        const int steps = StepsFor(m.dy, view.screenCentreY, 36);
-        if (steps == 0) {
+        const int n = TiltSteps(m);
+        if (n == 0) {
             view.lightTilt = phi;
-            view.dragSteps = 0;
             return 0;
         }
-        const int n = m.dy <= 0 ? steps : -steps;
-        view.dragSteps = n;
         double t = phi + kDragStepDegrees * n;
         t = float(n > 0 ? std::min(t, 90.0) : std::max(t, -90.0));
         if (t == view.lightTilt) {
