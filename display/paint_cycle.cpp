@@ -30,6 +30,9 @@ constexpr double kTriadArrow = 30.0;
 constexpr double kTriadLetterGap = 6.0;
 // Marker axes are this many pixels long at any zoom.
 constexpr double kMarkerAxisPixels = 30.0;
+// DrawReferenceDifference's mode for difference kinds 1 to 3: both
+// directions, the workpiece above the reference, below it.
+constexpr int kDifferenceDrawModes[4] = {0, 0, 1, -1};
 // The sound of the very first paint ("toolchg.wav").
 constexpr const char* kFirstPaintSound = "toolchg";
 
@@ -104,9 +107,9 @@ void RenderFull(Canvas& window) {
             DrawShadedSurface(g.nx, g.ny, int(g.cellCount), g.lastCol, g.lastRow);
         else
             DrawFlatBlock();
-        // Both directions: the difference kind of the main window is not
-        // chosen by any command yet.
-        if (gIniSettings.differenceMode == 1) DrawReferenceDifference(&back, 0);
+        if (gIniSettings.differenceMode == 1 && gDifferenceDisplayKind >= 1 &&
+            gDifferenceDisplayKind <= 3)
+            DrawReferenceDifference(&back, kDifferenceDrawModes[gDifferenceDisplayKind]);
         BitBlt(window, view.left, view.top, view.right - view.left, view.bottom - view.top, back,
                view.left, view.top);
     }
