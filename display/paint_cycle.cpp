@@ -8,6 +8,7 @@
 #include "display/colour_resources.h"
 #include "display/grid_drawing.h"
 #include "display/png_image.h"
+#include "display/status_panes.h"
 #include "display/tool_drawing.h"
 #include "display/view_frame.h"
 #include "platform/canvas.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-// The status pane whose right edge follows the client area.
-constexpr int kNcTextPane = 1;
 // The axis triad: its origin this far from the view's lower-left corner,
 // arrows this long, letters this far beyond the tips.
 constexpr int kTriadInset = 40;
@@ -136,14 +135,8 @@ void PaintContents(Canvas& dc) {
                gViewFrame.backCanvas, view.left, view.top);
     else
         FillRect(dc, view, gGdiResources.backgroundBrush);
-    // 5. The tool at its position.
-    if (gIniSettings.toolDisplay && g.surfaceState != 0) {
-        const double at[3] = {gToolPosition.x, gToolPosition.y, gToolPosition.z};
-        ProjectToolOutline(at);
-        DrawToolWireframe(&dc);
-    }
-    // 6.
-    DrawAxisTriad(&dc);
+    // 5-6. The tool at its position, the triad.
+    DrawToolAndAxisTriad(&dc);
 }
 
 } // namespace
@@ -235,6 +228,15 @@ void DrawAxisTriad(Canvas* dc) {
     SetClipRect(*dc, nullptr);
 }
 
+void DrawToolAndAxisTriad(Canvas* dc) {
+    if (gIniSettings.toolDisplay && gWorkpieceGrid.surfaceState != 0) {
+        const double at[3] = {gToolPosition.x, gToolPosition.y, gToolPosition.z};
+        ProjectToolOutline(at);
+        DrawToolWireframe(dc);
+    }
+    DrawAxisTriad(dc);
+}
+
 OriginMarkerPoint gOriginMarkerPoint;
 
 void DrawOriginMarkers(Canvas* dc) {
@@ -305,12 +307,7 @@ int DrawLightDirection(Canvas* dc, int bold) {
 
 int SaveViewImage(const char* path) {
     ViewFrame& f = gViewFrame;
-    if (gIniSettings.toolDisplay && gWorkpieceGrid.surfaceState != 0) {
-        const double at[3] = {gToolPosition.x, gToolPosition.y, gToolPosition.z};
-        ProjectToolOutline(at);
-        DrawToolWireframe(&f.backCanvas);
-    }
-    DrawAxisTriad(&f.backCanvas);
+    DrawToolAndAxisTriad(&f.backCanvas);
     const UiRect view = ViewRect();
     const int result = SaveWindowAsPng(path, &f.backCanvas, view.left, view.top,
                                        view.right - view.left, view.bottom - view.top);

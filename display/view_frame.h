@@ -63,6 +63,9 @@ int PaintView(WindowHandle window);
 Canvas* HoldWindowCanvas(WindowHandle window);
 
 // Overlays; each draws nothing with drawing off or without a canvas.
+// The tool at ToolPosition ("TOOL DISPLAY" on and a workpiece), then
+// DrawAxisTriad.
+void DrawToolAndAxisTriad(Canvas* dc);
 // The machine and work origin axes and the cross at the tool point.
 void DrawOriginMarkers(Canvas* dc);
 // Where DrawOriginMarkers last drew the work origin (the machine origin when
