@@ -195,6 +195,13 @@ GridPick FindCellAtPoint(int x, int y) {
     return none;
 }
 
+void GridPointInProgramCoords(int col, int row, double point[3]) {
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    point[0] = col * g.pitch + g.origin.x - gTotalWorkOffset.x;
+    point[1] = row * g.pitch + g.origin.y - gTotalWorkOffset.y;
+    point[2] = HeightAt(col, row) - gTotalWorkOffset.z;
+}
+
 GridPick PickCellUnderCursor(WindowHandle window) {
     PickState& p = gPickState;
     if (p.skipNextPick == 1) {
@@ -393,9 +400,8 @@ void PickAndMeasure(WindowHandle window) {
         gNcPaneState.pickedLine = g.lineNumbers[int64_t(pick.row) * g.nx + pick.col];
     if (mode == kModeReferenceDifference) PlayIfSoundOn("touch");
 
-    const double point[3] = {pick.col * g.pitch + g.origin.x - gTotalWorkOffset.x,
-                             pick.row * g.pitch + g.origin.y - gTotalWorkOffset.y,
-                             HeightAt(pick.col, pick.row) - gTotalWorkOffset.z};
+    double point[3];
+    GridPointInProgramCoords(pick.col, pick.row, point);
     for (int i = 0; i < 3; ++i)
         p.lastPickedPoint[i] = point[i];
     if (s.count >= 1) {
