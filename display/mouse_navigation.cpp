@@ -128,11 +128,6 @@ void PlayIfSoundOn(const char* name) {
     std::this_thread::yield();
 }
 
-void DrawSegment(Canvas& dc, int x0, int y0, int x1, int y1) {
-    const CanvasPoint points[2] = {{x0, y0}, {x1, y1}};
-    Polyline(dc, points, 2);
-}
-
 void DrawReferenceResult(Canvas* dc, int x, int y) {
     float difference = 0.0f, distance = 0.0f;
     double below[3] = {0, 0, 0}, nearest[3] = {0, 0, 0};
@@ -148,10 +143,10 @@ void DrawReferenceResult(Canvas* dc, int x, int y) {
     SelectPen(*dc, difference > 0.0f ? gGdiResources.plusPen : gGdiResources.minusPen);
     int16_t sx = 0, sy = 0;
     ProjectToScreen(below[0], below[1], below[2], &sx, &sy);
-    DrawSegment(*dc, x, y, sx, sy);
+    DrawSegment(*dc, {x, y}, {sx, sy});
     if (distance != 0.0f) {
         ProjectToScreen(nearest[0], nearest[1], nearest[2], &sx, &sy);
-        DrawSegment(*dc, x, y, sx, sy);
+        DrawSegment(*dc, {x, y}, {sx, sy});
     }
 }
 
@@ -456,8 +451,8 @@ void PickAndMeasure(WindowHandle window) {
     ScreenPointOf(pick.col, pick.row, &x, &y);
     if (dc != nullptr) {
         SelectPen(*dc, gGdiResources.redPen);
-        DrawSegment(*dc, x - 2, y, x + 2, y);
-        DrawSegment(*dc, x, y - 2, x, y + 2);
+        DrawSegment(*dc, {x - 2, y}, {x + 2, y});
+        DrawSegment(*dc, {x, y - 2}, {x, y + 2});
     }
     if (mode == kModeReferenceDifference) DrawReferenceResult(dc, x, y);
     EndViewDraw(window);

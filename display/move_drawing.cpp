@@ -42,11 +42,6 @@ CanvasPoint ScreenOfPathPoint(const SlotTriple& point) {
     return {sx, sy};
 }
 
-void Segment(Canvas& dc, CanvasPoint a, CanvasPoint b) {
-    const CanvasPoint line[2] = {a, b};
-    Polyline(dc, line, 2);
-}
-
 // The construction marker: a small square, with one diagonal when diagonal.
 void DrawConstructionMarker(Canvas& dc, CanvasPoint p, bool diagonal) {
     const CanvasPoint mark[6] = {{p.x - 1, p.y - 1}, {p.x - 1, p.y + 1}, {p.x + 1, p.y + 1},
@@ -82,7 +77,7 @@ void DrawArcChords(Canvas& dc, const CurrentMove& m) {
                                point.data());
         }
         const CanvasPoint next = ScreenOfPathPoint(point);
-        Segment(dc, previous, next);
+        DrawSegment(dc, previous, next);
         previous = next;
     }
 }
@@ -106,13 +101,13 @@ void DrawCurrentMove(const CanvasPen& solid, const CanvasPen& dotted, const Canv
     case kMoveRapid:
         if (!rapidsHidden) {
             SelectPen(dc, dotted);
-            Segment(dc, start, ScreenOfPathPoint(m.transformedEnd));
+            DrawSegment(dc, start, ScreenOfPathPoint(m.transformedEnd));
         }
         marked = !rapidsHidden;
         break;
     case kMoveLine:
         SelectPen(dc, rapidFeed ? dashDotted : solid);
-        Segment(dc, start, ScreenOfPathPoint(m.transformedEnd));
+        DrawSegment(dc, start, ScreenOfPathPoint(m.transformedEnd));
         marked = !rapidFeed || !rapidsHidden;
         break;
     case kMoveArcCw:
@@ -157,7 +152,7 @@ void DrawNurbsMove(const CanvasPen& pen) {
     StartNurbsSteps(cursor);
     while (NextNurbsStepPoint(cursor, point)) {
         const CanvasPoint next = screenOf(point);
-        Segment(dc, previous, next);
+        DrawSegment(dc, previous, next);
         previous = next;
     }
 }

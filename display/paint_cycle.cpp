@@ -56,17 +56,12 @@ CanvasPoint Project(double x, double y, double z) {
     return {sx, sy};
 }
 
-void Segment(Canvas& dc, CanvasPoint a, CanvasPoint b) {
-    const CanvasPoint line[2] = {a, b};
-    Polyline(dc, line, 2);
-}
-
 // The three axes of length L from a point (grid coordinates).
 void DrawAxesFrom(Canvas& dc, double x, double y, double z, double length) {
     const CanvasPoint o = Project(x, y, z);
-    Segment(dc, o, Project(x + length, y, z));
-    Segment(dc, o, Project(x, y + length, z));
-    Segment(dc, o, Project(x, y, z + length));
+    DrawSegment(dc, o, Project(x + length, y, z));
+    DrawSegment(dc, o, Project(x, y + length, z));
+    DrawSegment(dc, o, Project(x, y, z + length));
 }
 
 // The letter strokes of one axis about the letter centre (cx, cy).
@@ -75,12 +70,12 @@ void DrawAxisLetter(Canvas& dc, char letter, double cx, double cy) {
         return CanvasPoint{int32_t(cx + dx), int32_t(cy + dy)};
     };
     if (letter == 'X') {
-        Segment(dc, at(-3, -3), at(4, 4));
-        Segment(dc, at(3, -3), at(-4, 4));
+        DrawSegment(dc, at(-3, -3), at(4, 4));
+        DrawSegment(dc, at(3, -3), at(-4, 4));
     } else if (letter == 'Y') {
         const CanvasPoint stroke[3] = {at(-3, -3), at(0, 0), at(0, 4)};
         Polyline(dc, stroke, 3);
-        Segment(dc, at(0, 0), at(4, -4));
+        DrawSegment(dc, at(0, 0), at(4, -4));
     } else {
         const CanvasPoint stroke[4] = {at(-3, -3), at(3, -3), at(-3, 3), at(4, 3)};
         Polyline(dc, stroke, 4);
@@ -215,7 +210,7 @@ void DrawAxisTriad(Canvas* dc) {
     SelectPen(*dc, gGdiResources.redPen);
     const char letters[3] = {'X', 'Y', 'Z'};
     for (int a = 0; a < 3; ++a) {
-        Segment(*dc, o, tips[a]);
+        DrawSegment(*dc, o, tips[a]);
         // 3-4. The letter 6 pixels beyond the tip; none on an arrow of no length.
         const double dx = tips[a].x - o.x, dy = tips[a].y - o.y;
         const double length = std::sqrt(dx * dx + dy * dy);
@@ -235,6 +230,11 @@ void DrawToolAndAxisTriad(Canvas* dc) {
         DrawToolWireframe(dc);
     }
     DrawAxisTriad(dc);
+}
+
+void DrawSegment(Canvas& dc, CanvasPoint a, CanvasPoint b) {
+    const CanvasPoint line[2] = {a, b};
+    Polyline(dc, line, 2);
 }
 
 OriginMarkerPoint gOriginMarkerPoint;
@@ -266,8 +266,8 @@ void DrawOriginMarkers(Canvas* dc) {
     const Vec3& t = gToolPosition;
     const CanvasPoint p = Project(t.x + w.x + ox, t.y + w.y + oy, t.z + w.z);
     SelectPen(*dc, pens.redPen);
-    Segment(*dc, {p.x - 2, p.y}, {p.x + 3, p.y});
-    Segment(*dc, {p.x, p.y - 2}, {p.x, p.y + 3});
+    DrawSegment(*dc, {p.x - 2, p.y}, {p.x + 3, p.y});
+    DrawSegment(*dc, {p.x, p.y - 2}, {p.x, p.y + 3});
 }
 
 void DrawBoxWireframe(Canvas* dc) {
@@ -287,7 +287,7 @@ void DrawBoxWireframe(Canvas* dc) {
     Polyline(*dc, bottom, 5);
     Polyline(*dc, top, 5);
     for (int c = 0; c < 4; ++c)
-        Segment(*dc, bottom[c], top[c]);
+        DrawSegment(*dc, bottom[c], top[c]);
 }
 
 int DrawLightDirection(Canvas* dc, int bold) {
@@ -300,7 +300,7 @@ int DrawLightDirection(Canvas* dc, int bold) {
     const CanvasPoint to = Project(c[0] + l[0] * k, c[1] + l[1] * k, c[2] + l[2] * k);
     SetBackMode(*dc, kBackgroundTransparent);
     SelectPen(*dc, bold ? gGdiResources.redDotWidePen : gGdiResources.redDotPen);
-    Segment(*dc, from, to);
+    DrawSegment(*dc, from, to);
     SetBackMode(*dc, kBackgroundOpaque);
     return 1;
 }
