@@ -79,12 +79,10 @@ bool StartStroke(WindowHandle window, Cell* cell) {
         if (s.count > 0) s.penDown[s.count - 1] = 0;
         return false;
     }
-    const WorkpieceGrid& g = gWorkpieceGrid;
     cell->col = pick.col;
     cell->row = pick.row;
-    const double p[3] = {g.origin.x + pick.col * g.pitch - gTotalWorkOffset.x,
-                         g.origin.y + pick.row * g.pitch - gTotalWorkOffset.y,
-                         HeightAt(pick.col, pick.row) - gTotalWorkOffset.z};
+    double p[3];
+    GridPointInProgramCoords(pick.col, pick.row, p);
     for (int i = 0; i < 3; ++i) {
         gPickState.lastPickedPoint[i] = p[i];
         s.points[s.count][i] = float(p[i]);

@@ -72,6 +72,23 @@ int TurnSteps(const Motion& m) {
     return n;
 }
 
+// An up or down motion as signed 2.5-degree steps, up positive (half the
+// view's height is 36), kept in dragSteps.
+int TiltSteps(const Motion& m) {
+    int n = StepsFor(m.dy, gViewState.screenCentreY, 36);
+    if (m.dy > 0) n = -n;
+    gViewState.dragSteps = n;
+    return n;
+}
+
+// The start of a drag step: a workpiece, the step's time, and a motion
+// past the threshold.
+bool StartDragStep(WindowHandle window, Motion* m) {
+    if (!HasWorkpiece()) return false;
+    gPickState.dragStepTick = uint32_t(NowMilliseconds());
+    return TakeMotion(window, m);
+}
+
 void StoreCursor(const Motion& m) {
     gPickState.cursor[0] = m.nowX;
     gPickState.cursor[1] = m.nowY;
@@ -111,11 +128,6 @@ void PlayIfSoundOn(const char* name) {
     std::this_thread::yield();
 }
 
-void DrawSegment(Canvas& dc, int x0, int y0, int x1, int y1) {
-    const CanvasPoint points[2] = {{x0, y0}, {x1, y1}};
-    Polyline(dc, points, 2);
-}
-
 void DrawReferenceResult(Canvas* dc, int x, int y) {
     float difference = 0.0f, distance = 0.0f;
     double below[3] = {0, 0, 0}, nearest[3] = {0, 0, 0};
@@ -131,10 +143,10 @@ void DrawReferenceResult(Canvas* dc, int x, int y) {
     SelectPen(*dc, difference > 0.0f ? gGdiResources.plusPen : gGdiResources.minusPen);
     int16_t sx = 0, sy = 0;
     ProjectToScreen(below[0], below[1], below[2], &sx, &sy);
-    DrawSegment(*dc, x, y, sx, sy);
+    DrawSegment(*dc, {x, y}, {sx, sy});
     if (distance != 0.0f) {
         ProjectToScreen(nearest[0], nearest[1], nearest[2], &sx, &sy);
-        DrawSegment(*dc, x, y, sx, sy);
+        DrawSegment(*dc, {x, y}, {sx, sy});
     }
 }
 
@@ -178,6 +190,13 @@ GridPick FindCellAtPoint(int x, int y) {
     return none;
 }
 
+void GridPointInProgramCoords(int col, int row, double point[3]) {
+    const WorkpieceGrid& g = gWorkpieceGrid;
+    point[0] = col * g.pitch + g.origin.x - gTotalWorkOffset.x;
+    point[1] = row * g.pitch + g.origin.y - gTotalWorkOffset.y;
+    point[2] = HeightAt(col, row) - gTotalWorkOffset.z;
+}
+
 GridPick PickCellUnderCursor(WindowHandle window) {
     PickState& p = gPickState;
     if (p.skipNextPick == 1) {
@@ -215,11 +234,9 @@ void CenterViewOnCursor(WindowHandle window) {
 }
 
 int DragView(WindowHandle window) {
-    if (!HasWorkpiece()) return 0;
-    ViewState& view = gViewState;
-    gPickState.dragStepTick = uint32_t(NowMilliseconds());
     Motion m;
-    if (!TakeMotion(window, &m)) return 0;
+    if (!StartDragStep(window, &m)) return 0;
+    ViewState& view = gViewState;
     const int mode = gRunState.handToolMode;
     if (mode == kModeRotateView) {
         if (std::abs(m.dx) > std::abs(m.dy)) {
@@ -228,13 +245,8 @@ int DragView(WindowHandle window) {
             view.azimuthInput = TurnBySteps(view.azimuth, n);
             view.dragKind = 1;
         } else {
-            const int steps = StepsFor(m.dy, view.screenCentreY, 36);
-            if (steps == 0) {
-                view.dragSteps = 0;
-                return 0;
-            }
-            const int n = m.dy <= 0 ? steps : -steps;
-            view.dragSteps = n;
+            const int n = TiltSteps(m);
+            if (n == 0) return 0;
             double e = view.elevationInput + kDragStepDegrees * n;
             e = n > 0 ? std::min(e, 90.0) : std::max(e, 0.0);
             if (float(e) == view.elevationInput) {
@@ -273,11 +285,9 @@ void ZoomByWheel(int16_t steps) {
 }
 
 int DragLight(WindowHandle window) {
-    if (!HasWorkpiece()) return 0;
-    ViewState& view = gViewState;
-    gPickState.dragStepTick = uint32_t(NowMilliseconds());
     Motion m;
-    if (!TakeMotion(window, &m)) return 0;
+    if (!StartDragStep(window, &m)) return 0;
+    ViewState& view = gViewState;
     if (std::abs(m.dx) > std::abs(m.dy)) {
         const int n = TurnSteps(m);
         if (n == 0) return 0;
@@ -297,14 +307,11 @@ int DragLight(WindowHandle window) {
         const double phi =
             std::asin(std::clamp(view.lightAcross / view.lightRadius, -1.0, 1.0)) *
             kRadiansToDegrees;
-        const int steps = StepsFor(m.dy, view.screenCentreY, 36);
-        if (steps == 0) {
+        const int n = TiltSteps(m);
+        if (n == 0) {
             view.lightTilt = phi;
-            view.dragSteps = 0;
             return 0;
         }
-        const int n = m.dy <= 0 ? steps : -steps;
-        view.dragSteps = n;
         double t = phi + kDragStepDegrees * n;
         t = float(n > 0 ? std::min(t, 90.0) : std::max(t, -90.0));
         if (t == view.lightTilt) {
@@ -388,9 +395,8 @@ void PickAndMeasure(WindowHandle window) {
         gNcPaneState.pickedLine = g.lineNumbers[int64_t(pick.row) * g.nx + pick.col];
     if (mode == kModeReferenceDifference) PlayIfSoundOn("touch");
 
-    const double point[3] = {pick.col * g.pitch + g.origin.x - gTotalWorkOffset.x,
-                             pick.row * g.pitch + g.origin.y - gTotalWorkOffset.y,
-                             HeightAt(pick.col, pick.row) - gTotalWorkOffset.z};
+    double point[3];
+    GridPointInProgramCoords(pick.col, pick.row, point);
     for (int i = 0; i < 3; ++i)
         p.lastPickedPoint[i] = point[i];
     if (s.count >= 1) {
@@ -445,8 +451,8 @@ void PickAndMeasure(WindowHandle window) {
     ScreenPointOf(pick.col, pick.row, &x, &y);
     if (dc != nullptr) {
         SelectPen(*dc, gGdiResources.redPen);
-        DrawSegment(*dc, x - 2, y, x + 2, y);
-        DrawSegment(*dc, x, y - 2, x, y + 2);
+        DrawSegment(*dc, {x - 2, y}, {x + 2, y});
+        DrawSegment(*dc, {x, y - 2}, {x, y + 2});
     }
     if (mode == kModeReferenceDifference) DrawReferenceResult(dc, x, y);
     EndViewDraw(window);

@@ -15,6 +15,9 @@ struct GridPick {
 // The grid point under the client point (x, y): the nearest corner of the
 // nearest drawn mesh cell whose screen box holds it, or (-1, 0).
 GridPick FindCellAtPoint(int x, int y);
+// The grid point (col, row) in program coordinates: its place and height
+// less TotalWorkOffset.
+void GridPointInProgramCoords(int col, int row, double point[3]);
 // FindCellAtPoint at the mouse position; stores the cursor, the picked world
 // point and the picked grid point in PickState.
 GridPick PickCellUnderCursor(WindowHandle window);

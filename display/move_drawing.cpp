@@ -10,6 +10,7 @@
 #include "engine/active_tool.h"
 #include "geometry/vector_helpers.h"
 #include "nc/coordinate_transforms.h"
+#include "nc/move_generator.h"
 #include "nc/nc_records.h"
 #include "nc/nurbs_drawing.h"
 #include "nc/nurbs_moves.h"
@@ -41,11 +42,6 @@ CanvasPoint ScreenOfPathPoint(const SlotTriple& point) {
     return {sx, sy};
 }
 
-void Segment(Canvas& dc, CanvasPoint a, CanvasPoint b) {
-    const CanvasPoint line[2] = {a, b};
-    Polyline(dc, line, 2);
-}
-
 // The construction marker: a small square, with one diagonal when diagonal.
 void DrawConstructionMarker(Canvas& dc, CanvasPoint p, bool diagonal) {
     const CanvasPoint mark[6] = {{p.x - 1, p.y - 1}, {p.x - 1, p.y + 1}, {p.x + 1, p.y + 1},
@@ -68,24 +64,20 @@ void DrawArcChords(Canvas& dc, const CurrentMove& m) {
     double chords = pitch > 0.0 ? std::ceil(length / pitch) : kArcMinChords;
     if (!(chords < kArcMaxChords)) chords = kArcMaxChords;
     const int n = std::max(kArcMinChords, int(chords));
+    const double angleStep = (m.motion == kMoveArcCw ? -m.sweep : m.sweep) / n;
     CanvasPoint previous = ScreenOfPathPoint(s);
     for (int i = 1; i <= n; ++i) {
-        double t = i * m.sweep / n;
-        if (m.motion == kMoveArcCw) t = -t;
-        const double f = double(i) / n;
-        const double r = m.startRadius * (1.0 - f) + m.endRadius * f;
-        const double co = std::cos(t), si = std::sin(t);
         SlotTriple point = s;
         if (!rotated) {
-            point[size_t(p)] = c[size_t(p)] + r * (u[size_t(p)] * co - u[size_t(q)] * si);
-            point[size_t(q)] = c[size_t(q)] + r * (u[size_t(p)] * si + u[size_t(q)] * co);
-            point[size_t(w)] = s[size_t(w)] + i * h / n;
+            ArcStepPoint(m, i, n, angleStep, h / n, point);
         } else {
-            ComputeCirclePoint(c.data(), u.data(), m.tangent.data(), m.normal.data(), r, co, si,
-                               h * i / n, point.data());
+            const double t = i * angleStep;
+            ComputeCirclePoint(c.data(), u.data(), m.tangent.data(), m.normal.data(),
+                               ArcStepRadius(m, i, n), std::cos(t), std::sin(t), h * i / n,
+                               point.data());
         }
         const CanvasPoint next = ScreenOfPathPoint(point);
-        Segment(dc, previous, next);
+        DrawSegment(dc, previous, next);
         previous = next;
     }
 }
@@ -109,13 +101,13 @@ void DrawCurrentMove(const CanvasPen& solid, const CanvasPen& dotted, const Canv
     case kMoveRapid:
         if (!rapidsHidden) {
             SelectPen(dc, dotted);
-            Segment(dc, start, ScreenOfPathPoint(m.transformedEnd));
+            DrawSegment(dc, start, ScreenOfPathPoint(m.transformedEnd));
         }
         marked = !rapidsHidden;
         break;
     case kMoveLine:
         SelectPen(dc, rapidFeed ? dashDotted : solid);
-        Segment(dc, start, ScreenOfPathPoint(m.transformedEnd));
+        DrawSegment(dc, start, ScreenOfPathPoint(m.transformedEnd));
         marked = !rapidFeed || !rapidsHidden;
         break;
     case kMoveArcCw:
@@ -160,7 +152,7 @@ void DrawNurbsMove(const CanvasPen& pen) {
     StartNurbsSteps(cursor);
     while (NextNurbsStepPoint(cursor, point)) {
         const CanvasPoint next = screenOf(point);
-        Segment(dc, previous, next);
+        DrawSegment(dc, previous, next);
         previous = next;
     }
 }

@@ -8,6 +8,7 @@
 #include "display/colour_resources.h"
 #include "display/grid_drawing.h"
 #include "display/png_image.h"
+#include "display/status_panes.h"
 #include "display/tool_drawing.h"
 #include "display/view_frame.h"
 #include "platform/canvas.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-// The status pane whose right edge follows the client area.
-constexpr int kNcTextPane = 1;
 // The axis triad: its origin this far from the view's lower-left corner,
 // arrows this long, letters this far beyond the tips.
 constexpr int kTriadInset = 40;
@@ -30,6 +29,9 @@ constexpr double kTriadArrow = 30.0;
 constexpr double kTriadLetterGap = 6.0;
 // Marker axes are this many pixels long at any zoom.
 constexpr double kMarkerAxisPixels = 30.0;
+// DrawReferenceDifference's mode for difference kinds 1 to 3: both
+// directions, the workpiece above the reference, below it.
+constexpr int kDifferenceDrawModes[4] = {0, 0, 1, -1};
 // The sound of the very first paint ("toolchg.wav").
 constexpr const char* kFirstPaintSound = "toolchg";
 
@@ -54,17 +56,12 @@ CanvasPoint Project(double x, double y, double z) {
     return {sx, sy};
 }
 
-void Segment(Canvas& dc, CanvasPoint a, CanvasPoint b) {
-    const CanvasPoint line[2] = {a, b};
-    Polyline(dc, line, 2);
-}
-
 // The three axes of length L from a point (grid coordinates).
 void DrawAxesFrom(Canvas& dc, double x, double y, double z, double length) {
     const CanvasPoint o = Project(x, y, z);
-    Segment(dc, o, Project(x + length, y, z));
-    Segment(dc, o, Project(x, y + length, z));
-    Segment(dc, o, Project(x, y, z + length));
+    DrawSegment(dc, o, Project(x + length, y, z));
+    DrawSegment(dc, o, Project(x, y + length, z));
+    DrawSegment(dc, o, Project(x, y, z + length));
 }
 
 // The letter strokes of one axis about the letter centre (cx, cy).
@@ -73,12 +70,12 @@ void DrawAxisLetter(Canvas& dc, char letter, double cx, double cy) {
         return CanvasPoint{int32_t(cx + dx), int32_t(cy + dy)};
     };
     if (letter == 'X') {
-        Segment(dc, at(-3, -3), at(4, 4));
-        Segment(dc, at(3, -3), at(-4, 4));
+        DrawSegment(dc, at(-3, -3), at(4, 4));
+        DrawSegment(dc, at(3, -3), at(-4, 4));
     } else if (letter == 'Y') {
         const CanvasPoint stroke[3] = {at(-3, -3), at(0, 0), at(0, 4)};
         Polyline(dc, stroke, 3);
-        Segment(dc, at(0, 0), at(4, -4));
+        DrawSegment(dc, at(0, 0), at(4, -4));
     } else {
         const CanvasPoint stroke[4] = {at(-3, -3), at(3, -3), at(-3, 3), at(4, 3)};
         Polyline(dc, stroke, 4);
@@ -104,9 +101,9 @@ void RenderFull(Canvas& window) {
             DrawShadedSurface(g.nx, g.ny, int(g.cellCount), g.lastCol, g.lastRow);
         else
             DrawFlatBlock();
-        // Both directions: the difference kind of the main window is not
-        // chosen by any command yet.
-        if (gIniSettings.differenceMode == 1) DrawReferenceDifference(&back, 0);
+        if (gIniSettings.differenceMode == 1 && gDifferenceDisplayKind >= 1 &&
+            gDifferenceDisplayKind <= 3)
+            DrawReferenceDifference(&back, kDifferenceDrawModes[gDifferenceDisplayKind]);
         BitBlt(window, view.left, view.top, view.right - view.left, view.bottom - view.top, back,
                view.left, view.top);
     }
@@ -133,14 +130,8 @@ void PaintContents(Canvas& dc) {
                gViewFrame.backCanvas, view.left, view.top);
     else
         FillRect(dc, view, gGdiResources.backgroundBrush);
-    // 5. The tool at its position.
-    if (gIniSettings.toolDisplay && g.surfaceState != 0) {
-        const double at[3] = {gToolPosition.x, gToolPosition.y, gToolPosition.z};
-        ProjectToolOutline(at);
-        DrawToolWireframe(&dc);
-    }
-    // 6.
-    DrawAxisTriad(&dc);
+    // 5-6. The tool at its position, the triad.
+    DrawToolAndAxisTriad(&dc);
 }
 
 } // namespace
@@ -235,7 +226,7 @@ void DrawAxisTriad(Canvas* dc) {
     SelectPen(*dc, gGdiResources.redPen);
     const char letters[3] = {'X', 'Y', 'Z'};
     for (int a = 0; a < 3; ++a) {
-        Segment(*dc, o, tips[a]);
+        DrawSegment(*dc, o, tips[a]);
         // 3-4. The letter 6 pixels beyond the tip; none on an arrow of no length.
         const double dx = tips[a].x - o.x, dy = tips[a].y - o.y;
         const double length = std::sqrt(dx * dx + dy * dy);
@@ -246,6 +237,20 @@ void DrawAxisTriad(Canvas* dc) {
     // 5.
     DrawOriginMarkers(dc);
     SetClipRect(*dc, nullptr);
+}
+
+void DrawToolAndAxisTriad(Canvas* dc) {
+    if (gIniSettings.toolDisplay && gWorkpieceGrid.surfaceState != 0) {
+        const double at[3] = {gToolPosition.x, gToolPosition.y, gToolPosition.z};
+        ProjectToolOutline(at);
+        DrawToolWireframe(dc);
+    }
+    DrawAxisTriad(dc);
+}
+
+void DrawSegment(Canvas& dc, CanvasPoint a, CanvasPoint b) {
+    const CanvasPoint line[2] = {a, b};
+    Polyline(dc, line, 2);
 }
 
 OriginMarkerPoint gOriginMarkerPoint;
@@ -277,8 +282,8 @@ void DrawOriginMarkers(Canvas* dc) {
     const Vec3& t = gToolPosition;
     const CanvasPoint p = Project(t.x + w.x + ox, t.y + w.y + oy, t.z + w.z);
     SelectPen(*dc, pens.redPen);
-    Segment(*dc, {p.x - 2, p.y}, {p.x + 3, p.y});
-    Segment(*dc, {p.x, p.y - 2}, {p.x, p.y + 3});
+    DrawSegment(*dc, {p.x - 2, p.y}, {p.x + 3, p.y});
+    DrawSegment(*dc, {p.x, p.y - 2}, {p.x, p.y + 3});
 }
 
 void DrawBoxWireframe(Canvas* dc) {
@@ -298,7 +303,7 @@ void DrawBoxWireframe(Canvas* dc) {
     Polyline(*dc, bottom, 5);
     Polyline(*dc, top, 5);
     for (int c = 0; c < 4; ++c)
-        Segment(*dc, bottom[c], top[c]);
+        DrawSegment(*dc, bottom[c], top[c]);
 }
 
 int DrawLightDirection(Canvas* dc, int bold) {
@@ -311,19 +316,14 @@ int DrawLightDirection(Canvas* dc, int bold) {
     const CanvasPoint to = Project(c[0] + l[0] * k, c[1] + l[1] * k, c[2] + l[2] * k);
     SetBackMode(*dc, kBackgroundTransparent);
     SelectPen(*dc, bold ? gGdiResources.redDotWidePen : gGdiResources.redDotPen);
-    Segment(*dc, from, to);
+    DrawSegment(*dc, from, to);
     SetBackMode(*dc, kBackgroundOpaque);
     return 1;
 }
 
 int SaveViewImage(const char* path) {
     ViewFrame& f = gViewFrame;
-    if (gIniSettings.toolDisplay && gWorkpieceGrid.surfaceState != 0) {
-        const double at[3] = {gToolPosition.x, gToolPosition.y, gToolPosition.z};
-        ProjectToolOutline(at);
-        DrawToolWireframe(&f.backCanvas);
-    }
-    DrawAxisTriad(&f.backCanvas);
+    DrawToolAndAxisTriad(&f.backCanvas);
     const UiRect view = ViewRect();
     const int result = SaveWindowAsPng(path, &f.backCanvas, view.left, view.top,
                                        view.right - view.left, view.bottom - view.top);

@@ -62,7 +62,13 @@ int PaintView(WindowHandle window);
 // The window's canvas for the window, its surface sized to the client area.
 Canvas* HoldWindowCanvas(WindowHandle window);
 
+// A line from a to b as one two-point polyline.
+void DrawSegment(Canvas& dc, CanvasPoint a, CanvasPoint b);
+
 // Overlays; each draws nothing with drawing off or without a canvas.
+// The tool at ToolPosition ("TOOL DISPLAY" on and a workpiece), then
+// DrawAxisTriad.
+void DrawToolAndAxisTriad(Canvas* dc);
 // The machine and work origin axes and the cross at the tool point.
 void DrawOriginMarkers(Canvas* dc);
 // Where DrawOriginMarkers last drew the work origin (the machine origin when

@@ -10,9 +10,6 @@
 
 #include "platform/ui.h"
 
-// 0 no difference shown, 1 both directions, 2 the positive, 3 the negative.
-extern int gDifferenceDisplayKind;
-
 // The wheel distance (120 a notch) as zoom steps: a part notch is one step.
 int WheelSteps(int distance);
 

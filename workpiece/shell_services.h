@@ -156,6 +156,11 @@ int ShowTopmostMessage(const char* textJapanese, const char* textEnglish, const 
 
 void ResetShellServices();
 
+// The difference shown over the view (shell/keyboard_input.cpp), drawn by
+// every full render when "DIFFERENCE MODE" is "ALWAYS": 0 none, 1 both
+// directions, 2 the positive, 3 the negative.
+extern int gDifferenceDisplayKind;
+
 // Tool panel state that the tool-file reader writes (shell/tool_panel_state.cpp).
 extern int32_t gPanelToolNumber;   // PanelToolNumber: the tool number the panel shows
 extern int32_t gToolPanelViewMode; // ToolPanelViewMode: profile view mode 0, 1 or 2

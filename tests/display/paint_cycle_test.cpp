@@ -12,6 +12,7 @@
 #include "nc/nurbs_moves.h"
 #include "platform/sound.h"
 #include "tests/display/display_test_support.h"
+#include "workpiece/workpiece_grid.h"
 
 namespace {
 
@@ -131,6 +132,37 @@ TEST_F(PaintCycleTest, TheRedrawFlagsAndARunDecideWhatAPaintDraws) {
     }
     gRunState.runMode = 0;
     gRunState.runPaused = 0;
+}
+
+TEST_F(PaintCycleTest, AFullRenderDrawsTheDifferenceOfTheShownKindOnlyWhenAlwaysShown) {
+    MakeStock(41, 31, 1.0, 0.0, 10.0);
+    LookAt(315, 45);
+    // The reference 1 below the top on the left half, 1 above it on the right.
+    WorkpieceGrid& g = gWorkpieceGrid;
+    ASSERT_EQ(AllocReferenceHeights(), 1);
+    for (int j = 0; j < g.ny; ++j)
+        for (int i = 0; i < g.nx; ++i)
+            g.referenceHeights[int64_t(j) * g.nx + i] = i < g.nx / 2 ? 9.0f : 11.0f;
+    const uint32_t plus = gGdiResources.plusPen.colour, minus = gGdiResources.minusPen.colour;
+    const struct {
+        int differenceMode, kind;
+        bool plus, minus;
+    } cases[] = {
+        {1, 0, false, false}, {1, 1, true, true},   {1, 2, true, false},
+        {1, 3, false, true},  {0, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.differenceMode << c.kind);
+        recording.calls.clear();
+        gIniSettings.differenceMode = c.differenceMode;
+        gDifferenceDisplayKind = c.kind;
+        gViewRedrawFlags.fullRender = 1;
+        PaintView(window);
+        EXPECT_EQ(PenSelected(recording, plus), c.plus);
+        EXPECT_EQ(PenSelected(recording, minus), c.minus);
+    }
+    gDifferenceDisplayKind = 0;
+    gIniSettings.differenceMode = 0;
 }
 
 TEST_F(PaintCycleTest, InThePlanViewTheZArrowHasNoLetter) {
