@@ -173,14 +173,6 @@ void EndViewDraw(uintptr_t window) {
         ShowWindowPixels(WindowHandle(window), gViewFrame.windowSurface, nullptr);
 }
 
-void ClearViewToBackground() {
-    const uintptr_t window = gMainWindowHandles.mainWindow;
-    if (gRunState.noDisplay || window == 0) return;
-    BeginViewDraw(window);
-    FillRect(*gViewFrame.windowCanvas, ViewRect(), gGdiResources.backgroundBrush);
-    EndViewDraw(window);
-}
-
 void DrawFacetOutline(const int16_t x[3], const int16_t y[3]) {
     Canvas* dc = gViewFrame.windowCanvas;
     if (gRunState.noDisplay || dc == nullptr) return;

@@ -392,14 +392,6 @@ void DrawRaisedPane(int pane, const std::string& text) {
     Draw(*canvas, pane, text, kPaneRaised);
 }
 
-int DrawJogPanesRaised() {
-    for (int i = 0; i < 3; ++i) {
-        DrawRaisedPane(kJogMinusPane + i, "\t-");
-        DrawRaisedPane(kJogPlusPane + i, "\t+");
-    }
-    return 1;
-}
-
 void DrawAxisLetterPanes() {
     Canvas* canvas = PaneCanvas();
     if (canvas == nullptr) return;

@@ -85,8 +85,6 @@ void DrawCoordKindPanes();
 void DrawMeasurePanes();
 // One pane drawn raised with the text, on the canvas of a view-draw bracket.
 void DrawRaisedPane(int pane, const std::string& text);
-// The six jog panes raised (no button held). Returns 1.
-int DrawJogPanesRaised();
 
 // A length as whole controller increments (UNIT), rounded half away from 0.
 int RoundScaled(double length);

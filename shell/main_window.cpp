@@ -36,7 +36,6 @@
 #include "shell/menu_state.h"
 #include "shell/menu_texts.h"
 #include "shell/print_commands.h"
-#include "shell/progress.h"
 #include "shell/run_controller.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
@@ -85,13 +84,12 @@ constexpr HandToolItem kHandToolItems[] = {{257, 228}, {250, 154}, {248, 264}, {
                                            {255, 151}, {256, 152}, {253, 153}};
 constexpr int kHandToolSecondColumn = 5;
 
-int SetWaitCursorShape() {
-    SetCursorHandle(kCursorWait);
-    return 1;
+// Stand-ins for the services that have no body yet.
+int NotActive() {
+    return kNotActive;
 }
-int PlaceProgressAt(WindowHandle window) {
-    PlaceProgress(window);
-    return 1;
+int NotActiveWindow(WindowHandle) {
+    return kNotActive;
 }
 int CreatePaneFontOfCommandLine() {
     return CreatePaneFont(gCommandLineValues.paneFontHeight);
@@ -100,11 +98,10 @@ int CreatePaneFontOfCommandLine() {
 int DrawLightDirectionOnWindow(int bold) {
     return DrawLightDirection(gViewFrame.windowCanvas, bold);
 }
-// The mouse mode's cursor again, and the timer killed.
-int RestoreCursorAndKillTimer(WindowHandle window, uintptr_t timerId) {
-    SetModeCursor();
+// The cursor is the display's; the timer is killed here.
+int KillTimerOnly(WindowHandle window, uintptr_t timerId) {
     KillTimerRecord(window, timerId);
-    return 1;
+    return kNotActive;
 }
 int CallInitPlugins(uintptr_t window, uintptr_t menu, int englishFlag) {
     return InitPlugins(window, menu, englishFlag);
@@ -606,11 +603,11 @@ MainWindowServices DefaultMainWindowServices() {
     s.updateLightVector = UpdateLightVector;
     s.drawLightDirection = DrawLightDirectionOnWindow;
     s.drawPositionPanes = DrawPositionPanes;
-    s.drawJogPanesRaised = DrawJogPanesRaised;
-    s.setWaitCursor = SetWaitCursorShape;
+    s.drawJogPanesRaised = NotActive;
+    s.setWaitCursor = NotActive;
     s.setModeCursor = SetModeCursor;
-    s.restoreCursorAndKillTimer = RestoreCursorAndKillTimer;
-    s.placeProgress = PlaceProgressAt;
+    s.restoreCursorAndKillTimer = KillTimerOnly;
+    s.placeProgress = NotActiveWindow;
     s.runTimerTick = RunTimerTick;
     s.endPausedRun = EndPausedRunByPane;
     s.saveSettings = CallSaveSettings;

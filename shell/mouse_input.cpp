@@ -622,7 +622,12 @@ void LeftUp(WindowHandle window) {
         gMainWindowTimers.jogTimerId = 0;
         ReleaseCaptureRecord();
         BeginViewDraw(window);
-        DrawJogPanesRaised();
+        if (gViewFrame.windowCanvas != nullptr) {
+            for (int i = 0; i < 3; ++i) {
+                DrawStatusText(*gViewFrame.windowCanvas, Pane(kJogMinusPane + i), "\t-", kPaneRaised);
+                DrawStatusText(*gViewFrame.windowCanvas, Pane(kJogPlusPane + i), "\t+", kPaneRaised);
+            }
+        }
         EndViewDraw(window);
         if (gWorkpieceGrid.surfaceState != 0) RefreshOverlays(window, nullptr);
         t.pressedJogPane = 0;

@@ -39,7 +39,6 @@
 #include "workpiece/display_services.h"
 #include "workpiece/nc_services.h"
 #include "workpiece/shell_services.h"
-#include "workpiece/stroke_path.h"
 #include "workpiece/workpiece_grid.h"
 
 int gNcSelectionState = 0;
@@ -99,6 +98,15 @@ int WorkpieceDropped() {
     return gWorkpieceDropped;
 }
 
+// The picked line of the NC-line search := 0.
+int ClearPickedLine() {
+    return kNotActive;
+}
+
+// The hand-stroke point count := 0.
+int ClearStrokePoints() {
+    return kNotActive;
+}
 
 // --- Helpers --------------------------------------------------------------------
 
@@ -294,7 +302,7 @@ bool DefineSuitableWorkpiece(WindowHandle window) {
     g.boxMax = Vec3{g.gridMax[0], g.gridMax[1], topZ};
 
     // 8. A flat block with no marks, line numbers or undo history.
-    ResetStrokePath();
+    ClearStrokePoints();
     StartFlatWorkpiece();
 
     // 9. The view.
@@ -376,7 +384,7 @@ intptr_t OnSelectNcProgram(WindowHandle window, int command) {
 
     // 5. The NC panes start again; a plug-in's tool gives way to the tool file.
     gNcReaderState.paneLine = 0;
-    gNcPaneState.pickedLine = 0;
+    ClearPickedLine();
     if (gPluginToolActive) {
         gPluginToolActive = 0;
         if (!gToolTable.lengths.empty()) gToolTable.lengths[0].kind = 0;

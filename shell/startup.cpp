@@ -30,7 +30,6 @@
 #include "shell/sounds.h"
 #include "shell/system_info.h"
 #include "workpiece/shell_services.h"
-#include "workpiece/stroke_path.h"
 #include "workpiece/workpiece_grid.h"
 
 WheelSupport gWheelSupport;
@@ -205,14 +204,14 @@ StartupServices DefaultStartupServices() {
     s.createGdiResources = CreateGdiResources;
     s.queryDwmComposition = StepQueryDwmComposition;
     s.allocWorkerTables = AllocWorkerTables;
-    s.allocStrokeBuffers = StepDone<ResetStrokePath>;
+    s.allocStrokeBuffers = StepNotActive;
     s.freeWorkerTables = StepDone<FreeWorkerTables>;
     s.freeReplaceTable = StepDone<FreeReplaceTable>;
     s.deleteGdiResources = StepDeleteGdiResources;
     s.freeToolTable = StepDone<FreeToolTable>;
     s.freeGridArrays = StepDone<FreeGridArrays>;
     s.freeReferenceHeights = StepDone<FreeReferenceHeights>;
-    s.freeStrokeBuffers = StepDone<ResetStrokePath>;
+    s.freeStrokeBuffers = StepNotActive;
     s.freeThemeLibrary = StepDone<FreeThemeLibrary>;
     s.freeSounds = StepDone<FreeSounds>;
     s.freeNcBuffers = StepDone<FreeNcBuffers>;

@@ -44,7 +44,6 @@
 #include "workpiece/io/zoz_file.h"
 #include "workpiece/reference_model.h"
 #include "workpiece/shell_services.h"
-#include "workpiece/stroke_path.h"
 #include "workpiece/workpiece_grid.h"
 
 std::string gWorkpieceName;
@@ -88,6 +87,16 @@ intptr_t LoadFailed(const std::string& path) {
                               "被切削材データ " + path + " を読み込めません。");
 }
 
+// --- Services of parts not built yet ------------------------------------------
+
+// The view rectangle filled with the background brush; drawing.
+int ClearView() {
+    return kNotActive;
+}
+// The hand strokes' StrokePath count := 0.
+int ClearStrokePath() {
+    return kNotActive;
+}
 // The reference model into the reference heights.
 int LoadReferenceModelHeights(WindowHandle window, const char* path) {
     gReferenceModel.mergeMode = 0;
@@ -112,7 +121,7 @@ void ShowEnglish(const char* text, const char* caption) {
 
 void ShowMemoryOver() {
     ShowEnglish("Memory over! Try again!", "Work Size");
-    ClearViewToBackground();
+    ClearView();
 }
 
 bool HasFolder(const std::string& path) {
@@ -150,7 +159,7 @@ void ReportUnexpandable(const std::string& path) {
         return;
     }
     ShowEnglish("Broken Data?", "Compressed ZOZ?");
-    ClearViewToBackground();
+    ClearView();
 }
 
 // The failure of a ZOZ read: the messages of the workpiece files.
@@ -165,7 +174,7 @@ void ReportZozLoadFailure(int result, const std::string& path) {
     }
     ShowWorkpieceLoadResult(result, path.c_str());
     if (result == kZozNoMemory || result == kZozBrokenData || result == kZozNotCompressed)
-        ClearViewToBackground();
+        ClearView();
 }
 
 // The failure of an STL load: the box, or the run log of unattended work.
@@ -181,7 +190,7 @@ void ReportStlLoadFailure(int result, const std::string& path) {
         return;
     }
     ShowEnglish(text, StlLoadFailureCaption(result));
-    ClearViewToBackground();
+    ClearView();
 }
 
 // The box of a failed STL or VRML save from the dialog.
@@ -631,12 +640,12 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
             if (IsCompressedFile(path.c_str())) {
                 if (!IsCompressionAvailable()) {
                     ShowEnglish("Please run on Windows 8 or later.", "Compressed ZOZ?");
-                    ClearViewToBackground();
+                    ClearView();
                     return EndLoad(LoadFailed(path), false);
                 }
             } else if (EndsWithExtension(path.c_str(), kDmfzEnding)) {
                 ShowEnglish("Broken Data?", "Warning");
-                ClearViewToBackground();
+                ClearView();
                 return EndLoad(LoadFailed(path), false);
             }
         } else if ((loaderSlot = MatchingLoaderSlot(path.c_str())) >= 0) {
@@ -719,7 +728,7 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
     SaveUndoState();
     if (kind > kKindZoz && ini.stlFilter) FillSingleCellDips();
     if (kind == kKindZoz && ini.bottomFilter) ClampHeightsToFloor();
-    ResetStrokePath();
+    ClearStrokePath();
     InitWorkOffsets();
 
     // 11. The view on the new workpiece.

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <thread>
 
-#include "display/view_transform.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
 #include "plugins/plugin_host.h"
@@ -48,6 +47,17 @@ constexpr auto kSoundPause = std::chrono::milliseconds(200);
 constexpr int kStripAllPens = 8;
 constexpr uint8_t kPenBits = 0x0E;
 
+// --- Services of parts not built yet ------------------------------------------
+
+// The view rectangle filled with the background brush.
+int ClearView() {
+    return kNotActive;
+}
+// The display's visible window of cells.
+int ComputeVisibleWindow() {
+    return kNotActive;
+}
+
 // --- Small helpers ----------------------------------------------------------
 
 void CallService(int (*service)()) {
@@ -66,7 +76,7 @@ bool DrawingOff() {
 void ShowMemoryOver() {
     ShowTopmostMessage("Memory over! Try again!", "Memory over! Try again!", "Work Size",
                        kMessageBoxOk);
-    ClearViewToBackground();
+    ClearView();
 }
 
 // The client rectangle, the projection and a full repaint.

@@ -128,9 +128,6 @@ void DrawReferenceDifferencePanes(int kind, double a, double b);
 void DrawAxisTriad(Canvas* drawingContext);
 void BeginViewDraw(uintptr_t window);
 void EndViewDraw(uintptr_t window);
-// The main window's view filled with the background (after a workpiece
-// that could not be made or read).
-void ClearViewToBackground();
 // One facet's closed outline through three screen points in the red pen, on
 // the canvas of a view-draw bracket.
 void DrawFacetOutline(const int16_t x[3], const int16_t y[3]);

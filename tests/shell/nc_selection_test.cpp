@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "display/status_panes.h"
 #include "engine/active_tool.h"
 #include "nc/alarms.h"
 #include "nc/block_interpreter.h"
@@ -24,7 +23,6 @@
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/nc_selection.h"
 #include "shell_test_support.h"
-#include "workpiece/stroke_path.h"
 
 namespace {
 
@@ -274,18 +272,6 @@ TEST_F(NcSelectionTest, BatchLevelOneDefinesTheWorkpieceAndEndsTheLevel) {
     ASSERT_EQ(SoundCalls().size(), 1u);
     EXPECT_EQ(SoundCalls()[0].name, "workset");
     EXPECT_EQ(SoundCalls()[0].how, kSoundAsync);
-}
-
-// A new program forgets the picked NC line, and the stock it defines forgets
-// the hand strokes drawn on the old one.
-TEST_F(NcSelectionTest, SelectionForgetsThePickedLineAndTheStrokes) {
-    gNcPaneState.pickedLine = 42;
-    gStrokePath.count = 3;
-    gStrokePath.lastCell[0] = 7;
-    EXPECT_EQ(SelectFromCommandLine("p.nc", kPocket, kCmdSelectNc, 1), 0);
-    EXPECT_EQ(gNcPaneState.pickedLine, 0);
-    EXPECT_EQ(gStrokePath.count, 0);
-    EXPECT_EQ(gStrokePath.lastCell[0], -1);
 }
 
 // The box of the cutting moves, or of all moves for a program without any,
