@@ -44,6 +44,7 @@
 #include "workpiece/io/zoz_file.h"
 #include "workpiece/reference_model.h"
 #include "workpiece/shell_services.h"
+#include "workpiece/stroke_path.h"
 #include "workpiece/workpiece_grid.h"
 
 std::string gWorkpieceName;
@@ -91,10 +92,6 @@ intptr_t LoadFailed(const std::string& path) {
 
 // The view rectangle filled with the background brush; drawing.
 int ClearView() {
-    return kNotActive;
-}
-// The hand strokes' StrokePath count := 0.
-int ClearStrokePath() {
     return kNotActive;
 }
 // The reference model into the reference heights.
@@ -728,7 +725,7 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
     SaveUndoState();
     if (kind > kKindZoz && ini.stlFilter) FillSingleCellDips();
     if (kind == kKindZoz && ini.bottomFilter) ClampHeightsToFloor();
-    ClearStrokePath();
+    gStrokePath.count = 0;
     InitWorkOffsets();
 
     // 11. The view on the new workpiece.

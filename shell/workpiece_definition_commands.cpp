@@ -20,16 +20,13 @@
 #include "shell/workpiece_edit_commands.h"
 #include "workpiece/display_services.h"
 #include "workpiece/shell_services.h"
+#include "workpiece/stroke_path.h"
 #include "workpiece/workpiece_grid.h"
 
 namespace {
 
 // The view rectangle filled with the background brush; drawing.
 int ClearView() {
-    return kNotActive;
-}
-// The hand strokes' point count := 0; the stroke store is not built.
-int ClearStrokePath() {
     return kNotActive;
 }
 
@@ -74,7 +71,7 @@ int MakeStockGrid(WindowHandle window, const Vec3& boxMin, const Vec3& boxMax,
     const int defined = DefineStockGrid(boxMin, boxMax, gWorkpieceGrid.pitch);
     if (defined == 1) {
         ActivateTool(ActiveToolNumber(), 0, gWorkpieceGrid.pitch);
-        ClearStrokePath();
+        gStrokePath.count = 0;
         return 1;
     }
     if (gWorkpieceGrid.arraysAllocated) RestoreSizes(kept);

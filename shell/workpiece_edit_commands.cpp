@@ -10,6 +10,7 @@
 #include <cmath>
 #include <thread>
 
+#include "display/view_transform.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
 #include "plugins/plugin_host.h"
@@ -51,10 +52,6 @@ constexpr uint8_t kPenBits = 0x0E;
 
 // The view rectangle filled with the background brush.
 int ClearView() {
-    return kNotActive;
-}
-// The display's visible window of cells.
-int ComputeVisibleWindow() {
     return kNotActive;
 }
 
