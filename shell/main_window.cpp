@@ -36,6 +36,7 @@
 #include "shell/menu_state.h"
 #include "shell/menu_texts.h"
 #include "shell/print_commands.h"
+#include "shell/progress.h"
 #include "shell/run_controller.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
@@ -88,8 +89,13 @@ constexpr int kHandToolSecondColumn = 5;
 int NotActive() {
     return kNotActive;
 }
-int NotActiveWindow(WindowHandle) {
-    return kNotActive;
+int SetWaitCursor() {
+    SetCursorHandle(kCursorWait);
+    return 1;
+}
+int CallPlaceProgress(WindowHandle window) {
+    PlaceProgress(window);
+    return 1;
 }
 int CreatePaneFontOfCommandLine() {
     return CreatePaneFont(gCommandLineValues.paneFontHeight);
@@ -604,10 +610,10 @@ MainWindowServices DefaultMainWindowServices() {
     s.drawLightDirection = DrawLightDirectionOnWindow;
     s.drawPositionPanes = DrawPositionPanes;
     s.drawJogPanesRaised = NotActive;
-    s.setWaitCursor = NotActive;
+    s.setWaitCursor = SetWaitCursor;
     s.setModeCursor = SetModeCursor;
     s.restoreCursorAndKillTimer = KillTimerOnly;
-    s.placeProgress = NotActiveWindow;
+    s.placeProgress = CallPlaceProgress;
     s.runTimerTick = RunTimerTick;
     s.endPausedRun = EndPausedRunByPane;
     s.saveSettings = CallSaveSettings;
