@@ -85,10 +85,7 @@ constexpr HandToolItem kHandToolItems[] = {{257, 228}, {250, 154}, {248, 264}, {
                                            {255, 151}, {256, 152}, {253, 153}};
 constexpr int kHandToolSecondColumn = 5;
 
-// Stand-ins for the services that have no body yet.
-int NotActive() {
-    return kNotActive;
-}
+// The services over the pieces that do their work.
 int SetWaitCursor() {
     SetCursorHandle(kCursorWait);
     return 1;
@@ -609,7 +606,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.updateLightVector = UpdateLightVector;
     s.drawLightDirection = DrawLightDirectionOnWindow;
     s.drawPositionPanes = DrawPositionPanes;
-    s.drawJogPanesRaised = NotActive;
+    s.drawJogPanesRaised = DrawJogPanesRaised;
     s.setWaitCursor = SetWaitCursor;
     s.setModeCursor = SetModeCursor;
     s.restoreCursorAndKillTimer = KillTimerOnly;
