@@ -630,6 +630,19 @@ MainWindowServices DefaultMainWindowServices() {
 
 MainWindowServices gMainWindowServices = DefaultMainWindowServices();
 
+void CallService(int (*service)()) {
+    if (service != nullptr) service();
+}
+
+void UpdateMenuMarks() {
+    if (gMainWindowServices.updateMenuChecks)
+        gMainWindowServices.updateMenuChecks(MenuHandle(gMainWindowHandles.mainMenu));
+}
+
+int ClearView() {
+    return kNotActive;
+}
+
 int IsCommandAllowedDuringRun(int command) {
     return IsCommandAllowedNow(command);
 }

@@ -129,6 +129,12 @@ struct MainWindowServices {
 extern MainWindowServices gMainWindowServices;
 // The services as the program starts with them.
 MainWindowServices DefaultMainWindowServices();
+// Calls the service when it is set.
+void CallService(int (*service)());
+// The main menu's check marks, through the service.
+void UpdateMenuMarks();
+// The view rectangle filled with the background brush; kNotActive, not built.
+int ClearView();
 
 intptr_t MainWindowProc(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam);
 

@@ -90,10 +90,6 @@ intptr_t LoadFailed(const std::string& path) {
 
 // --- Services of parts not built yet ------------------------------------------
 
-// The view rectangle filled with the background brush; drawing.
-int ClearView() {
-    return kNotActive;
-}
 // The reference model into the reference heights.
 int LoadReferenceModelHeights(WindowHandle window, const char* path) {
     gReferenceModel.mergeMode = 0;
@@ -101,15 +97,6 @@ int LoadReferenceModelHeights(WindowHandle window, const char* path) {
 }
 
 // --- Small helpers ----------------------------------------------------------
-
-void CallService(int (*service)()) {
-    if (service != nullptr) service();
-}
-
-void UpdateMenuMarks() {
-    if (gMainWindowServices.updateMenuChecks)
-        gMainWindowServices.updateMenuChecks(MenuHandle(gMainWindowHandles.mainMenu));
-}
 
 // English-only texts.
 void ShowEnglish(const char* text, const char* caption) {

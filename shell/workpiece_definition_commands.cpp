@@ -25,15 +25,6 @@
 
 namespace {
 
-// The view rectangle filled with the background brush; drawing.
-int ClearView() {
-    return kNotActive;
-}
-
-void CallService(int (*service)()) {
-    if (service != nullptr) service();
-}
-
 // The work label pane, raised.
 void DrawWorkLabelPane(WindowHandle window) {
     if (gRunState.noDisplay) return;

@@ -48,23 +48,7 @@ constexpr auto kSoundPause = std::chrono::milliseconds(200);
 constexpr int kStripAllPens = 8;
 constexpr uint8_t kPenBits = 0x0E;
 
-// --- Services of parts not built yet ------------------------------------------
-
-// The view rectangle filled with the background brush.
-int ClearView() {
-    return kNotActive;
-}
-
 // --- Small helpers ----------------------------------------------------------
-
-void CallService(int (*service)()) {
-    if (service != nullptr) service();
-}
-
-void UpdateMenuMarks() {
-    if (gMainWindowServices.updateMenuChecks)
-        gMainWindowServices.updateMenuChecks(MenuHandle(gMainWindowHandles.mainMenu));
-}
 
 bool DrawingOff() {
     return gRunState.noDisplay != 0;
