@@ -639,8 +639,17 @@ void UpdateMenuMarks() {
         gMainWindowServices.updateMenuChecks(MenuHandle(gMainWindowHandles.mainMenu));
 }
 
+void ClearViewOf(WindowHandle window) {
+    if (gRunState.noDisplay) return;
+    MainWindowSurface& s = gMainWindowSurface;
+    FillBitmapRect(s.backBuffer, s.viewRect,
+                   ColourToPixel(gColourTable.colours[kColourBackground]));
+    InvalidateWindowRect(window, &s.viewRect, 1);
+}
+
 int ClearView() {
-    return kNotActive;
+    ClearViewOf(WindowHandle(gMainWindowHandles.mainWindow));
+    return 1;
 }
 
 int IsCommandAllowedDuringRun(int command) {

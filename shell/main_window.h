@@ -133,7 +133,10 @@ MainWindowServices DefaultMainWindowServices();
 void CallService(int (*service)());
 // The main menu's check marks, through the service.
 void UpdateMenuMarks();
-// The view rectangle filled with the background brush; kNotActive, not built.
+// The view rectangle of the back buffer filled with the background colour
+// and invalidated on the window; nothing with drawing off.
+void ClearViewOf(WindowHandle window);
+// The same on the main window. 1.
 int ClearView();
 
 intptr_t MainWindowProc(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam);

@@ -204,11 +204,7 @@ int32_t PointsAlong(double extent, double pitch) {
 void ShowMemoryOver(WindowHandle window) {
     ShowMessageBox(window, "Memory over! Try again!", "Work Size",
                    kMessageBoxOk | kMessageBoxTopmost);
-    if (gRunState.noDisplay) return;
-    MainWindowSurface& surface = gMainWindowSurface;
-    FillBitmapRect(surface.backBuffer, surface.viewRect,
-                   ColourToPixel(gColourTable.colours[kColourBackground]));
-    InvalidateWindowRect(window, &surface.viewRect, 1);
+    ClearViewOf(window);
 }
 
 // The most suitable workpiece from the program's extents. Everything is
