@@ -10,7 +10,6 @@
 #include <cmath>
 #include <thread>
 
-#include "display/view_transform.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
 #include "plugins/plugin_host.h"
@@ -24,6 +23,7 @@
 #include "shell/dialogs/surface_dialogs.h"
 #include "shell/dialogs/workpiece_edit_dialogs.h"
 #include "shell/dialogs/xyz_cut_dialog.h"
+#include "shell/grid_pitch.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "shell/progress.h"
@@ -78,17 +78,7 @@ void ResetReferenceModel(bool withMenu) {
 // After an edit that may change the grid's size or pitch.
 void RefreshGridSize(WindowHandle window) {
     WorkpieceGrid& g = gWorkpieceGrid;
-    IniSettings& ini = gIniSettings;
-    g.cellCount = g.nx * g.ny;
-    g.lastCol = g.nx - 1;
-    g.lastRow = g.ny - 1;
-    FillGridCoords();
-    ini.workPitch = g.pitch;
-    if (ini.autoMovePitch) ini.movePitch = g.pitch * ini.movePitchFactor;
-    g.cellArea = g.pitch * g.pitch;
-    ActivateTool(ActiveToolNumber(), 1, g.pitch);
-    UpdateDisplayStep(1);
-    ComputeVisibleWindow();
+    TakeGridSize();
     g.surfaceState = g.shareMode ? 2 : 1;
     double top = kNoHeight;
     for (int64_t k = 0; k < g.cellCount; ++k)
