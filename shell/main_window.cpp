@@ -101,10 +101,12 @@ int CreatePaneFontOfCommandLine() {
 int DrawLightDirectionOnWindow(int bold) {
     return DrawLightDirection(gViewFrame.windowCanvas, bold);
 }
-// The cursor is the display's; the timer is killed here.
-int KillTimerOnly(WindowHandle window, uintptr_t timerId) {
+// The arrow cursor back, the timer killed, no drag cursor shown.
+int RestoreCursorAndKillTimer(WindowHandle window, uintptr_t timerId) {
+    SetCursorHandle(kCursorArrow);
     KillTimerRecord(window, timerId);
-    return kNotActive;
+    gDragCursorShown = 0;
+    return 1;
 }
 int CallInitPlugins(uintptr_t window, uintptr_t menu, int englishFlag) {
     return InitPlugins(window, menu, englishFlag);
@@ -609,7 +611,7 @@ MainWindowServices DefaultMainWindowServices() {
     s.drawJogPanesRaised = DrawJogPanesRaised;
     s.setWaitCursor = SetWaitCursor;
     s.setModeCursor = SetModeCursor;
-    s.restoreCursorAndKillTimer = KillTimerOnly;
+    s.restoreCursorAndKillTimer = RestoreCursorAndKillTimer;
     s.placeProgress = CallPlaceProgress;
     s.runTimerTick = RunTimerTick;
     s.endPausedRun = EndPausedRunByPane;

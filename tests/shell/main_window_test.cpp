@@ -187,6 +187,20 @@ TEST_F(MainWindowTest, ClearViewFillsOnlyTheViewOfTheBackBufferWithTheBackground
     EXPECT_EQ(inPanes, 7u);
 }
 
+// A menu opened or a run started stops the spin: the arrow cursor back, the
+// spin timer killed, no drag cursor shown.
+TEST_F(MainWindowTest, RestoringTheCursorStopsTheSpinTimerAndTheDragCursor) {
+    const WindowHandle w = Create(0);
+    const auto restore = DefaultMainWindowServices().restoreCursorAndKillTimer;
+    SetTimerRecord(w, 2, 10);
+    gDragCursorShown = 1;
+    gCurrentCursor = kCursorMoving;
+    EXPECT_EQ(restore(w, 2), 1);
+    EXPECT_EQ(IsTimerArmed(w, 2), 0);
+    EXPECT_EQ(gDragCursorShown, 0);
+    EXPECT_EQ(gCurrentCursor, kCursorArrow);
+}
+
 TEST_F(MainWindowTest, WithDrawingOffTheWindowIsMinimisedAndMakesNoPopUp) {
     const WindowHandle w = Create(1);
     EXPECT_EQ(IsWindowMinimized(w), 1);
