@@ -1,6 +1,9 @@
 #include "shell/grid_pitch.h"
 
+#include "display/view_transform.h"
+#include "settings/engine_services.h"
 #include "settings/ini_settings.h"
+#include "workpiece/display_services.h"
 #include "workpiece/workpiece_grid.h"
 
 namespace {
@@ -38,4 +41,19 @@ void ChooseGridPitch() {
     }
     g.pitch = ini.workPitch;
     if (ini.autoMovePitch) ini.movePitch = ini.workPitch * ini.movePitchFactor;
+}
+
+void TakeGridSize() {
+    WorkpieceGrid& g = gWorkpieceGrid;
+    IniSettings& ini = gIniSettings;
+    g.cellCount = g.nx * g.ny;
+    g.lastCol = g.nx - 1;
+    g.lastRow = g.ny - 1;
+    FillGridCoords();
+    ini.workPitch = g.pitch;
+    if (ini.autoMovePitch) ini.movePitch = g.pitch * ini.movePitchFactor;
+    g.cellArea = g.pitch * g.pitch;
+    ActivateTool(ActiveToolNumber(), 1, g.pitch);
+    UpdateDisplayStep(1);
+    ComputeVisibleWindow();
 }

@@ -5,3 +5,8 @@
 // Sets the work-pitch setting (when automatic) from the grid's stock box,
 // then the grid pitch, and the move pitch when it is automatic.
 void ChooseGridPitch();
+
+// After the grid's size or pitch changed (an edit, an undo): the cell count,
+// last indices and grid coordinates, the work and move pitches, the active
+// tool at the pitch, the display step and the visible window.
+void TakeGridSize();

@@ -31,6 +31,7 @@
 #include "settings/paths.h"
 #include "settings/setting_file_watch.h"
 #include "shell/editor_link.h"
+#include "shell/grid_pitch.h"
 #include "shell/main_window.h"
 #include "shell/mouse_input.h"
 #include "shell/nc_selection.h"
@@ -338,19 +339,8 @@ void SaveViewAsPngAndShow(WindowHandle window) {
 }
 
 void Undo(WindowHandle window) {
-    WorkpieceGrid& g = gWorkpieceGrid;
     SwapUndoState();
-    g.cellCount = g.nx * g.ny;
-    g.lastCol = g.nx - 1;
-    g.lastRow = g.ny - 1;
-    for (int k = 0; g.gridCoords && k < std::max(g.nx, g.ny); ++k)
-        g.gridCoords[k] = k * g.pitch;
-    gIniSettings.workPitch = g.pitch;
-    if (gIniSettings.autoMovePitch) gIniSettings.movePitch = g.pitch * gIniSettings.movePitchFactor;
-    g.cellArea = g.pitch * g.pitch;
-    ActivateTool(gActiveTool.toolNumber, 1, g.pitch);
-    UpdateDisplayStep(1);
-    ComputeVisibleWindow();
+    TakeGridSize();
     ProjectGrid();
     InvalidateWindowRect(window, nullptr, 1);
     UpdateWindowRecord(window);

@@ -36,6 +36,7 @@
 #include "shell/menu_state.h"
 #include "shell/menu_texts.h"
 #include "shell/print_commands.h"
+#include "shell/progress.h"
 #include "shell/run_controller.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
@@ -84,12 +85,14 @@ constexpr HandToolItem kHandToolItems[] = {{257, 228}, {250, 154}, {248, 264}, {
                                            {255, 151}, {256, 152}, {253, 153}};
 constexpr int kHandToolSecondColumn = 5;
 
-// Stand-ins for the services that have no body yet.
-int NotActive() {
-    return kNotActive;
+// The services over the pieces that do their work.
+int SetWaitCursor() {
+    SetCursorHandle(kCursorWait);
+    return 1;
 }
-int NotActiveWindow(WindowHandle) {
-    return kNotActive;
+int CallPlaceProgress(WindowHandle window) {
+    PlaceProgress(window);
+    return 1;
 }
 int CreatePaneFontOfCommandLine() {
     return CreatePaneFont(gCommandLineValues.paneFontHeight);
@@ -98,10 +101,12 @@ int CreatePaneFontOfCommandLine() {
 int DrawLightDirectionOnWindow(int bold) {
     return DrawLightDirection(gViewFrame.windowCanvas, bold);
 }
-// The cursor is the display's; the timer is killed here.
-int KillTimerOnly(WindowHandle window, uintptr_t timerId) {
+// The arrow cursor back, the timer killed, no drag cursor shown.
+int RestoreCursorAndKillTimer(WindowHandle window, uintptr_t timerId) {
+    SetCursorHandle(kCursorArrow);
     KillTimerRecord(window, timerId);
-    return kNotActive;
+    gDragCursorShown = 0;
+    return 1;
 }
 int CallInitPlugins(uintptr_t window, uintptr_t menu, int englishFlag) {
     return InitPlugins(window, menu, englishFlag);
@@ -603,11 +608,11 @@ MainWindowServices DefaultMainWindowServices() {
     s.updateLightVector = UpdateLightVector;
     s.drawLightDirection = DrawLightDirectionOnWindow;
     s.drawPositionPanes = DrawPositionPanes;
-    s.drawJogPanesRaised = NotActive;
-    s.setWaitCursor = NotActive;
+    s.drawJogPanesRaised = DrawJogPanesRaised;
+    s.setWaitCursor = SetWaitCursor;
     s.setModeCursor = SetModeCursor;
-    s.restoreCursorAndKillTimer = KillTimerOnly;
-    s.placeProgress = NotActiveWindow;
+    s.restoreCursorAndKillTimer = RestoreCursorAndKillTimer;
+    s.placeProgress = CallPlaceProgress;
     s.runTimerTick = RunTimerTick;
     s.endPausedRun = EndPausedRunByPane;
     s.saveSettings = CallSaveSettings;
@@ -626,6 +631,28 @@ MainWindowServices DefaultMainWindowServices() {
 }
 
 MainWindowServices gMainWindowServices = DefaultMainWindowServices();
+
+void CallService(int (*service)()) {
+    if (service != nullptr) service();
+}
+
+void UpdateMenuMarks() {
+    if (gMainWindowServices.updateMenuChecks)
+        gMainWindowServices.updateMenuChecks(MenuHandle(gMainWindowHandles.mainMenu));
+}
+
+void ClearViewOf(WindowHandle window) {
+    if (gRunState.noDisplay) return;
+    MainWindowSurface& s = gMainWindowSurface;
+    FillBitmapRect(s.backBuffer, s.viewRect,
+                   ColourToPixel(gColourTable.colours[kColourBackground]));
+    InvalidateWindowRect(window, &s.viewRect, 1);
+}
+
+int ClearView() {
+    ClearViewOf(WindowHandle(gMainWindowHandles.mainWindow));
+    return 1;
+}
 
 int IsCommandAllowedDuringRun(int command) {
     return IsCommandAllowedNow(command);

@@ -129,6 +129,15 @@ struct MainWindowServices {
 extern MainWindowServices gMainWindowServices;
 // The services as the program starts with them.
 MainWindowServices DefaultMainWindowServices();
+// Calls the service when it is set.
+void CallService(int (*service)());
+// The main menu's check marks, through the service.
+void UpdateMenuMarks();
+// The view rectangle of the back buffer filled with the background colour
+// and invalidated on the window; nothing with drawing off.
+void ClearViewOf(WindowHandle window);
+// The same on the main window. 1.
+int ClearView();
 
 intptr_t MainWindowProc(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam);
 

@@ -622,12 +622,7 @@ void LeftUp(WindowHandle window) {
         gMainWindowTimers.jogTimerId = 0;
         ReleaseCaptureRecord();
         BeginViewDraw(window);
-        if (gViewFrame.windowCanvas != nullptr) {
-            for (int i = 0; i < 3; ++i) {
-                DrawStatusText(*gViewFrame.windowCanvas, Pane(kJogMinusPane + i), "\t-", kPaneRaised);
-                DrawStatusText(*gViewFrame.windowCanvas, Pane(kJogPlusPane + i), "\t+", kPaneRaised);
-            }
-        }
+        DrawJogPanesRaised();
         EndViewDraw(window);
         if (gWorkpieceGrid.surfaceState != 0) RefreshOverlays(window, nullptr);
         t.pressedJogPane = 0;
@@ -761,6 +756,15 @@ void RightUp() {
 }
 
 } // namespace
+
+int DrawJogPanesRaised() {
+    if (gViewFrame.windowCanvas == nullptr) return 1;
+    for (int i = 0; i < 3; ++i) {
+        DrawStatusText(*gViewFrame.windowCanvas, Pane(kJogMinusPane + i), "\t-", kPaneRaised);
+        DrawStatusText(*gViewFrame.windowCanvas, Pane(kJogPlusPane + i), "\t+", kPaneRaised);
+    }
+    return 1;
+}
 
 void RefreshViewOverlays(WindowHandle window, void (*extra)()) {
     BeginViewDraw(window);

@@ -31,6 +31,10 @@ int CursorInRect(int left, int top, int right, int bottom);
 // triad over it, then what extra draws (may be null).
 void RefreshViewOverlays(WindowHandle window, void (*extra)());
 
+// The six jog panes drawn raised on the window's canvas of the drawing
+// bracket. 1.
+int DrawJogPanesRaised();
+
 // The main window's mouse messages (left and right button, moves). 0.
 intptr_t OnMainWindowMouse(WindowHandle window, Message message, uintptr_t wparam, intptr_t lparam);
 

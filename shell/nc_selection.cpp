@@ -39,6 +39,7 @@
 #include "workpiece/display_services.h"
 #include "workpiece/nc_services.h"
 #include "workpiece/shell_services.h"
+#include "workpiece/stroke_path.h"
 #include "workpiece/workpiece_grid.h"
 
 int gNcSelectionState = 0;
@@ -80,7 +81,7 @@ const char* Chosen(const TextPair& text) {
     return gRunState.englishMode ? text.english : text.japanese;
 }
 
-// --- Services of parts not built yet ------------------------------------------
+// --- Services of other parts ----------------------------------------------------
 
 // The comment-tool switch of the Options menu (useCommentTool, the engine's
 // CommentToolEnabled).
@@ -96,16 +97,6 @@ int ReadCommentToolOfProgram() {
 // 1 while the drop being handled has loaded a workpiece (workpieceDropped).
 int WorkpieceDropped() {
     return gWorkpieceDropped;
-}
-
-// The picked line of the NC-line search := 0.
-int ClearPickedLine() {
-    return kNotActive;
-}
-
-// The hand-stroke point count := 0.
-int ClearStrokePoints() {
-    return kNotActive;
 }
 
 // --- Helpers --------------------------------------------------------------------
@@ -213,11 +204,7 @@ int32_t PointsAlong(double extent, double pitch) {
 void ShowMemoryOver(WindowHandle window) {
     ShowMessageBox(window, "Memory over! Try again!", "Work Size",
                    kMessageBoxOk | kMessageBoxTopmost);
-    if (gRunState.noDisplay) return;
-    MainWindowSurface& surface = gMainWindowSurface;
-    FillBitmapRect(surface.backBuffer, surface.viewRect,
-                   ColourToPixel(gColourTable.colours[kColourBackground]));
-    InvalidateWindowRect(window, &surface.viewRect, 1);
+    ClearViewOf(window);
 }
 
 // The most suitable workpiece from the program's extents. Everything is
@@ -302,7 +289,7 @@ bool DefineSuitableWorkpiece(WindowHandle window) {
     g.boxMax = Vec3{g.gridMax[0], g.gridMax[1], topZ};
 
     // 8. A flat block with no marks, line numbers or undo history.
-    ClearStrokePoints();
+    gStrokePath.count = 0;
     StartFlatWorkpiece();
 
     // 9. The view.
@@ -384,7 +371,7 @@ intptr_t OnSelectNcProgram(WindowHandle window, int command) {
 
     // 5. The NC panes start again; a plug-in's tool gives way to the tool file.
     gNcReaderState.paneLine = 0;
-    ClearPickedLine();
+    gNcPaneState.pickedLine = 0;
     if (gPluginToolActive) {
         gPluginToolActive = 0;
         if (!gToolTable.lengths.empty()) gToolTable.lengths[0].kind = 0;

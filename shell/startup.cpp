@@ -30,6 +30,7 @@
 #include "shell/sounds.h"
 #include "shell/system_info.h"
 #include "workpiece/shell_services.h"
+#include "workpiece/stroke_path.h"
 #include "workpiece/workpiece_grid.h"
 
 WheelSupport gWheelSupport;
@@ -56,6 +57,11 @@ int StepNotActive() {
 // A step over a function that answers nothing: done.
 template <void (*Fn)()> int StepDone() {
     Fn();
+    return 1;
+}
+// The stroke store's buffers are fixed arrays: the first pen-down byte set.
+int StepStrokeBuffers() {
+    gStrokePath.penDown[0] = 1;
     return 1;
 }
 int StepDescribeOs() {
@@ -204,14 +210,14 @@ StartupServices DefaultStartupServices() {
     s.createGdiResources = CreateGdiResources;
     s.queryDwmComposition = StepQueryDwmComposition;
     s.allocWorkerTables = AllocWorkerTables;
-    s.allocStrokeBuffers = StepNotActive;
+    s.allocStrokeBuffers = StepStrokeBuffers;
     s.freeWorkerTables = StepDone<FreeWorkerTables>;
     s.freeReplaceTable = StepDone<FreeReplaceTable>;
     s.deleteGdiResources = StepDeleteGdiResources;
     s.freeToolTable = StepDone<FreeToolTable>;
     s.freeGridArrays = StepDone<FreeGridArrays>;
     s.freeReferenceHeights = StepDone<FreeReferenceHeights>;
-    s.freeStrokeBuffers = StepNotActive;
+    s.freeStrokeBuffers = StepDone<ResetStrokePath>;
     s.freeThemeLibrary = StepDone<FreeThemeLibrary>;
     s.freeSounds = StepDone<FreeSounds>;
     s.freeNcBuffers = StepDone<FreeNcBuffers>;

@@ -44,6 +44,7 @@
 #include "workpiece/io/zoz_file.h"
 #include "workpiece/reference_model.h"
 #include "workpiece/shell_services.h"
+#include "workpiece/stroke_path.h"
 #include "workpiece/workpiece_grid.h"
 
 std::string gWorkpieceName;
@@ -89,14 +90,6 @@ intptr_t LoadFailed(const std::string& path) {
 
 // --- Services of parts not built yet ------------------------------------------
 
-// The view rectangle filled with the background brush; drawing.
-int ClearView() {
-    return kNotActive;
-}
-// The hand strokes' StrokePath count := 0.
-int ClearStrokePath() {
-    return kNotActive;
-}
 // The reference model into the reference heights.
 int LoadReferenceModelHeights(WindowHandle window, const char* path) {
     gReferenceModel.mergeMode = 0;
@@ -104,15 +97,6 @@ int LoadReferenceModelHeights(WindowHandle window, const char* path) {
 }
 
 // --- Small helpers ----------------------------------------------------------
-
-void CallService(int (*service)()) {
-    if (service != nullptr) service();
-}
-
-void UpdateMenuMarks() {
-    if (gMainWindowServices.updateMenuChecks)
-        gMainWindowServices.updateMenuChecks(MenuHandle(gMainWindowHandles.mainMenu));
-}
 
 // English-only texts.
 void ShowEnglish(const char* text, const char* caption) {
@@ -728,7 +712,7 @@ intptr_t OnLoadWorkpiece(WindowHandle window, int command) {
     SaveUndoState();
     if (kind > kKindZoz && ini.stlFilter) FillSingleCellDips();
     if (kind == kKindZoz && ini.bottomFilter) ClampHeightsToFloor();
-    ClearStrokePath();
+    gStrokePath.count = 0;
     InitWorkOffsets();
 
     // 11. The view on the new workpiece.

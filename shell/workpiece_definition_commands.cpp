@@ -20,22 +20,10 @@
 #include "shell/workpiece_edit_commands.h"
 #include "workpiece/display_services.h"
 #include "workpiece/shell_services.h"
+#include "workpiece/stroke_path.h"
 #include "workpiece/workpiece_grid.h"
 
 namespace {
-
-// The view rectangle filled with the background brush; drawing.
-int ClearView() {
-    return kNotActive;
-}
-// The hand strokes' point count := 0; the stroke store is not built.
-int ClearStrokePath() {
-    return kNotActive;
-}
-
-void CallService(int (*service)()) {
-    if (service != nullptr) service();
-}
 
 // The work label pane, raised.
 void DrawWorkLabelPane(WindowHandle window) {
@@ -74,7 +62,7 @@ int MakeStockGrid(WindowHandle window, const Vec3& boxMin, const Vec3& boxMax,
     const int defined = DefineStockGrid(boxMin, boxMax, gWorkpieceGrid.pitch);
     if (defined == 1) {
         ActivateTool(ActiveToolNumber(), 0, gWorkpieceGrid.pitch);
-        ClearStrokePath();
+        gStrokePath.count = 0;
         return 1;
     }
     if (gWorkpieceGrid.arraysAllocated) RestoreSizes(kept);

@@ -23,6 +23,7 @@
 #include "shell/dialogs/surface_dialogs.h"
 #include "shell/dialogs/workpiece_edit_dialogs.h"
 #include "shell/dialogs/xyz_cut_dialog.h"
+#include "shell/grid_pitch.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "shell/progress.h"
@@ -47,27 +48,7 @@ constexpr auto kSoundPause = std::chrono::milliseconds(200);
 constexpr int kStripAllPens = 8;
 constexpr uint8_t kPenBits = 0x0E;
 
-// --- Services of parts not built yet ------------------------------------------
-
-// The view rectangle filled with the background brush.
-int ClearView() {
-    return kNotActive;
-}
-// The display's visible window of cells.
-int ComputeVisibleWindow() {
-    return kNotActive;
-}
-
 // --- Small helpers ----------------------------------------------------------
-
-void CallService(int (*service)()) {
-    if (service != nullptr) service();
-}
-
-void UpdateMenuMarks() {
-    if (gMainWindowServices.updateMenuChecks)
-        gMainWindowServices.updateMenuChecks(MenuHandle(gMainWindowHandles.mainMenu));
-}
 
 bool DrawingOff() {
     return gRunState.noDisplay != 0;
@@ -97,17 +78,7 @@ void ResetReferenceModel(bool withMenu) {
 // After an edit that may change the grid's size or pitch.
 void RefreshGridSize(WindowHandle window) {
     WorkpieceGrid& g = gWorkpieceGrid;
-    IniSettings& ini = gIniSettings;
-    g.cellCount = g.nx * g.ny;
-    g.lastCol = g.nx - 1;
-    g.lastRow = g.ny - 1;
-    FillGridCoords();
-    ini.workPitch = g.pitch;
-    if (ini.autoMovePitch) ini.movePitch = g.pitch * ini.movePitchFactor;
-    g.cellArea = g.pitch * g.pitch;
-    ActivateTool(ActiveToolNumber(), 1, g.pitch);
-    UpdateDisplayStep(1);
-    ComputeVisibleWindow();
+    TakeGridSize();
     g.surfaceState = g.shareMode ? 2 : 1;
     double top = kNoHeight;
     for (int64_t k = 0; k < g.cellCount; ++k)

@@ -167,6 +167,40 @@ TEST_F(MainWindowTest, CreationLaysOutTheViewAndMakesTheBackBufferAtTheDesktopSi
     EXPECT_EQ(item.commandId, 253);
 }
 
+// A failed allocation clears the view of the back buffer to the background;
+// the panes stay, and nothing is drawn with drawing off.
+TEST_F(MainWindowTest, ClearViewFillsOnlyTheViewOfTheBackBufferWithTheBackground) {
+    SetDesktopSize(1280, 1024);
+    gColourTable.colours[kColourBackground] = 0x123456;
+    Create(0);
+    MainWindowSurface& s = gMainWindowSurface;
+    uint32_t& inView = s.backBuffer.pixels[size_t(20) * 1280 + 150];
+    uint32_t& inPanes = s.backBuffer.pixels[150];
+    inView = 7u;
+    inPanes = 7u;
+    gRunState.noDisplay = 1;
+    EXPECT_EQ(ClearView(), 1);
+    EXPECT_EQ(inView, 7u);
+    gRunState.noDisplay = 0;
+    EXPECT_EQ(ClearView(), 1);
+    EXPECT_EQ(inView, 0xFF563412u);
+    EXPECT_EQ(inPanes, 7u);
+}
+
+// A menu opened or a run started stops the spin: the arrow cursor back, the
+// spin timer killed, no drag cursor shown.
+TEST_F(MainWindowTest, RestoringTheCursorStopsTheSpinTimerAndTheDragCursor) {
+    const WindowHandle w = Create(0);
+    const auto restore = DefaultMainWindowServices().restoreCursorAndKillTimer;
+    SetTimerRecord(w, 2, 10);
+    gDragCursorShown = 1;
+    gCurrentCursor = kCursorMoving;
+    EXPECT_EQ(restore(w, 2), 1);
+    EXPECT_EQ(IsTimerArmed(w, 2), 0);
+    EXPECT_EQ(gDragCursorShown, 0);
+    EXPECT_EQ(gCurrentCursor, kCursorArrow);
+}
+
 TEST_F(MainWindowTest, WithDrawingOffTheWindowIsMinimisedAndMakesNoPopUp) {
     const WindowHandle w = Create(1);
     EXPECT_EQ(IsWindowMinimized(w), 1);

@@ -15,17 +15,9 @@
 
 namespace {
 
+using shell_test::ItemWith;
 using shell_test::TempFolder;
 using shell_test::WriteFile;
-
-MenuItem ItemWith(MenuHandle menu, int command) {
-    MenuHandle holder = kNoMenu;
-    int position = 0;
-    MenuItem item;
-    if (FindMenuItem(menu, command, kMenuByCommand, &holder, &position))
-        GetMenuItemAt(holder, position, &item);
-    return item;
-}
 
 bool Checked(MenuHandle menu, int command) {
     return (ItemWith(menu, command).flags & kMenuItemChecked) != 0;

@@ -51,6 +51,17 @@ inline std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
+// The menu item of the command, wherever it lies in the menu's drop-downs;
+// an empty item when there is none.
+inline MenuItem ItemWith(MenuHandle menu, int command) {
+    MenuHandle holder = kNoMenu;
+    int position = 0;
+    MenuItem item;
+    if (FindMenuItem(menu, command, kMenuByCommand, &holder, &position))
+        GetMenuItemAt(holder, position, &item);
+    return item;
+}
+
 // A folder of its own under /tmp, removed at the end.
 struct TempFolder {
     std::string path;

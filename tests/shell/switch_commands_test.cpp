@@ -28,14 +28,7 @@
 
 namespace {
 
-MenuItem ItemWith(MenuHandle menu, int command) {
-    MenuHandle holder = kNoMenu;
-    int position = 0;
-    MenuItem item;
-    if (FindMenuItem(menu, command, kMenuByCommand, &holder, &position))
-        GetMenuItemAt(holder, position, &item);
-    return item;
-}
+using shell_test::ItemWith;
 
 bool Checked(int command) {
     return (ItemWith(MenuHandle(gMainWindowHandles.mainMenu), command).flags & kMenuItemChecked) !=
