@@ -294,13 +294,7 @@ void AskForDetail(WindowHandle window) {
 }
 
 void DrawToolAndTriadIntoBackBuffer() {
-    ViewFrame& f = gViewFrame;
-    if (gIniSettings.toolDisplay && HasWorkpiece()) {
-        const double at[3] = {gToolPosition.x, gToolPosition.y, gToolPosition.z};
-        ProjectToolOutline(at);
-        DrawToolWireframe(&f.backCanvas);
-    }
-    DrawAxisTriad(&f.backCanvas);
+    DrawToolAndAxisTriad(&gViewFrame.backCanvas);
 }
 
 int CaptureViewImage(MemoryBitmap* image) {

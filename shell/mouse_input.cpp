@@ -772,12 +772,7 @@ void RefreshViewOverlays(WindowHandle window, void (*extra)()) {
     if (f.windowCanvas != nullptr) {
         BitBlt(*f.windowCanvas, f.viewLeft, f.viewTop, f.viewWidth, f.viewHeight, f.backCanvas,
                f.viewLeft, f.viewTop);
-        if (gIniSettings.toolDisplay && gWorkpieceGrid.surfaceState != 0) {
-            const double at[3] = {gToolPosition.x, gToolPosition.y, gToolPosition.z};
-            ProjectToolOutline(at);
-            DrawToolWireframe(f.windowCanvas);
-        }
-        DrawAxisTriad(f.windowCanvas);
+        DrawToolAndAxisTriad(f.windowCanvas);
         if (extra) extra();
     }
     EndViewDraw(window);
