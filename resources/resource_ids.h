@@ -47,6 +47,7 @@ constexpr int kCmdShowToolPanel = 32816;
 constexpr int kCmdXyzCut = 32817;
 constexpr int kCmdStripPen = 32820;
 constexpr int kCmdCuttingVolume = 32822;
+constexpr int kCmdStrokesToNc = 32793;
 constexpr int kCmdRotateMirror = 32826;
 constexpr int kCmdMoveWork = 32827;
 constexpr int kCmdAxisMarkers = 32828;

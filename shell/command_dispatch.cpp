@@ -26,7 +26,6 @@ CommandFailure gCommandFailure;
 namespace {
 
 // Workpiece edit commands without an identifier of their own in the resources.
-constexpr int kCmdStrokesToNc = 32793;
 constexpr int kCmdPrintView = 32815;
 constexpr int kCmdSaveImage = 32889;
 
@@ -41,7 +40,6 @@ constexpr CommandName kCommandNames[] = {
     {kCmdOffsetWork, "The workpiece operation \"offset\"", "被切削材のオフセット"},
     {kCmdPaintAll, "The workpiece operation \"paint\"", "被切削材のペンキの全面塗り"},
     {kCmdRemovePaint, "The workpiece operation \"remove paint\"", "被切削材のペンキをはがす操作"},
-    {kCmdStrokesToNc, "The NC output of the hand strokes", "手書き線のNCデータ出力"},
     {kCmdXyzCut, "The workpiece operation \"XYZ cut\"", "被切削材のXYZ値カット"},
     {kCmdStripPen, "The workpiece operation \"strip pen colour\"",
      "被切削材のペンの色をはがす操作"},

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <thread>
 
+#include "display/hand_tools.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
 #include "plugins/plugin_host.h"
@@ -32,6 +33,7 @@
 #include "workpiece/grid_transforms.h"
 #include "workpiece/reference_model.h"
 #include "workpiece/shell_services.h"
+#include "workpiece/stroke_path.h"
 #include "workpiece/workpiece_grid.h"
 
 int gPenStripChoice = 8;
@@ -574,6 +576,26 @@ intptr_t DifferenceModeCommand(WindowHandle window, int command) {
     return 0;
 }
 
+// The hand strokes written as an NC program to the file the user names.
+intptr_t StrokesToNcCommand(WindowHandle window) {
+    if (gStrokePath.count == 0) {
+        ShowTopmostMessage("手書き線がありません。", "There are no hand strokes to write.",
+                           "NC Output", kMessageBoxOk);
+        return NoteCommandFailure(kCommandFailed, "There are no hand strokes to write.",
+                                  "手書き線がありません。");
+    }
+    if (SaveFileDialog(window, kSaveNcOutput, gSettingFilePaths.ncFolder, gNcOutputFileName) != 1)
+        return 0;
+    CallService(gMainWindowServices.setWaitCursor);
+    const int written = WriteStrokeNc(gNcOutputFileName.c_str());
+    CallService(gMainWindowServices.setModeCursor);
+    if (written == 1) return 0;
+    const std::string english = "The NC data " + gNcOutputFileName + " cannot be written.";
+    const std::string japanese = "NCデータ " + gNcOutputFileName + " に書き込めません。";
+    ShowTopmostMessage(japanese.c_str(), english.c_str(), "NC Output", kMessageBoxOk);
+    return NoteCommandFailure(kCommandFailed, english, japanese);
+}
+
 intptr_t CuttingVolumeCommand(WindowHandle window) {
     ComputeRemovedVolume();
     RunCuttingVolumeDialog(window);
@@ -599,6 +621,7 @@ int IsWorkpieceEditCommand(int command) {
     case kCmdCuttingVolume:
     case kCmdDifferenceTemporary:
     case kCmdDifferenceAlways:
+    case kCmdStrokesToNc:
         return 1;
     default:
         return command > kCmdModifierBase && command <= kCmdModifierBase + kPluginSlots ? 1 : 0;
@@ -609,6 +632,8 @@ intptr_t OnWorkpieceEditCommand(WindowHandle window, int command, intptr_t lpara
     // The difference display mode needs no workpiece.
     if (command == kCmdDifferenceTemporary || command == kCmdDifferenceAlways)
         return DifferenceModeCommand(window, command);
+    // The strokes are written as recorded.
+    if (command == kCmdStrokesToNc) return StrokesToNcCommand(window);
     // Without a workpiece, or while an offset works, nothing happens.
     if (gWorkpieceGrid.surfaceState == 0 || !gWorkpieceGrid.heights) return 0;
     if (gOffsetPoolState.busy) return 0;

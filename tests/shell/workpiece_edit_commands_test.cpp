@@ -13,11 +13,13 @@
 #include "resources/resource_ids.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_line.h"
+#include "shell/main_window.h"
 #include "shell/workpiece_edit_commands.h"
 #include "shell_test_support.h"
 #include "workpiece/grid_offset.h"
 #include "workpiece/grid_transforms.h"
 #include "workpiece/reference_model.h"
+#include "workpiece/stroke_path.h"
 
 namespace {
 
@@ -232,6 +234,32 @@ TEST_F(WorkpieceEditCommandsTest, ThinningRefreshesTheDerivedSizes) {
     EXPECT_DOUBLE_EQ(g.cellArea, 25.0);
     EXPECT_DOUBLE_EQ(gIniSettings.workPitch, 5.0);
     EXPECT_DOUBLE_EQ(g.gridCoords[2], 10.0);
+}
+
+TEST_F(WorkpieceEditCommandsTest, TheHandStrokesAreWrittenToTheChosenNcFile) {
+    shell_test::TempFolder folder;
+    Block(11, 6);
+    gToolPosition = Vec3{0, 0, 50};
+    StrokePath& s = gStrokePath;
+    // No strokes: said, and nothing asked.
+    s.count = 0;
+    EXPECT_EQ(Run(kCmdStrokesToNc, 0), kCommandFailed);
+    ASSERT_FALSE(gMessageBoxLog.shown.empty());
+    EXPECT_TRUE(ShownFileDialogs().empty());
+    s.count = 1;
+    s.points[0][0] = 1.0f, s.points[0][1] = 2.0f, s.points[0][2] = -0.5f;
+    s.penDown[0] = 1;
+    // Cancel writes nothing; OK writes the file and keeps its name.
+    ScriptFileDialog({0, "", 0});
+    EXPECT_EQ(Run(kCmdStrokesToNc, 0), 0);
+    const std::string path = folder.File("strokes.nc");
+    ScriptFileDialog({1, path, 0});
+    EXPECT_EQ(Run(kCmdStrokesToNc, 0), 0);
+    EXPECT_NE(shell_test::ReadFile(path).find("G01X1000Y2000Z-500"), std::string::npos);
+    EXPECT_EQ(gNcOutputFileName, path);
+    // A file that cannot be written is a failure.
+    ScriptFileDialog({1, folder.File("no/such/folder/x.nc"), 0});
+    EXPECT_EQ(Run(kCmdStrokesToNc, 0), kCommandFailed);
 }
 
 TEST_F(WorkpieceEditCommandsTest, AStrippedPenLeavesTheOtherBits) {
