@@ -152,8 +152,6 @@ intptr_t OnMainWindowCommand(WindowHandle window, Message message, uintptr_t wpa
     default:
         break;
     }
-    for (const CommandName& n : kCommandNames)
-        if (n.command == command) return AnswerNotActive(n.english, n.japanese);
     if (IsModifierCommand(command))
         return AnswerNotActive("The workpiece-modifier plug-in", "被切削材変形プラグイン");
     if (IsSimulatorCommand(command)) return OnSimulatorRunCommand(window, command);
