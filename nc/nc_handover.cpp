@@ -66,6 +66,7 @@ int ContinueOffsetPath() {
 }
 
 int StartOffsetPath() {
+    // With PRE READ the look-ahead starts the offset path itself.
     if (gControllerSettings.preRead != 0) return kNcNotActive;
     return StartCompensatedPath();
 }

@@ -9,7 +9,7 @@
 
 constexpr int kNcNotActive = -1; // the stage behind the call is not built
 
-// --- State of the stages not built yet ----------------------------------------
+// --- State of the interpreter's stages -------------------------------------------
 
 // CompensationState: cutter radius compensation. Without PRE READ 0 off, 1 on,
 // 2 cancel pending; with PRE READ 0 off, 1 on before the first plane move,

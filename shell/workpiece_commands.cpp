@@ -88,7 +88,7 @@ intptr_t LoadFailed(const std::string& path) {
                               "被切削材データ " + path + " を読み込めません。");
 }
 
-// --- Services of parts not built yet ------------------------------------------
+// --- Services --------------------------------------------------------------------
 
 // The reference model into the reference heights.
 int LoadReferenceModelHeights(WindowHandle window, const char* path) {
